@@ -2,6 +2,20 @@ include(GoogleTest)
 
 set(OSTREL_TEST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OstrelTestCases.cmake)
 
+# The sanitizers' settings (options and suppressions), linked into every
+# test program and partner program, and into the program in the
+# ThreadSanitizer build (program/CMakeLists.txt).
+set(OSTREL_SANITIZER_DEFAULTS ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+
+# How long one case may run before the runner takes it for hung (its
+# default; OSTREL_CASE_TIMEOUT in the environment overrides it): the
+# ThreadSanitizer build runs the roads several times slower.
+if(OSTREL_TSAN)
+  set(OSTREL_CASE_SECONDS 900)
+else()
+  set(OSTREL_CASE_SECONDS 300)
+endif()
+
 # Sources that cannot share a unity build's translation unit with the
 # others: the toolkit defines UNICODE, which turns the ODBC headers' calls
 # into their wide forms, and a source that calls ODBC with narrow strings
@@ -135,8 +149,11 @@ function(ostrel_test_folder folder)
     if(NOT _src)
       continue()
     endif()
-    add_executable(${_target} ${_src} ${CMAKE_SOURCE_DIR}/tests/support/sanitizer_defaults.cpp
+    add_executable(${_target} ${_src} ${OSTREL_SANITIZER_DEFAULTS}
                               ${CMAKE_SOURCE_DIR}/tests/support/test_environment.cpp)
+    # Compiled alone: a change of the settings recompiles one small file.
+    set_source_files_properties(${OSTREL_SANITIZER_DEFAULTS} TARGET_DIRECTORY ${_target}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_link_libraries(${_target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     ostrel_test_environment(${_target} ${_kind} ${ARG_LINK})
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -170,6 +187,7 @@ function(ostrel_test_cases target kind prefix per_shard roads)
     "    set(KIND ${kind})\n"
     "    set(PREFIX [==[${prefix}]==])\n"
     "    set(PER_SHARD ${per_shard})\n"
+    "    set(CASE_SECONDS ${OSTREL_CASE_SECONDS})\n"
     "    set(ROADS [==[${roads}]==])\n"
     "    set(RUNNER [==[${CMAKE_SOURCE_DIR}/tests/support/run_cases.sh]==])\n"
     "    set(WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"

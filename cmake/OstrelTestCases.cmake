@@ -14,7 +14,9 @@
 # `ctest -R '^base/Suite\.Case$'` runs one case alone.
 #
 # Variables: PROGRAM, KIND (headless or gui), PREFIX, PER_SHARD (cases a
-# shard holds at most), ROADS (list of names or Suite.* patterns), RUNNER,
+# shard holds at most), ROADS (list of names or Suite.* patterns),
+# CASE_SECONDS (how long one case may run: the runner's default, CTest's
+# limits follow from it), RUNNER,
 # WORKING_DIRECTORY, OUT (the file of tests written), LISTS (folder of the
 # shards' case lists).
 
@@ -58,6 +60,13 @@ if(KIND STREQUAL "gui")
   set(_gui_flag "--gui")
 endif()
 
+# A case alone may take twice its time: it runs once more alone when it
+# failed in the first process. A road is a whole session of a user, each
+# of its steps waiting for the program as long as it works: it may take
+# three times a case's time before it counts as hung.
+math(EXPR _case_limit "${CASE_SECONDS} * 2")
+math(EXPR _road_seconds "${CASE_SECONDS} * 3")
+math(EXPR _road_limit "${_road_seconds} * 2")
 set(_script "")
 set(_sharded)
 foreach(_case IN LISTS _cases)
@@ -66,6 +75,12 @@ foreach(_case IN LISTS _cases)
   if(_road)
     list(APPEND _labels road)
   endif()
+  set(_seconds ${CASE_SECONDS})
+  set(_limit ${_case_limit})
+  if(_road)
+    set(_seconds ${_road_seconds})
+    set(_limit ${_road_limit})
+  endif()
   set(_disabled FALSE)
   if(_case MATCHES "(^|\\.|/)DISABLED_")
     set(_disabled TRUE)
@@ -73,9 +88,9 @@ foreach(_case IN LISTS _cases)
     list(APPEND _sharded "${_case}")
   endif()
   string(APPEND _script
-    "add_test([==[${PREFIX}${_case}]==] [==[${RUNNER}]==] ${_gui_flag} --prefix [==[${PREFIX}]==] [==[${PROGRAM}]==] --case [==[${_case}]==])\n"
+    "add_test([==[${PREFIX}${_case}]==] [==[${RUNNER}]==] ${_gui_flag} --case-seconds ${_seconds} --prefix [==[${PREFIX}]==] [==[${PROGRAM}]==] --case [==[${_case}]==])\n"
     "set_tests_properties([==[${PREFIX}${_case}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
-    "LABELS [==[${_labels}]==] TIMEOUT 600 SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] DISABLED ${_disabled}")
+    "LABELS [==[${_labels}]==] TIMEOUT ${_limit} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] DISABLED ${_disabled}")
   if(_road)
     # Roads start first: each is one long case.
     string(APPEND _script " COST 1000")
@@ -114,14 +129,14 @@ if(_count GREATER 0)
     endif()
     # A shard's time limit leaves each of its cases the case limit of the
     # watch inside the program; the GUI ones cost more to start first.
-    math(EXPR _limit "${_size} * 300 + 300")
+    math(EXPR _limit "${_size} * ${CASE_SECONDS} + ${CASE_SECONDS}")
     if(KIND STREQUAL "gui")
       math(EXPR _cost "${_size} * 4")
     else()
       set(_cost ${_size})
     endif()
     string(APPEND _script
-      "add_test([==[${_name}]==] [==[${RUNNER}]==] ${_gui_flag} --prefix [==[${PREFIX}]==] [==[${PROGRAM}]==] --list [==[${_list}]==])\n"
+      "add_test([==[${_name}]==] [==[${RUNNER}]==] ${_gui_flag} --case-seconds ${CASE_SECONDS} --prefix [==[${PREFIX}]==] [==[${PROGRAM}]==] --list [==[${_list}]==])\n"
       "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
       "LABELS [==[${KIND};shard]==] TIMEOUT ${_limit} COST ${_cost})\n")
   endforeach()

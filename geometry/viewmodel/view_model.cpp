@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/containers/hash_table.h"
@@ -335,6 +336,9 @@ kel_bounds kel_view_model::update_map_extent() {
 }
 
 void kel_view_model::update_mapping() {
+    // E, D or the zoom may have changed before, even when nothing below
+    // follows from them.
+    note_mapping_change();
     const kel_bounds& E = map_extent;
     const kel_bounds& D = device_area;
     if (!has_area(E) || !has_area(D)) return;
@@ -375,9 +379,12 @@ void kel_view_model::update_mapping() {
         vscroll_thumb = vscroll_range;
     else if (vscroll_thumb >= vscroll_range)
         vscroll_thumb = vscroll_range - 1;
-    on_scroll_state_changed();
-
     hit_tolerance = world_per_pixel * 10;
+    // A hold may pass through other mappings before the one it leaves.
+    if (layers_locked_by_this_thread())
+        scroll_state_changed_ = true;
+    else
+        on_scroll_state_changed();
 }
 
 bool kel_view_model::get_layer_extent(std::uint16_t number, kel_bounds& out) const {
@@ -825,6 +832,8 @@ bool kel_view_model::unlock_layers() {
         std::lock_guard<std::mutex> hold(busy_mutex_);
         if (!layers_busy_ || holder_ != me) return false;
     }
+    // Still held: the hook reads the state this hold leaves.
+    if (std::exchange(scroll_state_changed_, false)) on_scroll_state_changed();
     layers_.unlock();
     {
         std::lock_guard<std::mutex> hold(busy_mutex_);

@@ -47,11 +47,24 @@
 // kel_layers_lock); the operations of this class do not take it themselves.
 // The lock is not re-entrant: a thread that asks for it again while holding
 // it is refused (false) instead of waiting for ever. Painting and other
-// GUI handlers use try_lock_layers and skip their work when it fails. The
-// mapping is changed by the thread that owns the view (the GUI thread of a
-// window, the exporting thread of an off-screen view) while it holds the
-// lock or while no other thread uses the view. Text measuring is safe from
-// any thread (see measure_text).
+// GUI handlers use try_lock_layers and skip their work when it fails.
+//
+// The mapping (E, V, D, the zoom and scale, the scroll state,
+// hit_tolerance) belongs with the layers: the objects shown measure and
+// draw themselves at it, so a page and its mapping change together. A
+// thread that changes it while another may read it holds the layer lock
+// (the module worker composing a page in a window's view), and a window
+// reads it under the lock wherever it may run while such a thread works
+// (its paint, its idle and size turns). Without the lock it is changed
+// only by the one thread that uses the view at the time (the GUI thread
+// answering its user between two commands of the worker, the exporting
+// thread of an off-screen view). A lock holder may pass through other
+// mappings (a fit to measure texts in, given back after): none of them is
+// seen by a reader that takes the lock, nor by the scroll state's hook,
+// which is told once the holder lets go, of the state it leaves.
+// mapping_changes lets a window see without the lock whether its picture
+// still follows the mapping. Text measuring is safe from any thread (see
+// measure_text).
 #pragma once
 
 #include <atomic>
@@ -148,8 +161,15 @@ public:
     // points and texts resized to the new scale; E := the full extent again.
     kel_bounds update_map_extent();
     // Recomputes V, the scale, the scroll state and hit_tolerance from E, D
-    // and the zoom, keeping V's top-left corner and V inside E.
+    // and the zoom, keeping V's top-left corner and V inside E. The scroll
+    // state's hook is told at once, or, when the calling thread holds the
+    // layer lock, once it lets go.
     void update_mapping();
+    // How many times the mapping was changed (update_mapping, the y
+    // direction), counted on: a reader that drew at one count knows, by
+    // another, that it has a new mapping to follow. Any thread; the mapping
+    // itself is read as the top of this file says.
+    std::uint64_t mapping_changes() const { return mapping_changes_.load(std::memory_order_acquire); }
     kel_bounds get_device_area() const { return device_area; }
 
     // The union of the layer's object boxes; false (out untouched) when the
@@ -166,7 +186,10 @@ public:
     // Settings read at the next fit.
     void set_margin_percent(std::uint8_t percent) { margin_percent = percent; }
     void set_scroll_margin_percent(std::uint8_t percent) { scroll_margin_percent = percent; }
-    void set_keep_y_direction(bool on) { keep_y_direction = on; }
+    void set_keep_y_direction(bool on) {
+        keep_y_direction = on;
+        note_mapping_change();
+    }
     // The window also paints its background white.
     virtual void set_page_mode(bool on) { page_mode = on; }
     void set_page_bounds(const kel_bounds& box) { page_bounds = box; }
@@ -368,8 +391,10 @@ public:
 
 protected:
     // ---- hooks the window fills in; the model's versions are headless
-    // The scroll state changed (end of update_mapping): the window sets its
-    // bars (on its GUI thread).
+    // The scroll state changed (end of update_mapping, or the unlock that
+    // ends a hold in which it changed): the window sets its bars (on its
+    // GUI thread). Called on the thread that changed the mapping while no
+    // other thread may change it (the hold is not over yet).
     virtual void on_scroll_state_changed() {}
     // The objects are about to leave the view (a layer is deleted, objects
     // are removed): the selection forgets them, telling the dispatcher when
@@ -395,6 +420,7 @@ private:
     void set_layer_visible(std::uint16_t number, bool visible);
     double scale_for_zoom(double zoom_factor) const;
     double clamp_zoom(double zoom_factor) const;
+    void note_mapping_change() { mapping_changes_.fetch_add(1, std::memory_order_acq_rel); }
 
     kel_list layers_{true};
     // The index of each layer that was asked for one, guarded by the layer
@@ -407,10 +433,15 @@ private:
     kel_bounds fitted_visible_;
     kel_bounds fitted_area_;
 
+    std::atomic<std::uint64_t> mapping_changes_{0};
+
     mutable std::mutex busy_mutex_;
     std::condition_variable busy_freed_;
     bool layers_busy_ = false;
     std::thread::id holder_;
+    // The scroll state changed during the present hold of the layer lock;
+    // read and written by the holder only.
+    bool scroll_state_changed_ = false;
 
     std::mutex measurer_mutex_;
     kel_text_measurer* measurer_ = nullptr;

@@ -1,5 +1,5 @@
 # A partner application for the inter-process transport, run by the tests.
-add_executable(ostrel_partner ${CMAKE_CURRENT_LIST_DIR}/../partner/partner.cpp)
+add_executable(ostrel_partner ${CMAKE_CURRENT_LIST_DIR}/../partner/partner.cpp ${OSTREL_SANITIZER_DEFAULTS})
 target_link_libraries(ostrel_partner PRIVATE ostrel_base)
 add_dependencies(base_tests ostrel_partner)
 target_compile_definitions(base_tests PRIVATE OSTREL_PARTNER="$<TARGET_FILE:ostrel_partner>")

@@ -2,7 +2,8 @@
 // user starts it (its own home and runtime folders, the arguments given,
 // the built program or a copy of it installed elsewhere),
 // ended by a signal of the test's choice; xdotool run on the virtual
-// display; waiting for a condition.
+// display; waiting for a condition, for the program and its X server to
+// come to rest, or for a condition while they work towards it.
 //
 // Every process a test starts (its X server, the program, helper windows)
 // ends with the test's process, however that ends: one that outlived an
@@ -16,12 +17,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +35,8 @@
 #include "tests/support/scratch_folder.h"
 
 namespace program_test {
+
+using namespace std::chrono_literals;
 
 // In a child just forked: it is killed when the process that forked it
 // ends (already gone: the child ends at once).
@@ -57,18 +65,28 @@ inline bool end_child(pid_t pid, int signal, std::chrono::milliseconds grace = s
 // An X server of the test's own, on the first free display; it keeps
 // running while no client is connected (between two starts of a program).
 // use() makes it the display of the programs started from then on; the
-// display the test began with comes back with its end.
+// display the test began with comes back with its end. The server finds
+// its display by trying each number in turn: the ones in use answer with a
+// line of its log each, so its log goes to a file, shown only when it
+// failed to start.
 class private_display {
 public:
     // The screen as Xvfb takes it: width x height x depth.
     explicit private_display(const char* screen = "1600x1000x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
+        std::string log_name = (std::filesystem::temp_directory_path() / "ostrel-xvfb-XXXXXX").string();
+        const int log = mkstemp(log_name.data());
         const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
             end_with_parent(parent);
             close(fds[0]);
+            if (log >= 0) {
+                (void)dup2(log, STDOUT_FILENO);
+                (void)dup2(log, STDERR_FILENO);
+                close(log);
+            }
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
@@ -90,6 +108,16 @@ public:
         }
         close(fds[0]);
         if (!number.empty()) name_ = ":" + std::to_string(std::atoi(number.c_str()));
+        if (log >= 0) {
+            close(log);
+            if (name_.empty()) {
+                std::ifstream in(log_name);
+                std::fprintf(stderr, "the virtual X server did not start:\n%s\n",
+                             std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+            }
+            std::error_code ignored;
+            std::filesystem::remove(log_name, ignored);
+        }
     }
     ~private_display() {
         if (used_) {
@@ -131,6 +159,11 @@ public:
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         setenv("HOME", home.path().c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        // The toolkit's own settings (the file chooser's, kept when it
+        // closes) stay in memory: the settings service would need a
+        // session bus, which the test's display has not, and the toolkit
+        // would try to start one at each change, in vain.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
         unsetenv("XDG_DOCUMENTS_DIR");
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
@@ -224,6 +257,145 @@ inline bool came_true(const std::function<bool()>& condition, std::chrono::milli
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return condition();
+}
+
+// The processes this test started and theirs (the X server, the program,
+// helper windows), found through the kernel's lists of children.
+inline void add_descendants(pid_t pid, std::vector<pid_t>& found) {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;) {
+            found.push_back(child);
+            add_descendants(child, found);
+        }
+    }
+}
+
+// Processor time (in clock ticks) the processes used, and whether a
+// thread of theirs was running, ready to run or waiting for the disk.
+struct activity {
+    long long ticks = 0;
+    bool busy = false;
+};
+inline activity activity_now() {
+    std::vector<pid_t> processes;
+    add_descendants(getpid(), processes);
+    activity now;
+    for (const pid_t pid : processes) {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+            std::ifstream in(task.path() / "stat");
+            std::string line;
+            if (!std::getline(in, line)) continue;
+            const std::size_t name_end = line.rfind(')');
+            if (name_end == std::string::npos || name_end + 2 >= line.size()) continue;
+            // After the name: state, then ten fields, then user and
+            // system time.
+            std::istringstream fields(line.substr(name_end + 2));
+            char state = 0;
+            std::string skipped;
+            fields >> state;
+            for (int i = 0; i < 10; ++i) fields >> skipped;
+            long long user = 0, system = 0;
+            fields >> user >> system;
+            now.ticks += user + system;
+            now.busy = now.busy || state == 'R' || state == 'D';
+        }
+    }
+    return now;
+}
+
+// Watches the program and its X server for rest: at rest for `quiet` (at
+// most one clock tick of processor time used and at most one look finding
+// a thread ready to run: a blinking icon or caret may wake them). A
+// program starved of the processor on a loaded machine is ready to run, so
+// it is not taken for one at rest.
+class rest_watch {
+public:
+    explicit rest_watch(std::chrono::milliseconds quiet) : quiet_(quiet) {}
+    // Looks once more (every 20 ms or so); whether they have been at rest
+    // for `quiet` up to now.
+    bool at_rest() {
+        const auto now = std::chrono::steady_clock::now();
+        activity seen = activity_now();
+        seen.ticks -= own_ticks_;
+        looks_.push_back({now, seen});
+        while (looks_.size() > 1 && now - looks_[1].at >= quiet_) looks_.pop_front();
+        if (now - looks_.front().at < quiet_) return false;
+        const long long used = looks_.back().seen.ticks - looks_.front().seen.ticks;
+        const auto busy = std::count_if(looks_.begin(), looks_.end(), [](const look& l) { return l.seen.busy; });
+        return used <= 1 && busy <= 1;
+    }
+
+    // The test's own look at the program (a window search with xdotool,
+    // which the X server answers) runs; its processor time is not the
+    // program's.
+    template <class Look>
+    auto own_look(Look&& look) {
+        const long long before = activity_now().ticks;
+        auto result = look();
+        own_ticks_ += std::max(0LL, activity_now().ticks - before);
+        return result;
+    }
+
+private:
+    struct look {
+        std::chrono::steady_clock::time_point at;
+        activity seen;
+    };
+    std::chrono::milliseconds quiet_;
+    std::deque<look> looks_;
+    long long own_ticks_ = 0;
+};
+
+// Waits until the program and its X server have been at rest for `quiet`,
+// at most `limit`. Whether they came to rest.
+inline bool settled(std::chrono::milliseconds limit, std::chrono::milliseconds quiet = 300ms) {
+    const auto start = std::chrono::steady_clock::now();
+    rest_watch watch(quiet);
+    for (;;) {
+        if (watch.at_rest()) return true;
+        if (std::chrono::steady_clock::now() - start >= limit) {
+            if (std::getenv("OSTREL_ROAD_TRACE"))
+                std::fprintf(
+                    stderr, "not at rest after %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// Waits for what the program is doing rather than for a time: true as
+// soon as the condition holds; false once the program and its X server
+// have been at rest for `quiet` without it (what was to bring it about
+// was lost, or it does not come), or when they are still busy without it
+// after `limit` (a program that never comes to rest is a fault too).
+inline bool came_before_rest(const std::function<bool()>& condition, std::chrono::milliseconds quiet = 3s,
+                             std::chrono::milliseconds limit = 240s) {
+    const auto start = std::chrono::steady_clock::now();
+    rest_watch watch(quiet);
+    for (;;) {
+        if (watch.own_look(condition)) return true;
+        // The look at the program comes a moment after the test's own.
+        std::this_thread::sleep_for(100ms);
+        if (watch.at_rest() || std::chrono::steady_clock::now() - start >= limit) return condition();
+    }
+}
+
+// Does the action and waits for its effect while the program works
+// towards it (came_before_rest); when the program comes to rest without
+// it, the action was lost (a click taken by a popup still closing, keys
+// typed before a field took them) and is done again, `attempts` times in
+// all. Whether the effect came.
+inline bool done_until(const std::function<void()>& action, const std::function<bool()>& effect, int attempts = 3,
+                       std::chrono::milliseconds quiet = 3s) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        action();
+        if (came_before_rest(effect, quiet)) return true;
+    }
+    return effect();
 }
 
 }  // namespace program_test

@@ -59,6 +59,7 @@
 
 using namespace program_test;
 using namespace std::chrono_literals;
+using road_test::wait_window;
 
 namespace {
 
@@ -181,10 +182,10 @@ raster_difference difference(const std::string& a_png, const std::string& b_png)
 // in the dialog's location box.
 void open_through_the_menu(const std::string& file) {
     xdotool("mousemove 18 12 click 1");  // File
-    ASSERT_TRUE(came_true([] { return !windows_named("^ostrel$").empty(); }, 10s)) << "the File menu";
+    ASSERT_TRUE(came_before_rest([] { return !windows_named("^ostrel$").empty(); })) << "the File menu";
     pause_for(500ms);
     xdotool("key Down Down Down Return");
-    ASSERT_TRUE(came_true([] { return has_window("^Open a diagram$"); }, 30s));
+    ASSERT_TRUE(wait_window("^Open a diagram$"));
     pause_for(1s);
     const std::vector<std::string> dialog = windows_named("^Open a diagram$");
     ASSERT_FALSE(dialog.empty());
@@ -198,7 +199,7 @@ void open_through_the_menu(const std::string& file) {
 
 void quit_through_the_menu() {
     xdotool("mousemove 18 12 click 1");  // File
-    ASSERT_TRUE(came_true([] { return !windows_named("^ostrel$").empty(); }, 10s)) << "the File menu";
+    ASSERT_TRUE(came_before_rest([] { return !windows_named("^ostrel$").empty(); })) << "the File menu";
     pause_for(500ms);
     xdotool("key Up Return");  // Quit, the last item
 }
@@ -489,10 +490,10 @@ TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReo
     pane_picture first;
     {
         started_program program(home);
-        ASSERT_TRUE(came_true([] { return has_window("^Ostrel : "); }, 90s));
+        ASSERT_TRUE(wait_window("^Ostrel : "));
         pause_for(2s);
         ASSERT_NO_FATAL_FAILURE(open_through_the_menu(document));
-        ASSERT_TRUE(came_true([] { return has_window("nc_road\\.tq$"); }, 60s)) << "the frame shows the document";
+        ASSERT_TRUE(wait_window("nc_road\\.tq$")) << "the frame shows the document";
         first = wait_for_the_page(pictures.path(), "opened", blank_of_the_page);
         ASSERT_FALSE(first.file.empty()) << "no finished page in the map pane";
         ASSERT_NO_FATAL_FAILURE(quit_through_the_menu());
@@ -525,7 +526,7 @@ TEST(ProgramReopen, TheCountiesDocumentOpenedThroughFileOpenShowsItsExportAndReo
     // Started again: the document open at the quit comes back by itself,
     // with the same page.
     started_program again(home);
-    ASSERT_TRUE(came_true([] { return has_window("nc_road\\.tq$"); }, 90s)) << "the document reopens";
+    ASSERT_TRUE(wait_window("nc_road\\.tq$")) << "the document reopens";
     const pane_picture second = wait_for_the_page(pictures.path(), "reopened", blank_of_the_page);
     ASSERT_FALSE(second.file.empty()) << "no finished page in the map pane";
     EXPECT_EQ(second.view, first.view) << "the pane in the same place";

@@ -88,7 +88,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
     {
         with_font_catalogue(home);
         started_program program(home);
-        ASSERT_TRUE(wait_window("^Ostrel", 90s));
+        ASSERT_TRUE(wait_window("^Ostrel"));
         (void)settled(10s);
 
         ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
@@ -96,9 +96,9 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
         // 3. Quantification (third in the operators' library, after the
         // colouring and the filter) and Filling from the libraries, linked
         // by right-drags: data -> Quantification -> Filling -> Displaying.
-        drag(1, library_icon(dg_module_type::quantization).x, library_icon(dg_module_type::quantization).y, 250, 520);
+        ASSERT_TRUE(drop_from_library(dg_module_type::quantization, 250, 520)) << "no quantization on the diagram";
         (void)settled(5s);
-        drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 250, 650);
+        ASSERT_TRUE(drop_from_library(dg_module_type::fill, 250, 650)) << "no fill on the diagram";
         (void)settled(5s);
         drag(3, 107, 428, 252, 522);
         (void)settled(5s);
@@ -183,7 +183,7 @@ TEST(ProgramRoad, AShapefileDroppedOnANewDocumentBecomesAFinishedPopulationMap) 
     }
     // Started again: the document comes back with its page.
     started_program again(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     if (!came_true([] { return has_window("world\\.tq"); }, 10s)) {
         click(14, 259);  // the document's Open button
         ASSERT_TRUE(wait_window("^Open a diagram$"));
@@ -241,7 +241,7 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
     const std::string png = maps + "/background.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
 
     // 1. The counties dragged from another window onto the diagram; the
@@ -250,8 +250,7 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
 
     // 2. Back Image from the displayers' library, beside Displaying,
     // linked to it by a right-drag.
-    drag(1, library_icon(dg_module_type::background_image).x, library_icon(dg_module_type::background_image).y, 250,
-         650);
+    ASSERT_TRUE(drop_from_library(dg_module_type::background_image, 250, 650)) << "no background image on the diagram";
     (void)settled(5s);
     drag(3, 252, 652, 46, 668);
     (void)settled(10s);
@@ -336,14 +335,14 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     const std::string png = maps + "/cartogram.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
     keep_screen(home / "cartogram_start.png");
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
     // The Cartogram from the displayers' library; data -> Cartogram ->
     // Displaying.
-    drag(1, library_icon(dg_module_type::cartogram).x, library_icon(dg_module_type::cartogram).y, 250, 520);
+    ASSERT_TRUE(drop_from_library(dg_module_type::cartogram, 250, 520)) << "no cartogram on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 522);
     (void)settled(5s);
@@ -354,7 +353,7 @@ TEST(ProgramRoad, CountriesDeformedByPopulationStandRightOfTheWorld) {
     ASSERT_GT(cartogram.width, 0);
     keep_screen(home / "cartogram_panel.png");
     click_module_ok(cartogram);
-    ASSERT_TRUE(wait_gone("^Parameters of module", 120s));
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
     (void)settled(20s);
 
     const wxImage shot = kept_screenshot(home / "cartogram_page.png");

@@ -157,7 +157,7 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     const std::string png = work + "/pies.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
 
     // File > Open, the document named in the dialog's location box.
@@ -177,7 +177,7 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     // The document's icons (diagram places + (17, 339) on this screen):
     // BIR74 (47, 469), SID74 (137, 469), NWBIR74 (227, 469), Displaying
     // (47, 739); the pies dropped at (137, 600).
-    drag(1, library_icon(dg_module_type::pies).x, library_icon(dg_module_type::pies).y, 137, 600);
+    ASSERT_TRUE(drop_from_library(dg_module_type::pies, 137, 600)) << "no pies on the diagram";
     (void)settled(5s);
     for (const int data_x : {47, 137, 227}) {
         drag(3, data_x, 469, 137, 600);
@@ -206,7 +206,7 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     (void)settled(5s);
     keep_screen(home / "pies_window_ticked.png");
     click_module_ok(pies);
-    if (!wait_gone("^Parameters of module", 20s)) (void)kept_screenshot(home / "pies_after_ok.png");
+    if (!wait_gone("^Parameters of module")) (void)kept_screenshot(home / "pies_after_ok.png");
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     (void)settled(10s);
     const wxImage proportional = kept_screenshot(home / "pies_proportional_page.png");
@@ -290,11 +290,11 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     const std::string pdf = maps + "/bars.pdf", png = maps + "/bars.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
-    drag(1, library_icon(dg_module_type::histograms).x, library_icon(dg_module_type::histograms).y, 250, 520);
+    ASSERT_TRUE(drop_from_library(dg_module_type::histograms, 250, 520)) << "no histograms on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 522);
     (void)settled(5s);
@@ -388,7 +388,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     const std::string png = folder + "/flows.png";
     with_font_catalogue(home);
     started_program program(home, {"flows_road.tq"}, OSTREL_PROGRAM, folder);
-    ASSERT_TRUE(wait_window("^Ostrel : .*flows_road.tq$", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel : .*flows_road.tq$"));
     (void)settled(10s);
     keep_screen(home / "flows_opened.png");
     // Displaying has no representation yet: it says so, and no is the
@@ -402,7 +402,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
 
     // Flow from the displayers' library, beside Displaying; linked from the flows' values and their
     // classes, and to Displaying.
-    drag(1, library_icon(dg_module_type::flows).x, library_icon(dg_module_type::flows).y, 250, 560);
+    ASSERT_TRUE(drop_from_library(dg_module_type::flows, 250, 560)) << "no flows on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 562);
     (void)settled(5s);
@@ -445,12 +445,14 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
         const screen_box now = box_of("^Parameters of module Flow$");
         return now.width != opened.width || now.height != opened.height;
     };
-    ASSERT_TRUE(came_true(grown, 30s, [&] {
-        click_in(opened, 40, 35);
-        (void)settled(5s);
-        press_down(1);
-        (void)came_true(grown, 5s);
-    })) << "the colour page did not show";
+    ASSERT_TRUE(done_until(
+        [&] {
+            click_in(opened, 40, 35);
+            (void)settled(5s);
+            press_down(1);
+        },
+        grown))
+        << "the colour page did not show";
     (void)settled(3s);
     const screen_box colours = box_of("^Parameters of module Flow$");
     ASSERT_GT(colours.width, 0);
@@ -462,8 +464,8 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     keep_screen(home / "flows_blue_chosen.png");
     click_module_ok(box_of("^Parameters of module Flow$"));
     ASSERT_TRUE(wait_gone("^Parameters of module"));
-    ASSERT_TRUE(
-        came_true([&] { return blues(kept_screenshot(home / "flows_recoloured.png")) > blue_before + 2000; }, 30s))
+    ASSERT_TRUE(came_before_rest(
+        [&] { return blues(kept_screenshot(home / "flows_recoloured.png")) > blue_before + 2000; }, rest_without_it))
         << "the arrows were not painted in blues";
     (void)settled(5s);
     const wxImage blue = kept_screenshot(home / "flows_blue_page.png");
@@ -494,7 +496,8 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     drag(3, 307, 499, vectors_x + 2, vectors_y + 2);
     (void)settled(5s);
     drag(3, vectors_x + 2, vectors_y + 2, 47, 668);
-    ASSERT_TRUE(came_true(pane_changed_from(blue, "vectors_waiting.png"), 30s)) << "no arrows came on the page";
+    ASSERT_TRUE(came_before_rest(pane_changed_from(blue, "vectors_waiting.png"), rest_without_it))
+        << "no arrows came on the page";
     (void)settled(10s);
     const wxImage arrows = kept_screenshot(home / "vectors_page.png");
 
@@ -508,7 +511,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
     keep_screen(home / "vectors_average_ticked.png");
     click_module_ok(window);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
-    ASSERT_TRUE(came_true(pane_changed_from(arrows, "vectors_recomputing.png"), 30s))
+    ASSERT_TRUE(came_before_rest(pane_changed_from(arrows, "vectors_recomputing.png"), rest_without_it))
         << "the mean arrows did not replace the arrows";
     (void)settled(5s);
     const wxImage means = kept_screenshot(home / "vectors_average_page.png");

@@ -165,7 +165,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     {
         with_font_catalogue(home);
         started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
-        ASSERT_TRUE(wait_window("^Ostrel : .*nc_road\\.tq$", 90s));
+        ASSERT_TRUE(wait_window("^Ostrel : .*nc_road\\.tq$"));
         (void)settled(20s);
         const wxImage before = kept_screenshot(home / "urchins_road_before.png");
         const canvas_area canvas = canvas_of(before);
@@ -174,7 +174,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
         // Sea urchins from the displayers' library, dropped right of the filling, then linked
         // from the counties and to Displaying by right-drags. No link
         // table is chosen yet.
-        drag(1, library_icon(dg_module_type::sea_urchins).x, library_icon(dg_module_type::sea_urchins).y, 330, 640);
+        ASSERT_TRUE(drop_from_library(dg_module_type::sea_urchins, 330, 640)) << "no sea urchins on the diagram";
         (void)settled(5s);
         drag(3, 47, 369, 330, 642);
         (void)settled(5s);
@@ -191,21 +191,21 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
         const std::vector<std::string> windows_before = program_windows();
         click(219, 259);
         std::string log;
-        EXPECT_TRUE(came_true(
+        EXPECT_TRUE(came_before_rest(
             [&] {
                 for (const std::string& id : program_windows())
                     if (std::find(windows_before.begin(), windows_before.end(), id) == windows_before.end()) log = id;
                 return !log.empty();
             },
-            20s))
+            rest_without_it))
             << "the error log did not open";
         (void)settled(5s);
         keep_screen(home / "urchins_road_errors.png");
         if (!log.empty()) {
             xdotool("windowfocus --sync " + log);
             xdotool("key Escape");
-            EXPECT_TRUE(
-                came_true([&] { return run("xdotool getwindowname " + log + " 2>/dev/null").out.empty(); }, 20s))
+            EXPECT_TRUE(came_before_rest(
+                [&] { return run("xdotool getwindowname " + log + " 2>/dev/null").out.empty(); }, rest_without_it))
                 << "the error log stays";
         }
         click(18, 12);  // File
@@ -221,7 +221,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     const std::string png = home / "urchins.png";
     with_font_catalogue(home);
     started_program program(home, {urchins_document}, OSTREL_PROGRAM, work);
-    ASSERT_TRUE(wait_window("^Ostrel : .*nc_urchins\\.tq$", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel : .*nc_urchins\\.tq$"));
     (void)settled(20s);
 
     const wxImage shot = kept_screenshot(home / "urchins_page.png");
@@ -242,11 +242,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     ASSERT_GT(urchins.width, 0);
     keep_screen(home / "urchins_window.png");
     const auto choose_data = [&] { click_in(urchins, urchins_choose_x, urchins_choose_y); };
-    ASSERT_TRUE(came_true([] { return has_window("^Choose data$"); }, 30s,
-                          [&] {
-                              choose_data();
-                              (void)came_true([] { return has_window("^Choose data$"); }, 5s);
-                          }))
+    ASSERT_TRUE(done_until(choose_data, [] { return has_window("^Choose data$"); }))
         << "the link-table wizard did not open";
     const screen_box wizard = module_dialog("^Choose data$");
     ASSERT_GT(wizard.width, 0);
@@ -272,7 +268,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
     (void)settled(3s);
     keep_screen(home / "urchins_wizard_end_chosen.png");
     next();
-    ASSERT_TRUE(wait_gone("^Choose data$", 20s)) << "Finish did not close the wizard";
+    ASSERT_TRUE(wait_gone("^Choose data$")) << "Finish did not close the wizard";
     keep_screen(home / "urchins_window_chosen.png");
     click_module_ok(urchins);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
@@ -281,7 +277,7 @@ TEST(ProgramRoad, SeaUrchinsBetweenTouchingCounties) {
         const int lines = pixels_of(now, canvas.x0, canvas.y0, canvas.x1, canvas.y1, red);
         return lines > 50 && lines < network / 3;
     };
-    ASSERT_TRUE(came_true(stars, 30s)) << "the pane does not show the three stars";
+    ASSERT_TRUE(came_before_rest(stars, rest_without_it)) << "the pane does not show the three stars";
     (void)settled(5s);
     const wxImage star_shot = kept_screenshot(home / "urchins_stars_page.png");
 
@@ -426,7 +422,7 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     const std::string png = work + "/names.png";
     with_font_catalogue(home);
     started_program program(home, {"nc_road.tq"}, OSTREL_PROGRAM, work);
-    ASSERT_TRUE(wait_window("nc_road\\.tq$", 90s));
+    ASSERT_TRUE(wait_window("nc_road\\.tq$"));
     (void)settled(20s);
 
     // Values beside Displaying; births -> Values -> Displaying.
@@ -446,7 +442,7 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     (void)settled(5s);
     keep_screen(home / "names_panel.png");
     click_module_ok(labels);
-    ASSERT_TRUE(wait_gone("^Parameters of module", 120s));
+    ASSERT_TRUE(wait_gone("^Parameters of module"));
     (void)settled(20s);
 
     const wxImage shot = kept_screenshot(home / "names_page.png");
@@ -528,7 +524,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     const std::string png = maps + "/prisms.png";
     with_font_catalogue(home);
     started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
-    ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$"));
     // The document computes its maps once its frame shows: the drags wait
     // for the program to be at rest.
     (void)settled(20s);
@@ -555,7 +551,8 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
     drag(3, 217, 439, 330, 522);
     (void)settled(5s);
     drag(3, 330, 522, 47, 668);
-    ASSERT_TRUE(came_true([&] { return elevation_blue_on_canvas() > 300; }, 30s)) << "no prisms on the pane";
+    ASSERT_TRUE(came_before_rest([&] { return elevation_blue_on_canvas() > 300; }, rest_without_it))
+        << "no prisms on the pane";
     (void)settled(5s);
 
     // The elevation's window: teta 45 typed on its first page, OK; seen
@@ -575,7 +572,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
         return differing_share(upright.GetSubImage(wxRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0)),
                                now.GetSubImage(wxRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0))) > 0.01;
     };
-    ASSERT_TRUE(came_true(pane_changed, 30s)) << "the prisms did not turn";
+    ASSERT_TRUE(came_before_rest(pane_changed, rest_without_it)) << "the prisms did not turn";
     (void)settled(5s);
 
     const wxImage shot = kept_screenshot(home / "prisms_page.png");

@@ -105,7 +105,7 @@ void potential_from_the_document(const scratch_folder& home) {
             xdotool("key Down Down Down Return");
         },
         work + "/" + potential_document));
-    ASSERT_TRUE(wait_window("nc_potential\\.tq$", 60s)) << "the frame shows the document";
+    ASSERT_TRUE(wait_window("nc_potential\\.tq$")) << "the frame shows the document";
     (void)settled(20s);
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
     keep_screen(home / "potential_opened.png");
@@ -125,7 +125,8 @@ void potential_from_the_document(const scratch_folder& home) {
     (void)settled(5s);
     // The gradient's swatch: the colour dialog, its first basic colour, OK.
     click_in(window, 132, 416);
-    ASSERT_TRUE(came_true([] { return has_window("^Choose a color$"); }, 10s)) << "the colour dialog did not open";
+    ASSERT_TRUE(came_before_rest([] { return has_window("^Choose a color$"); }, rest_without_it))
+        << "the colour dialog did not open";
     (void)settled(5s);
     const screen_box colours = box_of("^Choose a color$");
     ASSERT_GT(colours.width, 0);
@@ -133,7 +134,7 @@ void potential_from_the_document(const scratch_folder& home) {
     click_in(colours, 20, 43);
     (void)settled(3s);
     keys_in("^Choose a color$", "Return");
-    ASSERT_TRUE(wait_gone("^Choose a color$", 10s));
+    ASSERT_TRUE(wait_gone("^Choose a color$"));
     (void)settled(5s);
     keep_screen(home / "potential_window.png");
     click_module_ok(window);
@@ -268,7 +269,7 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     const std::string png = maps + "/counties_w.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
 
     // 1. The shapefile dragged onto the diagram: identifiers FIPS, names
@@ -302,9 +303,9 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     (void)settled(5s);
     xdotool("key Delete");
     (void)settled(5s);
-    drag(1, library_icon(dg_module_type::filter).x, library_icon(dg_module_type::filter).y, 250, 450);
+    ASSERT_TRUE(drop_from_library(dg_module_type::filter, 250, 450)) << "no filter on the diagram";
     (void)settled(5s);
-    drag(1, library_icon(dg_module_type::outlines).x, library_icon(dg_module_type::outlines).y, 250, 560);
+    ASSERT_TRUE(drop_from_library(dg_module_type::outlines, 250, 560)) << "no outlines on the diagram";
     (void)settled(5s);
     drag(3, 47, 369, 252, 452);
     (void)settled(10s);
@@ -406,7 +407,7 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     const std::string pdf = maps + "/rates.pdf", png = maps + "/rates.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
 
     // The counties dragged from another window: identifiers FIPS, names NAME.
@@ -507,16 +508,16 @@ TEST(ProgramRoad, WorldColouredSoThatNeighboursDiffer) {
     const std::string png = maps + "/coloured.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
     // Colouring (first in the operators' library) and Filling (second in
     // the displayers'), linked by right-drags: map -> Colouring -> Filling
     // -> Displaying.
-    drag(1, library_icon(dg_module_type::colouring).x, library_icon(dg_module_type::colouring).y, 250, 520);
+    ASSERT_TRUE(drop_from_library(dg_module_type::colouring, 250, 520)) << "no colouring on the diagram";
     (void)settled(5s);
-    drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 250, 650);
+    ASSERT_TRUE(drop_from_library(dg_module_type::fill, 250, 650)) << "no fill on the diagram";
     (void)settled(5s);
     drag(3, 47, 369, 252, 522);
     (void)settled(5s);
@@ -551,7 +552,7 @@ TEST(ProgramRoad, WorldColouredSoThatNeighboursDiffer) {
         std::sort(largest.rbegin(), largest.rend());
         return largest.size() >= 4;
     };
-    (void)came_true(coloured, 60s, [] { pause_for(2s); });
+    (void)came_before_rest(coloured, rest_without_it);
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     ASSERT_GE(largest.size(), 4u) << "fewer than four colours on the pane";
     std::fprintf(stderr, "the four largest colours: %d %d %d %d pixels, the fifth %d\n", largest[0], largest[1],
@@ -632,7 +633,7 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     std::filesystem::copy_file(ostrel_test::fixture_path("modules/regress/nc_births.txt"), maps + "/nc_births.txt");
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
 
     // 1. The shapefile dragged onto the diagram: identifiers FIPS, names
@@ -650,7 +651,7 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     // reads SID79.
     drag(1, 76, 295, 250, 450);
     (void)settled(5s);
-    drag(1, library_icon(dg_module_type::regression).x, library_icon(dg_module_type::regression).y, 250, 600);
+    ASSERT_TRUE(drop_from_library(dg_module_type::regression, 250, 600)) << "no regression on the diagram";
     (void)settled(5s);
     drag(3, 47, 369, 252, 453);
     (void)settled(10s);
@@ -701,7 +702,7 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     // 7. The chart in a graph window of its own, which stays when the
     // module's window closes.
     click_in(dialog, 13, 374);  // the graph button, under the chart
-    ASSERT_TRUE(wait_window("^Ostrel Graphics$", 20s));
+    ASSERT_TRUE(wait_window("^Ostrel Graphics$"));
     (void)settled(10s);
     click_module_ok(dialog);
     ASSERT_TRUE(wait_gone("^Parameters of module"));

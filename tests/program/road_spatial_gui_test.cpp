@@ -66,7 +66,7 @@ void poles_from_the_document(const scratch_folder& home, const std::string& maps
             xdotool("key Down Down Down Return");
         },
         maps + "/" + poles_document));
-    ASSERT_TRUE(wait_window("nc_poles\\.tq$", 60s)) << "the frame shows the document";
+    ASSERT_TRUE(wait_window("nc_poles\\.tq$")) << "the frame shows the document";
     (void)settled(20s);
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
     // Ashe's fill, only in the legend while it is no pole.
@@ -89,7 +89,8 @@ void poles_from_the_document(const scratch_folder& home, const std::string& maps
     keep_screen(home / "poles_ticked.png");
     click_module_ok(selection);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
-    ASSERT_TRUE(came_true([&] { return ashe_on_canvas(home / "poles_five.png") > ashe_before + 200; }, 30s))
+    ASSERT_TRUE(
+        came_before_rest([&] { return ashe_on_canvas(home / "poles_five.png") > ashe_before + 200; }, rest_without_it))
         << "Ashe is no pole on the page";
 
     const screen_box polar = open_module_dialog(107, 539, "^Parameters of module Polarization$");
@@ -184,7 +185,7 @@ void filled_into_the_page(const scratch_folder& home, const std::string& maps, c
         return canvas.x0 == before.x0 && canvas.y0 == before.y0 && canvas.x1 == before.x1 && canvas.y1 == before.y1 &&
                differing_share(canvas_part(unfilled, before), canvas_part(page, canvas)) > 0.05;
     };
-    EXPECT_TRUE(came_true(filled, 60s, [] { (void)settled(5s); })) << "the " << name << " fill is not on the pane";
+    EXPECT_TRUE(came_before_rest(filled, rest_without_it)) << "the " << name << " fill is not on the pane";
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     ASSERT_NO_FATAL_FAILURE(expect_page_is_export(page, canvas, maps + "/" + name + ".png", buttons_from_top));
 }
@@ -216,7 +217,7 @@ void trade_areas(const scratch_folder& home, const std::string& maps) {
 
     const std::string table = maps + "/shares.txt";
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(trade, 77, 425); }, table));  // Export data table
-    ASSERT_TRUE(wait_file(table, 20s));
+    ASSERT_TRUE(wait_file(table));
     click_module_ok(trade);
     ASSERT_TRUE(wait_gone("^Parameters of module"));
     (void)settled(10s);
@@ -282,7 +283,7 @@ void three_columns_opened(const std::string& maps) {
             xdotool("key Down Down Down Return");
         },
         maps + "/nc_three.tq"));
-    ASSERT_TRUE(wait_window("nc_three\\.tq$", 60s)) << "the frame shows the document";
+    ASSERT_TRUE(wait_window("nc_three\\.tq$")) << "the frame shows the document";
     (void)settled(10s);
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
 }
@@ -343,7 +344,7 @@ void boxes_reordered(const scratch_folder& home) {
         moved = kept_screenshot(home / "boxes_reordered.png");
         return differing_share(band(loaded, rows[0]), band(moved, rows[0])) > 0.02;
     };
-    EXPECT_TRUE(came_true(boxes_moved, 30s, [] { (void)settled(3s); })) << "the boxes did not change";
+    EXPECT_TRUE(came_before_rest(boxes_moved, rest_without_it)) << "the boxes did not change";
     (void)settled(10s);
     moved = kept_screenshot(home / "boxes_reordered.png");
     ASSERT_EQ(box_rows(moved, boxes), rows);
@@ -374,7 +375,7 @@ void winners_filled(const scratch_folder& home, const std::string& maps) {
         drag(3, 77, y, 260, 540);
         (void)settled(5s);
     }
-    drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 330, 760);
+    ASSERT_TRUE(drop_from_library(dg_module_type::fill, 330, 760)) << "no fill on the diagram";
     (void)settled(5s);
     drag(3, 260, 540, 330, 760);
     (void)settled(5s);
@@ -393,7 +394,7 @@ void winners_filled(const scratch_folder& home, const std::string& maps) {
         return canvas.x0 + 500 < canvas.x1 &&
                pixels_of(page, canvas.x0, canvas.y0, canvas.x1, canvas.y1, first_class) > 300;
     };
-    EXPECT_TRUE(came_true(classes_shown, 60s, [] { (void)settled(5s); })) << "the winners' colours on the pane";
+    EXPECT_TRUE(came_before_rest(classes_shown, rest_without_it)) << "the winners' colours on the pane";
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     ASSERT_NO_FATAL_FAILURE(expect_page_is_export(page, canvas, maps + "/winners.png", 661));  // four layers
 }
@@ -528,7 +529,7 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     const std::string png = maps + "/outside.png";
     with_font_catalogue(home);
     started_program program(home, {maps + "/nc_road.tq"}, OSTREL_PROGRAM, maps);
-    ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel : .*nc_road.tq$"));
     (void)settled(20s);
     keep_screen(home / "outside_start.png");
 
@@ -545,7 +546,7 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     (void)settled(5s);
     drag(3, 47, 369, 330, 562);
     (void)settled(5s);
-    drag(1, library_icon(dg_module_type::outlines).x, library_icon(dg_module_type::outlines).y, 330, 700);
+    ASSERT_TRUE(drop_from_library(dg_module_type::outlines, 330, 700)) << "no outlines on the diagram";
     (void)settled(5s);
     drag(3, 330, 562, 330, 702);
     (void)settled(5s);

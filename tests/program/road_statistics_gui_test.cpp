@@ -57,7 +57,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("program/") + name), maps + "/" + name);
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
 
     // 1. The document through File > Open.
@@ -68,14 +68,14 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
             xdotool("key Down Down Down Return");
         },
         maps + "/nc_three.tq"));
-    ASSERT_TRUE(wait_window("nc_three\\.tq$", 60s)) << "the frame shows the document";
+    ASSERT_TRUE(wait_window("nc_three\\.tq$")) << "the frame shows the document";
     (void)settled(10s);
     keep_screen(home / "acp_opened.png");
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
 
     // 2. "ACP" from the operators' library onto the diagram, then the three data modules linked to it in order.
-    drag(1, library_icon(dg_module_type::principal_components).x, library_icon(dg_module_type::principal_components).y,
-         260, 540);
+    ASSERT_TRUE(drop_from_library(dg_module_type::principal_components, 260, 540))
+        << "no principal components on the diagram";
     (void)settled(10s);
     for (const int y : {449, 539, 629}) {
         drag(3, 77, y, 260, 540);
@@ -123,7 +123,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // 6. The plane in a graph window of its own, exported as PNG: the
     // export shows what the window's view shows.
     click_in(dialog, 217, 271);  // the plane's graph button, under it
-    ASSERT_TRUE(wait_window("^Ostrel Graphics$", 20s));
+    ASSERT_TRUE(wait_window("^Ostrel Graphics$"));
     (void)settled(10s);
     const screen_box graph = box_of("^Ostrel Graphics$");
     ASSERT_GT(graph.width, 0);
@@ -190,13 +190,13 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     const std::vector<std::string> before_list = program_windows();
     click_in(cah, 152, 250);  // the drawn nodes' list: its arrow, at the combo's right end
     int list_height = 0;
-    EXPECT_TRUE(came_true(
+    EXPECT_TRUE(came_before_rest(
         [&] {
             const std::string id = new_program_window(before_list);
             list_height = id.empty() ? 0 : box_of_window(id).height;
             return list_height > 0;
         },
-        10s))
+        rest_without_it))
         << "the drawn nodes' list did not open";
     keep_screen(home / "cah_drawn_nodes.png");
     EXPECT_GT(list_height, 200) << "the drawn nodes' list is empty";
@@ -223,7 +223,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // from the classification, a Displaying from the diagram's palette
     // linked from the filling. The pane shows the five classes' colours;
     // the page on the pane's canvas is its raster export.
-    drag(1, library_icon(dg_module_type::fill).x, library_icon(dg_module_type::fill).y, 330, 760);
+    ASSERT_TRUE(drop_from_library(dg_module_type::fill, 330, 760)) << "no fill on the diagram";
     (void)settled(5s);
     drag(3, 330, 600, 330, 760);
     (void)settled(5s);
@@ -241,7 +241,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
             return pixels_of(page, canvas.x0, canvas.y0, canvas.x1, canvas.y1, c) > 300;
         });
     };
-    EXPECT_TRUE(came_true(classes_shown, 60s, [] { (void)settled(5s); })) << "the classes' colours on the pane";
+    EXPECT_TRUE(came_before_rest(classes_shown, rest_without_it)) << "the classes' colours on the pane";
     ASSERT_LT(canvas.x0 + 500, canvas.x1) << "no white canvas at the map pane's place";
     const std::string classes_png = home / "cah_classes.png";
     ASSERT_NO_FATAL_FAILURE(export_page(classes_png, 2, 661));  // four layers
@@ -352,7 +352,8 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     const std::vector<std::string> before_print = program_windows();
     click_in(bertin, 13, 45);  // Print
     std::string print_dialog;
-    ASSERT_TRUE(came_true([&] { return !(print_dialog = new_program_window(before_print)).empty(); }, 30s))
+    ASSERT_TRUE(
+        came_before_rest([&] { return !(print_dialog = new_program_window(before_print)).empty(); }, rest_without_it))
         << "the print dialog";
     (void)settled(10s);
     ASSERT_FALSE(has_window("^Message$")) << "printing failed before its dialog";
@@ -364,12 +365,12 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // document's).
     const std::string pdf_file = maps + "/output.pdf";
     ASSERT_TRUE(wait_file(pdf_file)) << "the printed page";
-    ASSERT_TRUE(came_true(
+    ASSERT_TRUE(came_before_rest(
         [&] {
             const std::vector<std::string> now = program_windows();
             return std::find(now.begin(), now.end(), print_dialog) == now.end();
         },
-        30s))
+        rest_without_it))
         << "the print dialog stays";
     (void)settled(10s);
     ASSERT_FALSE(has_window("^Message$")) << "printing failed";
@@ -437,7 +438,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
             xdotool("key Down Down Down Return");
         },
         maps + "/nc_classes.tq"));
-    ASSERT_TRUE(wait_window("nc_classes\\.tq$", 60s)) << "the frame shows the classes' document";
+    ASSERT_TRUE(wait_window("nc_classes\\.tq$")) << "the frame shows the classes' document";
     (void)settled(10s);
     ASSERT_FALSE(has_window("could not be computed")) << "the classes' document computes";
     const library_place afc_icon = library_icon(dg_module_type::correspondence_analysis);
@@ -459,7 +460,8 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     const std::vector<std::string> before_graph = program_windows();
     click_in(afc, 217, 271);  // the plane's graph button
     std::string graph_id;
-    ASSERT_TRUE(came_true([&] { return !(graph_id = new_program_window(before_graph)).empty(); }, 20s))
+    ASSERT_TRUE(
+        came_before_rest([&] { return !(graph_id = new_program_window(before_graph)).empty(); }, rest_without_it))
         << "the plane's graph window";
     (void)settled(10s);
     const screen_box afc_graph = box_of_window(graph_id);

@@ -49,86 +49,6 @@ namespace road_test {
 using namespace program_test;
 using namespace std::chrono_literals;
 
-// The processes this test started and theirs (the X server, the program,
-// helper windows), found through the kernel's lists of children.
-inline void add_descendants(pid_t pid, std::vector<pid_t>& found) {
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t child = 0; children >> child;) {
-            found.push_back(child);
-            add_descendants(child, found);
-        }
-    }
-}
-
-// Processor time (in clock ticks) the processes used, and whether a
-// thread of theirs was running, ready to run or waiting for the disk.
-struct activity {
-    long long ticks = 0;
-    bool busy = false;
-};
-inline activity activity_now() {
-    std::vector<pid_t> processes;
-    add_descendants(getpid(), processes);
-    activity now;
-    for (const pid_t pid : processes) {
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-            std::ifstream in(task.path() / "stat");
-            std::string line;
-            if (!std::getline(in, line)) continue;
-            const std::size_t name_end = line.rfind(')');
-            if (name_end == std::string::npos || name_end + 2 >= line.size()) continue;
-            // After the name: state, then ten fields, then user and
-            // system time.
-            std::istringstream fields(line.substr(name_end + 2));
-            char state = 0;
-            std::string skipped;
-            fields >> state;
-            for (int i = 0; i < 10; ++i) fields >> skipped;
-            long long user = 0, system = 0;
-            fields >> user >> system;
-            now.ticks += user + system;
-            now.busy = now.busy || state == 'R' || state == 'D';
-        }
-    }
-    return now;
-}
-
-// Waits until the program and its X server have been at rest for `quiet`
-// (at most one clock tick of processor time used and at most one look
-// finding a thread ready to run: a blinking icon or caret may wake them),
-// at most `limit`. A program starved of the processor on a loaded machine
-// is ready to run, so it is not taken for one at rest. Whether it came to
-// rest.
-inline bool settled(std::chrono::milliseconds limit, std::chrono::milliseconds quiet = 300ms) {
-    struct look {
-        std::chrono::steady_clock::time_point at;
-        activity seen;
-    };
-    const auto start = std::chrono::steady_clock::now();
-    std::deque<look> looks;
-    for (;;) {
-        const auto now = std::chrono::steady_clock::now();
-        looks.push_back({now, activity_now()});
-        while (looks.size() > 1 && now - looks[1].at >= quiet) looks.pop_front();
-        if (now - looks.front().at >= quiet) {
-            const long long used = looks.back().seen.ticks - looks.front().seen.ticks;
-            const auto busy = std::count_if(looks.begin(), looks.end(), [](const look& l) { return l.seen.busy; });
-            if (used <= 1 && busy <= 1) return true;
-        }
-        if (now - start >= limit) {
-            if (std::getenv("OSTREL_ROAD_TRACE"))
-                std::fprintf(
-                    stderr, "not at rest after %lld ms\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 // A helper program on the display, ended with the test.
 class helper_program {
 public:
@@ -167,12 +87,25 @@ inline run_result run(const std::string& command) {
     return result;
 }
 
-inline bool wait_window(const std::string& pattern, std::chrono::milliseconds limit = 60s) {
-    return came_true([&] { return has_window(pattern); }, limit);
+// How long the program and its X server must have been at rest for a
+// window or a file the road waits for to count as not coming.
+constexpr std::chrono::milliseconds rest_without_it = 10s;
+
+// The same for a file chooser asked for: the toolkit's chooser may sit
+// waiting for its services (the session bus, the volume monitors) without
+// working, on a loaded machine for many seconds, before it shows. The
+// click that asks for it is given again only after the program has been
+// at rest this long without it.
+constexpr std::chrono::milliseconds rest_without_chooser = 30s;
+
+// A window of the name shows (or no longer shows): waited for while the
+// program works (came_before_rest), not for a set time.
+inline bool wait_window(const std::string& pattern) {
+    return came_before_rest([&] { return has_window(pattern); }, rest_without_it);
 }
 
-inline bool wait_gone(const std::string& pattern, std::chrono::milliseconds limit = 60s) {
-    return came_true([&] { return !has_window(pattern); }, limit);
+inline bool wait_gone(const std::string& pattern) {
+    return came_before_rest([&] { return !has_window(pattern); }, rest_without_it);
 }
 
 // The program's visible top-level windows (its dialogs and choosers too).
@@ -250,8 +183,9 @@ inline library_place library_icon(dg_module_type type) {
     return {};
 }
 
-inline bool wait_file(const std::string& file, std::chrono::milliseconds limit = 60s) {
-    return came_true([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }, limit);
+inline bool wait_file(const std::string& file) {
+    return came_before_rest([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; },
+                            rest_without_it);
 }
 
 // Presses the keys in the first visible window of the name.
@@ -296,8 +230,9 @@ inline wxImage screen_picture() {
 
 // A module dragged from its icon in the libraries and dropped on the
 // diagram at (x, y). On a loaded machine the toolkit may miss the drag's
-// start: the drag is made again while the diagram around the place looks
-// as it did once the pointer has left it. Whether the module's icon came.
+// start: the drag is made again when the program comes to rest with the
+// diagram around the place looking as it did. Whether the module's icon
+// came.
 inline bool drop_from_library(dg_module_type type, int x, int y);
 
 // A window's place and size on the screen.
@@ -344,15 +279,13 @@ inline screen_box module_dialog(const std::string& pattern) {
 
 // A module's parameters dialog opened by a double click on its icon. On a
 // loaded machine the toolkit may take the two clicks for two single ones:
-// the double click is given again while no dialog came; when none comes
-// at all, the screen is kept beside the other shots for a look.
+// the double click is given again when the program comes to rest without
+// the dialog; when none comes at all, the screen is kept beside the other
+// shots for a look.
 inline screen_box open_module_dialog(int x, int y, const std::string& pattern) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        click(x, y, 2);
-        if (wait_window(pattern, 20s)) {
-            (void)settled(5s);
-            return box_of(pattern);
-        }
+    if (done_until([&] { click(x, y, 2); }, [&] { return has_window(pattern); })) {
+        (void)settled(5s);
+        return box_of(pattern);
     }
     if (const char* folder = std::getenv("OSTREL_SHOTS"))
         (void)run("import -window root '" + std::string(folder) + "/no_module_dialog.png'");
@@ -613,7 +546,9 @@ inline std::string beside_folder(const std::string& file, const std::string& suf
 inline void export_from_page_setup(const std::string& file, int type_row, int buttons_from_top);
 
 inline void export_page(const std::string& file, int type_row, int buttons_from_top = 707) {
-    click(423, 88);  // the pane's page setup
+    ASSERT_TRUE(done_until([] { click(423, 88); },  // the pane's page setup
+                           [] { return has_window("^PAGE SETUP$"); }))
+        << "the page setup did not open";
     export_from_page_setup(file, type_row, buttons_from_top);
 }
 
@@ -630,7 +565,7 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     // is raised again.
     if (has_window("^Message$")) {
         keys_in("^Message$", "alt+n");
-        ASSERT_TRUE(wait_gone("^Message$", 20s)) << "the page setup's question stays";
+        ASSERT_TRUE(wait_gone("^Message$")) << "the page setup's question stays";
         (void)settled(5s);
         for (const std::string& id : windows_named("^PAGE SETUP$")) xdotool("windowraise " + id);
         (void)settled(3s);
@@ -644,8 +579,8 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     // settings, at a height from its top that grows with the layers' list
     // (707 for the five layers of a filling's page).
     const int buttons_y = setup.y + buttons_from_top;
-    click(setup.x + setup.width - 188, buttons_y);  // Export the document
-    if (!wait_window("^Save an image$")) {
+    if (!done_until([&] { click(setup.x + setup.width - 188, buttons_y); },  // Export the document
+                    [] { return has_window("^Save an image$"); }, 3, rest_without_chooser)) {
         (void)kept_screenshot(beside_folder(file, ".setup.png"));
         FAIL() << "the export's file chooser did not open";
     }
@@ -663,10 +598,7 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
         }
         return false;
     };
-    ASSERT_TRUE(came_true(list_open, 20s, [&] {
-        if (!list_open()) click(list_x, list_y);
-        (void)settled(2s);
-    })) << "the type list did not open";
+    ASSERT_TRUE(done_until([&] { click(list_x, list_y); }, list_open)) << "the type list did not open";
     // The list takes the keys once it holds the keyboard: once the
     // program is at rest after it showed.
     (void)settled(3s);
@@ -676,7 +608,7 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     (void)settled(2s);
     if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(beside_folder(file, ".types.png"));
     xdotool("key Return");
-    ASSERT_TRUE(came_true([&] { return !list_open(); }, 10s));
+    ASSERT_TRUE(came_before_rest([&] { return !list_open(); })) << "the type list did not close";
     (void)settled(3s);
     click(chooser.x + chooser.width / 2, chooser.y + 26);  // the name, at the top
     xdotool("key ctrl+a");
@@ -688,15 +620,17 @@ inline void export_from_page_setup(const std::string& file, int type_row, int bu
     xdotool("key Delete");
     (void)settled(2s);
     if (std::getenv("OSTREL_SHOTS")) (void)kept_screenshot(beside_folder(file, ".chooser.png"));
-    click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25);  // Save
-    if (!wait_file(file)) {
+    const auto written = [&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; };
+    if (!done_until([&] { click(chooser.x + chooser.width - 51, chooser.y + chooser.height - 25); },  // Save
+                    written, 3, rest_without_it)) {
         (void)kept_screenshot(beside_folder(file, ".not_written.png"));
         FAIL() << file << " was not written";
     }
     ASSERT_TRUE(wait_gone("^Save an image$"));
     (void)settled(3s);
-    click(setup.x + setup.width - 50, buttons_y);  // Close
-    ASSERT_TRUE(wait_gone("^PAGE SETUP$"));
+    ASSERT_TRUE(done_until([&] { click(setup.x + setup.width - 50, buttons_y); },  // Close
+                           [] { return !has_window("^PAGE SETUP$"); }))
+        << "the page setup did not close";
 }
 
 // A shapefile dragged from another window onto the new document's diagram,
@@ -745,24 +679,20 @@ inline void keep_screen(const std::string& file) {
 }
 
 // The entry at `row` (0 the first) of a list that opens as a program
-// window over its dialog: `open` is done until the list shows (20 s at
-// most); once the program is at rest the entry is reached with Home and
+// window over its dialog: `open` is done again while the program comes to
+// rest without the list; once the program is at rest the entry is reached
+// with Home and
 // Down and taken with Return, and the list must go. `shot` names a
 // screenshot of the open list kept in $OSTREL_SHOTS (none when empty).
 inline void choose_in_popup_list(const std::function<void()>& open, int row, const std::string& what,
                                  const std::string& shot = {}) {
     const std::vector<std::string> before = program_windows();
     std::string list;
-    ASSERT_TRUE(came_true(
-        [&] {
-            list = new_program_window(before);
-            return !list.empty();
-        },
-        20s,
-        [&] {
-            open();
-            (void)came_true([&] { return !new_program_window(before).empty(); }, 5s);
-        }))
+    ASSERT_TRUE(done_until(open,
+                           [&] {
+                               list = new_program_window(before);
+                               return !list.empty();
+                           }))
         << what << " did not open";
     (void)settled(3s);
     std::string keys = "key --delay 100 Home";
@@ -771,38 +701,39 @@ inline void choose_in_popup_list(const std::function<void()>& open, int row, con
     (void)settled(2s);
     if (!shot.empty()) keep_screen(shot);
     xdotool("key Return");
-    ASSERT_TRUE(came_true(
-        [&] {
-            const std::vector<std::string> now = program_windows();
-            return std::find(now.begin(), now.end(), list) == now.end();
-        },
-        10s))
-        << what << " did not close";
+    ASSERT_TRUE(came_before_rest([&] {
+        const std::vector<std::string> now = program_windows();
+        return std::find(now.begin(), now.end(), list) == now.end();
+    })) << what
+        << " did not close";
     (void)settled(3s);
 }
 
 // The file typed into the file chooser that `open` brings up. The chooser
 // has no title of its own: it is the program's window that comes after
-// `open` and goes after Return. On a loaded machine it may come seconds
-// later (keys typed before would go to the window under it), or the click
-// that opens it may be taken by a popup still closing: while no window has
-// come, `open` is done again. Its location field may take the keys late or
-// lose them: while it stays, the name is typed again, focused, and Return
+// `open` and goes after Return. Each step waits for the program rather
+// than for a time: the chooser may take long to come on a loaded machine
+// or under a sanitizer (keys typed before it is there would go to the
+// window under it), and while the program works on it the wait goes on;
+// when the program has been at rest without it for rest_without_chooser,
+// the click that opens it was lost (taken by a popup still closing) and is
+// given again. Its location
+// field may take the keys late or lose them: while the chooser stays once
+// the program is at rest, the name is typed again, focused, and Return
 // given again.
 inline void choose_in_file_chooser(const std::function<void()>& open, const std::string& file) {
     const std::vector<std::string> before = program_windows();
-    open();
     std::string chooser;
-    ASSERT_TRUE(came_true(
-        [&] {
-            chooser = new_program_window(before);
-            return !chooser.empty();
-        },
-        45s,
-        [&] {
-            if (!came_true([&] { return !new_program_window(before).empty(); }, 10s)) open();
-        }))
-        << "the file chooser did not open";
+    if (!done_until(
+            open,
+            [&] {
+                chooser = new_program_window(before);
+                return !chooser.empty();
+            },
+            3, rest_without_chooser)) {
+        keep_screen(beside_folder(file, ".no_chooser.png"));
+        FAIL() << "the file chooser did not open, and the program came to rest";
+    }
     (void)settled(5s);
     const auto type_name = [&] {
         xdotool("windowfocus --sync " + chooser);
@@ -813,14 +744,11 @@ inline void choose_in_file_chooser(const std::function<void()>& open, const std:
         pause_for(500ms);
         xdotool("key Return");
     };
-    type_name();
     const auto gone = [&] {
         const std::vector<std::string> now = program_windows();
         return std::find(now.begin(), now.end(), chooser) == now.end();
     };
-    ASSERT_TRUE(came_true(gone, 40s, [&] {
-        if (!came_true(gone, 5s)) type_name();
-    })) << "the file chooser did not close";
+    ASSERT_TRUE(done_until(type_name, gone)) << "the file chooser did not close, and the program came to rest";
     (void)settled(5s);
 }
 
@@ -863,11 +791,8 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     (void)settled(3s);
     ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(datas, 111, 91); }, table));  // Choose the file
     // The file chooser, over the button, may take a moment to go.
-    ASSERT_TRUE(came_true([] { return has_window("^Column and header$"); }, 20s,
-                          [&] {
-                              click_in(datas, 126, 187);  // Column and header
-                              (void)came_true([] { return has_window("^Column and header$"); }, 3s);
-                          }))
+    ASSERT_TRUE(done_until([&] { click_in(datas, 126, 187); },  // Column and header
+                           [] { return has_window("^Column and header$"); }))
         << "the column and header window did not open";
     const screen_box columns = module_dialog("^Column and header$");
     ASSERT_GT(columns.width, 0);
@@ -1012,15 +937,21 @@ inline bool drop_from_library(dg_module_type type, int x, int y) {
     const wxRect around(x - 30, y - 30, 60, 60);
     const wxImage before = screen_picture();
     if (!before.IsOk()) return false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        drag(1, icon.x, icon.y, x, y);
-        // The pointer taken away, with any tooltip it brought at the place.
-        xdotool("mousemove 1000 12");
-        (void)settled(5s);
-        const wxImage now = screen_picture();
-        if (now.IsOk() && differing_share(before.GetSubImage(around), now.GetSubImage(around)) > 0.05) return true;
-    }
-    return false;
+    return done_until(
+        [&] {
+            drag(1, icon.x, icon.y, x, y);
+            // The pointer stays at the place until the program has taken
+            // the drop (the toolkit may look where the pointer is when it
+            // comes to the release), then is taken away, with any tooltip
+            // it brought there.
+            (void)settled(60s, 1s);
+            xdotool("mousemove 1000 12");
+            (void)settled(5s);
+        },
+        [&] {
+            const wxImage now = screen_picture();
+            return now.IsOk() && differing_share(before.GetSubImage(around), now.GetSubImage(around)) > 0.05;
+        });
 }
 
 }  // namespace road_test

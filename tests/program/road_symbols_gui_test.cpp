@@ -39,13 +39,13 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
     const std::string pdf = maps + "/circles.pdf", png = maps + "/circles.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
 
     // Symbols from the displayers' library, beside the filling there;
     // data -> Symbols -> Displaying.
-    drag(1, library_icon(dg_module_type::symbols).x, library_icon(dg_module_type::symbols).y, 250, 520);
+    ASSERT_TRUE(drop_from_library(dg_module_type::symbols, 250, 520)) << "no symbols on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 522);
     (void)settled(5s);
@@ -113,15 +113,15 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
     const std::string pdf = maps + "/continents.pdf", png = maps + "/continents.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
     // The continent column (third in the chooser), qualitative data.
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
     // Qual. symboles from the displayers' library;
     // data -> Qual. symboles -> Displaying.
-    drag(1, library_icon(dg_module_type::qualitative_symbols).x, library_icon(dg_module_type::qualitative_symbols).y,
-         250, 520);
+    ASSERT_TRUE(drop_from_library(dg_module_type::qualitative_symbols, 250, 520))
+        << "no qualitative symbols on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 522);
     (void)settled(5s);
@@ -191,11 +191,11 @@ TEST(ProgramRoad, PopulationMenInAnEncasedLegendChosenInTheSymbolsWindow) {
     const std::string png = maps + "/men.png";
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps));
     // data -> Symbols -> Displaying.
-    drag(1, library_icon(dg_module_type::symbols).x, library_icon(dg_module_type::symbols).y, 250, 520);
+    ASSERT_TRUE(drop_from_library(dg_module_type::symbols, 250, 520)) << "no symbols on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 522);
     (void)settled(5s);
@@ -266,15 +266,15 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
         std::filesystem::copy_file(ostrel_test::fixture_path(std::string("world110/") + name), maps + "/" + name);
     with_font_catalogue(home);
     started_program program(home);
-    ASSERT_TRUE(wait_window("^Ostrel", 90s));
+    ASSERT_TRUE(wait_window("^Ostrel"));
     (void)settled(10s);
     // The continent column (third in the chooser), qualitative data.
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
     // "Qual. symboles" from the displayers' library, after the symbols;
     // data -> Qual. symboles -> Displaying.
-    drag(1, library_icon(dg_module_type::qualitative_symbols).x, library_icon(dg_module_type::qualitative_symbols).y,
-         250, 520);
+    ASSERT_TRUE(drop_from_library(dg_module_type::qualitative_symbols, 250, 520))
+        << "no qualitative symbols on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 522);
     (void)settled(5s);
@@ -308,7 +308,8 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     (void)settled(5s);
     // Africa's colour in the strip: the colour dialog, red, OK.
     click_in(qual, 163, 136);
-    ASSERT_TRUE(came_true([] { return has_window("[Cc]olo"); }, 10s)) << "the colour dialog did not open";
+    ASSERT_TRUE(came_before_rest([] { return has_window("[Cc]olo"); }, rest_without_it))
+        << "the colour dialog did not open";
     (void)settled(5s);
     click_in(qual, -41, 89);  // red, the first basic colour
     (void)settled(5s);

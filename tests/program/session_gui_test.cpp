@@ -169,7 +169,7 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
 
     {
         started_program program(home, {world});
-        ASSERT_TRUE(came_true([] { return !windows_named("^Ostrel").empty(); }, std::chrono::seconds(90)));
+        ASSERT_TRUE(came_before_rest([] { return !windows_named("^Ostrel").empty(); }, std::chrono::seconds(10)));
         test_gui::settle(500);
 
         // Changed: the outlines module copied and pasted in the diagram.
@@ -265,7 +265,7 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
     // Started again after the crash: the backup is offered, Yes restores it.
     started_program again(home, {world});
     // The question comes before the frame (beside the splash picture).
-    ASSERT_TRUE(came_true([&] { return !windows_of(again.pid()).empty(); }, std::chrono::seconds(90)));
+    ASSERT_TRUE(came_before_rest([&] { return !windows_of(again.pid()).empty(); }, std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     press_in(windows_of(again.pid()), "alt+y");
     EXPECT_TRUE(came_true([&] { return !std::filesystem::exists(backup); }, std::chrono::seconds(20)));
@@ -273,5 +273,5 @@ TEST(ProgramSession, DroppedMapsJoinAChangedDocumentAndAKilledSessionIsRestored)
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->outlines, 2);
     EXPECT_EQ(restored->maps.size(), 2u);
-    EXPECT_TRUE(came_true([] { return !windows_named("^Ostrel").empty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(came_before_rest([] { return !windows_named("^Ostrel").empty(); }, std::chrono::seconds(10)));
 }

@@ -18,7 +18,8 @@ endif()
 
 # The window the road test drags the shapefile from.
 if(TARGET program_gui_tests)
-  add_executable(program_drag_source ${CMAKE_SOURCE_DIR}/tests/program_tools/drag_source.cpp)
+  add_executable(program_drag_source ${CMAKE_SOURCE_DIR}/tests/program_tools/drag_source.cpp
+                                     ${OSTREL_SANITIZER_DEFAULTS})
   target_link_libraries(program_drag_source PRIVATE ostrel::wx)
   add_dependencies(program_gui_tests program_drag_source)
   target_compile_definitions(program_gui_tests PRIVATE DRAG_SOURCE_PROGRAM="$<TARGET_FILE:program_drag_source>")

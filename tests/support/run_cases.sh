@@ -3,8 +3,8 @@
 # and names every case that failed, crashed, hung or raised a sanitizer
 # report.
 #
-#   run_cases.sh [--gui] [--prefix P] PROGRAM --list FILE   the cases listed
-#   run_cases.sh [--gui] [--prefix P] PROGRAM --case NAME   one case alone
+#   run_cases.sh [--gui] [--case-seconds S] [--prefix P] PROGRAM --list FILE   the cases listed
+#   run_cases.sh [--gui] [--case-seconds S] [--prefix P] PROGRAM --case NAME   one case alone
 #
 # The cases run in one process. When that process ends early (a crash, a
 # sanitizer report, a case that outlived OSTREL_CASE_TIMEOUT seconds: the
@@ -15,12 +15,15 @@
 # environment's own failure), each case is run alone to find which one did
 # it. --gui runs the process on a virtual X server of its own, started once.
 # --prefix is put before the names the report gives (the CTest names).
+# --case-seconds is how long a case may run (300 unless given);
+# OSTREL_CASE_TIMEOUT in the environment overrides it.
 #
 # Exit status 0 when every case passed or was skipped, 1 otherwise. The
 # logs of a failed run are kept (their folder is named last).
 set -uo pipefail
 
 gui=0
+case_seconds=300
 prefix=""
 program=""
 cases=()
@@ -28,6 +31,7 @@ single=0
 while (($#)); do
     case $1 in
     --gui) gui=1 ;;
+    --case-seconds) case_seconds=$2; shift ;;
     --prefix) prefix=$2; shift ;;
     --list)
         [[ -r $2 ]] || { echo "run_cases: no case list '$2'" >&2; exit 1; }
@@ -47,7 +51,7 @@ if ((${#cases[@]} == 0)); then
     exit 0
 fi
 
-case_timeout=${OSTREL_CASE_TIMEOUT:-300}
+case_timeout=${OSTREL_CASE_TIMEOUT:-$case_seconds}
 export OSTREL_CASE_TIMEOUT=$case_timeout
 logs=$(mktemp -d "${TMPDIR:-/tmp}/ostrel-cases.XXXXXX")
 xvfb_pid=""
@@ -62,6 +66,9 @@ trap finish EXIT
 # toolkit's tests were written for (xvfb-run's).
 start_display() {
     local number=""
+    # The file exists before the server is started: the first looks for
+    # the number may come before the shell that starts it has opened it.
+    : >"$logs/display"
     Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$logs/display" >"$logs/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 200); do

@@ -60,10 +60,13 @@ bool kel_map_view::run_queued_work() {
 }
 
 void kel_map_view::refresh_world_area(const kel_bounds& world, bool marks_only) {
-    run_on_gui_thread([this, world, marks_only] {
-        kel_bounds device;
-        world_to_device_rect(world, device);
-        device.inflate_2d(10);
+    // The box is taken by the thread that changed the selection, which has
+    // the mapping to itself (it holds the layer lock, or is the GUI thread
+    // between two commands of the worker); the GUI thread gets the box.
+    kel_bounds device;
+    world_to_device_rect(world, device);
+    device.inflate_2d(10);
+    run_on_gui_thread([this, device, marks_only] {
         if (marks_only)
             refresh_marks_rect(device);
         else

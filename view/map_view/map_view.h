@@ -547,7 +547,8 @@ public:
     bool on_gui_thread() const { return std::this_thread::get_id() == gui_thread_; }
 
     // Repaints the world area (plus 10 device units) on the GUI thread; with
-    // marks_only, the selection marks there changed and nothing else.
+    // marks_only, the selection marks there changed and nothing else. The
+    // device box is taken at the call, at the mapping the caller has.
     void refresh_world_area(const kel_bounds& world, bool marks_only = false);
 
     // ================================================================ fields

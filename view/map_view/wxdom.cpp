@@ -51,7 +51,7 @@ kel_wxdom::kel_wxdom(wxWindow* parent, wxWindowID id, const wxPoint& position, c
     Bind(wxEVT_IDLE, &kel_wxdom::on_idle, this);
     exact_timer_.SetOwner(this);
     Bind(wxEVT_TIMER, &kel_wxdom::on_exact_timer, this, exact_timer_.GetId());
-    set_scroll_bars();
+    on_scroll_state_changed();
     click_delegate_dialog = new kel_wxdom_click_delegate(this, kel_wxdom_click_delegate::id_dialog, "uid_wxdomcd_dial");
     click_delegate_dialog->view = this;
     search = kel_make<kel_wxdom_search>(this);
@@ -160,6 +160,13 @@ void kel_wxdom::run_search() {
 // ==================================================================== scroll bars
 
 void kel_wxdom::on_scroll_state_changed() {
+    // The thread that changed the state still has the mapping to itself:
+    // the GUI thread reads the copy, whatever the mapping becomes later.
+    {
+        std::lock_guard<std::mutex> hold(scroll_state_mutex_);
+        scroll_state_ = {hscroll_position, hscroll_thumb, hscroll_range,
+                         vscroll_position, vscroll_thumb, vscroll_range};
+    }
     if (!wxThread::IsMain()) {
         CallAfter([this] { set_scroll_bars(); });
         return;
@@ -168,8 +175,13 @@ void kel_wxdom::on_scroll_state_changed() {
 }
 
 void kel_wxdom::set_scroll_bars() {
-    SetScrollbar(wxHORIZONTAL, hscroll_position, std::max(hscroll_thumb, 0), std::max(hscroll_range, 0), true);
-    SetScrollbar(wxVERTICAL, vscroll_position, std::max(vscroll_thumb, 0), std::max(vscroll_range, 0), true);
+    scroll_state state;
+    {
+        std::lock_guard<std::mutex> hold(scroll_state_mutex_);
+        state = scroll_state_;
+    }
+    SetScrollbar(wxHORIZONTAL, state.h_position, std::max(state.h_thumb, 0), std::max(state.h_range, 0), true);
+    SetScrollbar(wxVERTICAL, state.v_position, std::max(state.v_thumb, 0), std::max(state.v_range, 0), true);
     // A new mapping is painted from the buffer as far as it still holds:
     // the paint moves or redraws what the mapping changed.
     wxWindow::Refresh(false);

@@ -40,14 +40,20 @@
 // one-pass painting's, bit for bit. The bands have about equal drawing
 // work (kel_map_view::kept_bands), up to two for each thread.
 //
-// Redrawing needs the layer lock, held only while the objects are drawn;
-// a paint only tries it (five tries 100 ms apart) and, when the worker
-// keeps it, shows the buffer as it was and keeps the stale areas for the
-// next paint.
+// The mapping is read with the layers, under the layer lock: a paint that
+// has a new mapping, size or stale area to follow only tries the lock
+// (five tries 100 ms apart) and, when the worker keeps it (composing a
+// page), shows the buffer as it was, the page before, and leaves the rest
+// to the next paint; so a paint shows the page before a composition or the
+// one after it, never a mapping the worker passes through. A paint with
+// nothing to follow (mapping_changes, the client size, no stale area)
+// shows the buffer without the lock.
 //
 // Threads. Toolkit calls are made on the GUI thread only: a refresh, a
 // dispatcher call or a scroll-bar update asked for on another thread (a
 // module worker filling or deleting layers) is queued to the GUI thread.
+// The scroll bars show a copy of the scroll state taken by the thread that
+// changed it, when its hold of the layer lock ends.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -63,6 +69,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -126,9 +133,10 @@ public:
     // overlay, as it would wipe inverted figures. Any thread.
     void Refresh(bool erase_background = true, const wxRect* rect = nullptr) override;
 
-    // Redraws the stale areas of the back buffer now; with wait the layer
-    // lock is waited for, otherwise only tried. False when the lock was not
-    // had (the areas stay stale). GUI thread.
+    // Follows the mapping and the client size, then redraws the stale
+    // areas of the back buffer now; with wait the layer lock is waited for,
+    // otherwise only tried. False when the lock was not had (nothing
+    // followed, the areas stay stale). GUI thread.
     bool update_back_buffer(bool wait = false);
     // The buffer as last drawn (objects and marks, no overlay).
     const wxBitmap& back_buffer() const { return buffer_; }
@@ -136,6 +144,8 @@ public:
     const wxRegion& stale_region() const { return stale_; }
     // How many times the buffer has been redrawn, whole or in part.
     std::uint64_t buffer_redraws() const { return redraws_; }
+    // The visible rectangle of the mapping the buffer was last drawn for.
+    kel_bounds drawn_visible_rect() const { return drawn_.visible; }
     // The display server's copy of the buffer the paints show.
     const kel_server_copy& server_copy() const { return server_copy_; }
     // The layers' picture under the buffer and the part of it still to be
@@ -226,13 +236,16 @@ private:
         bool keep_y = false;
         bool set = false;
     };
+    // The scroll bars from the copy of the scroll state. GUI thread.
     void set_scroll_bars();
+    // A new mapping, size or stale area the buffer does not follow yet.
+    bool has_changes_to_follow() const;
     // Where the canvas gets a window of its own, its scroll bars are the
     // classic ones (view/map_view_events/own_window.cpp).
     void use_classic_scroll_bars();
     // Size and mapping changes since the buffer was drawn: new pictures, a
     // shift of their pixels, the scaled picture of a wheel zoom, or
-    // everything stale.
+    // everything stale. The caller holds the layer lock.
     void follow_size_and_mapping();
     // The buffer shows the exact buffer of the wheel zoom's start, scaled
     // to the mapping now; false when it cannot (another device area).
@@ -322,6 +335,16 @@ private:
     // The layers in the picture (kept_layer_count when it was drawn).
     std::size_t picture_layers_ = 0;
     drawn_mapping drawn_;
+    // mapping_changes when drawn_ was taken.
+    std::uint64_t drawn_changes_ = 0;
+    // The scroll state the bars show, copied by the thread that changed
+    // it (on_scroll_state_changed) for the GUI thread.
+    struct scroll_state {
+        std::int32_t h_position = 0, h_thumb = 0, h_range = 0;
+        std::int32_t v_position = 0, v_thumb = 0, v_range = 0;
+    };
+    std::mutex scroll_state_mutex_;
+    scroll_state scroll_state_;
     std::uint64_t redraws_ = 0;
     std::uint64_t picture_redraws_ = 0;
     // The wheel zoom: inside a wheel handler (its whole repaint is only a

@@ -95,15 +95,21 @@ bool same_box(const kel_bounds& a, const kel_bounds& b) {
 void kel_wxdom::on_paint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!input_enabled) return;
-    follow_size_and_mapping();
-    if (!buffer_.IsOk()) return;
-    if (!stale_.IsEmpty()) {
-        stop_exact_job();
-        // The worker may hold the layers: after five tries the buffer is
-        // shown as it stands and its stale areas wait for the next paint.
+    if (has_changes_to_follow()) {
+        // The mapping is the layers': the worker may hold both (a page
+        // being composed). After five tries the buffer is shown as it
+        // stands, the page as it was, and what it does not follow waits
+        // for the next paint.
         kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
-        if (hold.held() || layers_locked_by_this_thread()) redraw_stale();
+        if (hold.held() || layers_locked_by_this_thread()) {
+            follow_size_and_mapping();
+            if (!stale_.IsEmpty()) {
+                stop_exact_job();
+                redraw_stale();
+            }
+        }
     }
+    if (!buffer_.IsOk()) return;
     auto draw_over = [this](wxDC& on) {
         kel_wx_screen_device device(on);
         paint_feedback(device);
@@ -122,13 +128,21 @@ void kel_wxdom::on_paint(wxPaintEvent&) {
     draw_over(dc);
 }
 
+bool kel_wxdom::has_changes_to_follow() const {
+    const wxSize size = GetClientSize();
+    return !buffer_.IsOk() || buffer_.GetWidth() != size.x || buffer_.GetHeight() != size.y || !stale_.IsEmpty() ||
+           !drawn_.set || mapping_changes() != drawn_changes_;
+}
+
 bool kel_wxdom::update_back_buffer(bool wait) {
+    kel_layers_lock hold(*this, wait ? kel_layers_lock::mode::wait : kel_layers_lock::mode::try_only);
+    if (!hold.held() && !layers_locked_by_this_thread()) return false;
     follow_size_and_mapping();
     if (!buffer_.IsOk()) return false;
     if (stale_.IsEmpty()) return true;
+    // The job waits for the lock this thread holds: it ends without
+    // drawing once let go.
     stop_exact_job();
-    kel_layers_lock hold(*this, wait ? kel_layers_lock::mode::wait : kel_layers_lock::mode::try_only);
-    if (!hold.held() && !layers_locked_by_this_thread()) return false;
     redraw_stale();
     return true;
 }
@@ -171,6 +185,7 @@ void kel_wxdom::follow_size_and_mapping() {
         exact_buffer_ = wxBitmap();
         exact_pending_ = false;
     }
+    drawn_changes_ = mapping_changes();
     drawn_mapping now;
     now.visible = visible_rect;
     now.area = device_area;
@@ -284,30 +299,30 @@ void kel_wxdom::on_idle(wxIdleEvent& event) {
         Refresh(false);
     }
     if (!exact_due_) return;
-    follow_size_and_mapping();
-    if (!exact_pending_) {
-        exact_due_ = false;
-        return;
-    }
-    if (!exact_on_gui_) {
-        // Off the GUI thread; the window goes on answering meanwhile.
-        exact_due_ = false;
-        start_exact_job();
-        return;
-    }
-    // One band of the layers' picture per idle turn, so that a wheel
-    // notch or a click waits for a band at most; a new notch starts over.
     {
         kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
-        if (hold.held() || layers_locked_by_this_thread()) {
+        if (!hold.held() && !layers_locked_by_this_thread()) {
+            // The worker keeps the layers and the mapping: a later turn.
+            event.RequestMore();
+            return;
+        }
+        follow_size_and_mapping();
+        if (exact_pending_ && exact_on_gui_) {
+            // One band of the layers' picture per idle turn, so that a
+            // wheel notch or a click waits for a band at most; a new notch
+            // starts over.
             if (!draw_picture_band()) {
                 redraw_stale();
                 wxWindow::Refresh(false);
                 return;
             }
+            event.RequestMore();
+            return;
         }
     }
-    event.RequestMore();
+    exact_due_ = false;
+    // Off the GUI thread; the window goes on answering meanwhile.
+    if (exact_pending_) start_exact_job();
 }
 
 bool kel_wxdom::draw_picture_band() {
@@ -569,6 +584,14 @@ void kel_wxdom::stop_exact_job() {
 void kel_wxdom::apply_exact_job(std::uint64_t generation) {
     if (generation != exact_generation_) return;  // cancelled: a later drawing follows
     if (exact_job_.joinable()) exact_job_.join();
+    kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
+    if (!hold.held() && !layers_locked_by_this_thread()) {
+        // The worker keeps the layers and the mapping: the idle turn
+        // follows them later and draws again.
+        exact_due_ = true;
+        wxWakeUpIdle();
+        return;
+    }
     follow_size_and_mapping();
     if (!exact_pending_) return;
     const wxRect client(0, 0, picture_.GetWidth(), picture_.GetHeight());
@@ -583,21 +606,20 @@ void kel_wxdom::apply_exact_job(std::uint64_t generation) {
     picture_stale_.Clear();
     ++picture_redraws_;
     // The marks and the layers above, over the picture.
-    kel_layers_lock hold(*this, kel_layers_lock::mode::try_only);
-    if (hold.held() || layers_locked_by_this_thread()) redraw_stale();
+    redraw_stale();
     wxWindow::Refresh(false);
 }
 
 bool kel_wxdom::finish_wheel_zoom(bool wait) {
     exact_timer_.Stop();
     stop_exact_job();
+    kel_layers_lock hold(*this, wait ? kel_layers_lock::mode::wait : kel_layers_lock::mode::try_only);
+    if (!hold.held() && !layers_locked_by_this_thread()) return false;
     follow_size_and_mapping();
     if (!exact_pending_) {
         exact_due_ = false;
         return true;
     }
-    kel_layers_lock hold(*this, wait ? kel_layers_lock::mode::wait : kel_layers_lock::mode::try_only);
-    if (!hold.held() && !layers_locked_by_this_thread()) return false;
     redraw_stale();
     wxWindow::Refresh(false);
     return true;

@@ -29,7 +29,11 @@
 // diagram's worker. The composition first pulls every parent's map
 // (running the parents that still have to run) and copies their drawings
 // without the view's layer lock; it takes the lock only while it changes
-// the layers, so the window never waits on a parent's computation. Text
+// the layers and the view's mapping (which go together: the objects shown
+// measure themselves at it), so the window never waits on a parent's
+// computation, and a paint, which reads the mapping under the same lock,
+// shows the page before the composition or after it, never a mapping the
+// composition passes through (the fit its texts are measured at). Text
 // is measured through the view's thread-safe measuring service. The
 // objects of a map layer that a composition replaces are not destroyed:
 // the module keeps them, out of the view, and the next composition makes

@@ -198,13 +198,17 @@ TEST_F(manager_fixture, DeletingAsksAsTheLayerHolds) {
     EXPECT_EQ(drawing_order(view()), (std::vector<std::string>{"B", "C"}));
     EXPECT_EQ(view().active_layer, B);
     EXPECT_EQ(column(1), (std::vector<std::string>{"Names", "C", "B"}));
-    // The only layer: one new empty layer, active.
+    // The only layer: one new empty layer, active. B is gone with its
+    // memory, which the new layer may take: the layers are told apart by
+    // their ids, which are never given twice.
     ASSERT_TRUE(view().delete_layer(C->number));
     manager->fill_grid();
+    const std::uint64_t deleted = B->layer_id;
     press_button(manager, kel_layers_manager::id_delete);
     ASSERT_EQ(view().get_layers().count(), 1u);
     kel_vlayer* left = kel_view_model::layer_of(view().get_layers().first_node());
-    EXPECT_NE(left, B);
+    EXPECT_EQ(view().find_layer_by_id(deleted), nullptr);
+    EXPECT_NE(left->layer_id, deleted);
     EXPECT_EQ(left->objects->count(), 0u);
     EXPECT_EQ(view().active_layer, left);
 }

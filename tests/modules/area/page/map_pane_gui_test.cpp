@@ -6,19 +6,22 @@
 // ("NEWPARAM"); the page setup opened for export and print, with its
 // settings file beside the document offered the next time; the zoom-out
 // floor; picks handed to the host; the tool buttons' whole pictures on
-// the display.
+// the display; the page painted again and again while the worker
+// composes it anew.
 // First: its view helpers do not see the model tests' own.
 #include "tests/widgets/gui_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/panes/map_pane.h"
 #include "base/graphics/image.h"
@@ -416,12 +419,83 @@ TEST_F(map_pane_session, copy_puts_the_selected_symbols_on_the_clipboard_as_a_pi
     wxCommandEvent none;
     shown->pane->on_copy(none);
     // What another program is offered: a PNG picture of the symbol.
+    // The reader's thread writes the text and then says so; this thread
+    // reads it only once told, or after the join.
     std::string targets;
-    std::thread reader(
-        [&] { targets = pane_test::output_of("timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null"); });
-    widgets_test::settle_until([&] { return !targets.empty(); }, 10000);
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        targets = pane_test::output_of("timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null");
+        read.store(true, std::memory_order_release);
+    });
+    widgets_test::settle_until([&] { return read.load(std::memory_order_acquire); }, 10000);
     reader.join();
     EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+}
+
+// The page painted again and again while the worker composes it anew,
+// with new maps (a new extent, the page fitted) and with the same maps
+// (the texts measured at a fitted mapping that is given back after): each
+// paint shows the page as it was or as it is after the composition, the
+// same page here, never a mapping the composition passes through. The
+// mapping belongs with the layers under their lock: a paint that read it
+// while the worker writes it would show a page in between, and under
+// ThreadSanitizer it is reported.
+TEST_F(map_pane_session, a_page_painted_while_the_worker_composes_it_shows_the_page_before_or_after) {
+    kel_wxdom* canvas = view();
+    auto* roads = dynamic_cast<road_symbols*>(roads_icon->module());
+    ASSERT_NE(roads, nullptr);
+    // A grid of small squares: a composition that lasts, so that paints
+    // come while it runs.
+    roads->parts.clear();
+    for (int i = 0; i < 90; ++i)
+        for (int j = 0; j < 45; ++j)
+            roads->parts.emplace_back(kel_vector(i * 11.0, j * 11.0, 0), kel_vector(i * 11.0 + 9, j * 11.0 + 9, 0));
+    diagram.handler->post_new_parameters(roads);
+    ASSERT_TRUE(diagram.wait());
+    widgets_test::settle_until([&] { return canvas->stale_region().IsEmpty(); });
+    const kel_bounds page_shown = canvas->visible_rect;
+    const double page_scale = canvas->pixels_per_world;
+    ASSERT_GT(page->page_item(tq_page_item::title).item_layer, 0) << "a title, measured at a fitted mapping";
+
+    const auto same = [](const kel_bounds& a, const kel_bounds& b) {
+        return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+    };
+    int paints = 0, paints_while_composing = 0;
+    std::vector<std::string> other_pages;
+    wxTimer painter;
+    painter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const bool composing = !diagram.handler->worker_idle();
+        // A paint with nothing new to draw, at once.
+        canvas->wxWindow::Refresh(false);
+        canvas->Update();
+        ++paints;
+        if (composing) ++paints_while_composing;
+        const kel_bounds drawn = canvas->drawn_visible_rect();
+        if (!same(drawn, page_shown) && other_pages.size() < 5)
+            other_pages.push_back(std::to_string(drawn.min.x) + "," + std::to_string(drawn.min.y) + " - " +
+                                  std::to_string(drawn.max.x) + "," + std::to_string(drawn.max.y));
+    });
+    painter.Start(3);
+    for (int round = 0; round < 16; ++round) {
+        // New maps, then the same maps composed again.
+        diagram.handler->post_new_parameters(round % 2 ? static_cast<dg_mod_gen*>(page) : roads);
+        widgets_test::settle(10);
+    }
+    painter.Stop();
+    ASSERT_TRUE(diagram.wait());
+    widgets_test::settle(50);
+
+    EXPECT_GT(paints_while_composing, 0) << "of " << paints << " paints";
+    EXPECT_TRUE(other_pages.empty()) << "a paint showed the page at " << other_pages.front();
+    // The page itself is where it was, and so are the scroll bars.
+    EXPECT_TRUE(same(canvas->visible_rect, page_shown));
+    EXPECT_DOUBLE_EQ(canvas->pixels_per_world, page_scale);
+    EXPECT_EQ(canvas->GetScrollPos(wxHORIZONTAL), canvas->hscroll_position);
+    EXPECT_EQ(canvas->GetScrollThumb(wxHORIZONTAL), canvas->hscroll_thumb);
+    EXPECT_EQ(canvas->GetScrollRange(wxHORIZONTAL), canvas->hscroll_range);
+    EXPECT_EQ(canvas->GetScrollPos(wxVERTICAL), canvas->vscroll_position);
+    EXPECT_EQ(canvas->GetScrollThumb(wxVERTICAL), canvas->vscroll_thumb);
+    EXPECT_EQ(canvas->GetScrollRange(wxVERTICAL), canvas->vscroll_range);
 }
 
 TEST(map_pane, the_settings_file_is_the_document_name_with_pagesetup_appended) {
