@@ -402,6 +402,10 @@ protected:
     // that deletes, often the worker: a window hands the dispatcher call and
     // the repaint to its GUI thread. The model clears the selected flags.
     virtual void release_selection(const kel_vect_list& objects, bool notify);
+    // For a view that writes its rectangle itself rather than through
+    // update_mapping: the next paint follows the new mapping instead of
+    // showing its buffer as drawn.
+    void note_mapping_change() { mapping_changes_.fetch_add(1, std::memory_order_acq_rel); }
 
 private:
     kel_list_node* layer_node(std::uint16_t number) const;
@@ -420,7 +424,6 @@ private:
     void set_layer_visible(std::uint16_t number, bool visible);
     double scale_for_zoom(double zoom_factor) const;
     double clamp_zoom(double zoom_factor) const;
-    void note_mapping_change() { mapping_changes_.fetch_add(1, std::memory_order_acq_rel); }
 
     kel_list layers_{true};
     // The index of each layer that was asked for one, guarded by the layer

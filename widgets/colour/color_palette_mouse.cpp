@@ -157,11 +157,8 @@ void kel_color_palette::scroll_to_offset(std::int32_t pixels) {
             (double(get_count()) * (double(width_) - vbar_width_) + hbar_height_ - double(height_) - pixels) * scale_;
         visible_rect.min.y = y0;
         visible_rect.max.y = y0 + height;
-        // The rectangle is written here, not through update_mapping: the
-        // count of mapping changes is moved on by hand (the direction set
-        // as it is), so that the next paint follows the new rectangle
-        // instead of showing its buffer as drawn.
-        set_keep_y_direction(keep_y_direction);
+        // The rectangle is written here, not through update_mapping.
+        note_mapping_change();
     }
     // Painted from the buffer as far as it still holds: the pixels move,
     // the uncovered rows are drawn.
