@@ -21,11 +21,11 @@ using namespace road_test;
 
 // The principal component analysis tried as a new user would: a document
 // of the counties with three data modules (births, sudden infant deaths,
-// non-white births of 1974) opened through File > Open; "ACP" dragged from
+// non-white births of 1974) opened through File > Open; "PCA" dragged from
 // the operators' library and linked to the three; in its window axes 1
 // and 3, Apply: the plane names axis 3. The plane's graph window exported
 // as PNG shows what its screenshot shows; the results saved in a file.
-// Then, in the same program, "CAH" linked to the same three columns: its
+// Then, in the same program, "HAC" linked to the same three columns: its
 // drawn nodes' list filled, Ward in five classes, its report saved; a
 // Filling and a Displaying show the classes on the pane as the page
 // setup's PNG draws them. Then "Bertin" linked to the same three columns:
@@ -36,7 +36,7 @@ using namespace road_test;
 // Displaying shows them on the pane as the page setup's PNG draws them.
 // Last, the correspondence analysis of the same
 // columns in 3, 4 and 5 classes: their document opened through File >
-// Open, "AFC" linked to its three classifications, axes 1 and 2, Apply;
+// Open, "CA" linked to its three classifications, axes 1 and 2, Apply;
 // the plane's graph window exported as PNG shows what its screenshot
 // shows; the results saved in a file.
 TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
@@ -73,7 +73,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     keep_screen(home / "acp_opened.png");
     ASSERT_FALSE(has_window("could not be computed")) << "the document computes";
 
-    // 2. "ACP" from the operators' library onto the diagram, then the three data modules linked to it in order.
+    // 2. "PCA" from the operators' library onto the diagram, then the three data modules linked to it in order.
     drag(1, library_icon(dg_module_type::principal_components).x, library_icon(dg_module_type::principal_components).y,
          260, 540);
     (void)settled(10s);
@@ -84,7 +84,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     keep_screen(home / "acp_linked.png");
 
     // 3. Its window: the eigenvalues and the plane of axes 1 and 2.
-    const screen_box dialog = open_module_dialog(260, 540, "^Parameters of module ACP$");
+    const screen_box dialog = open_module_dialog(260, 540, "^Parameters of module PCA$");
     ASSERT_GT(dialog.width, 0);
     (void)settled(5s);
     const wxImage first = kept_screenshot(home / "acp_window.png");
@@ -104,7 +104,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     click(dialog.x + dialog.width - 86, dialog.y + dialog.height - 15);  // Apply
     (void)settled(20s);
     const wxImage applied = kept_screenshot(home / "acp_axes_1_3.png");
-    ASSERT_TRUE(has_window("^Parameters of module ACP$")) << "the window stays open";
+    ASSERT_TRUE(has_window("^Parameters of module PCA$")) << "the window stays open";
     const wxRect plane_rect(dialog.x + 200, dialog.y + 40, dialog.width - 210, 200);
     const double plane_change = differing_share(first.GetSubImage(plane_rect), applied.GetSubImage(plane_rect));
     std::fprintf(stderr, "plane changed: %.4f\n", plane_change);
@@ -169,7 +169,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     ASSERT_TRUE(wait_gone("^Parameters of module"));
 
     // 7. A hierarchical classification of the same three columns, in the
-    // same program: the plane's graph window moved out of the way; "CAH"
+    // same program: the plane's graph window moved out of the way; "HAC"
     // from the operators' library, linked from the three data modules.
     for (const std::string& id : windows_named("^Ostrel Graphics$")) xdotool("windowmove " + id + " 1590 990");
     const library_place cah_icon = library_icon(dg_module_type::clustering);
@@ -185,7 +185,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // popup list taller than ten rows of text); Ward's criterion (the
     // central moment of order 2) in five classes, Apply; the report saved
     // in a file (the name gets ".txt"); OK.
-    const screen_box cah = open_module_dialog(330, 600, "^Parameters of module CAH$");
+    const screen_box cah = open_module_dialog(330, 600, "^Parameters of module HAC$");
     ASSERT_GT(cah.width, 0);
     const std::vector<std::string> before_list = program_windows();
     click_in(cah, 152, 250);  // the drawn nodes' list: its arrow, at the combo's right end
@@ -450,7 +450,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     keep_screen(home / "afc_linked.png");
 
     // 15. Two axes, 1 and 2, Apply; the plane in its graph window.
-    const screen_box afc = open_module_dialog(260, 540, "^Parameters of module AFC$");
+    const screen_box afc = open_module_dialog(260, 540, "^Parameters of module CA$");
     ASSERT_GT(afc.width, 0);
     click_in(afc, 18, 102);                                  // "2 axes"
     click(afc.x + afc.width - 86, afc.y + afc.height - 15);  // Apply
@@ -488,7 +488,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     ASSERT_TRUE(wait_file(afc_results + ".txt")) << "the correspondence analysis' results";
     std::ifstream afc_written(afc_results + ".txt", std::ios::binary);
     const std::string afc_text((std::istreambuf_iterator<char>(afc_written)), std::istreambuf_iterator<char>());
-    EXPECT_NE(afc_text.find("\tcontrib_cumul\t"), std::string::npos);
+    EXPECT_NE(afc_text.find("\tTotal\t"), std::string::npos);
     EXPECT_NE(afc_text.find("\tIdentifiers\taxis1\taxis2\r\n"), std::string::npos);
     click_module_ok(afc);
     ASSERT_TRUE(wait_gone("^Parameters of module"));

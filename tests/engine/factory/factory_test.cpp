@@ -75,7 +75,7 @@ TEST(module_factory, codes_choose_classes_by_family_and_processing_types) {
         }
     }
     EXPECT_EQ(utf8(f.builder.module_name(dg_family::representation, dg_module_type::sea_urchins)), "Sea urchins");
-    EXPECT_EQ(utf8(f.builder.module_name(dg_family::processing, dg_module_type::clustering)), "CAH");
+    EXPECT_EQ(utf8(f.builder.module_name(dg_family::processing, dg_module_type::clustering)), "HAC");
     EXPECT_EQ(utf8(f.builder.module_name(dg_family::page, dg_module_type{42})), "Displaying");
 }
 
