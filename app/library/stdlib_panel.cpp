@@ -19,6 +19,8 @@
 #include "base/tree/data_tree.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/gtk_windows.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/buttons/bitmap_button.h"
@@ -62,6 +64,8 @@ void tq_stdlib::setup(tq_auimain* frame, const kel_string* library_name, const k
     owner = frame;
     library_name_ = copy_or_empty(library_name);
     diagram = new tq_diagram(this, id_diagram, frame);
+    // Rows that the pane cannot show have a scroll bar the user sees.
+    kel_gtk_use_classic_scroll_bars(diagram);
     user_library_ = file != nullptr;
     if (file) {
         file_ = kel_make<kel_path>();
@@ -133,8 +137,9 @@ bool tq_stdlib::save_library() {
     if (tq_write_user_library(root.get(), file_.get(), error.get())) return true;
     // The old file is kept; the user learns that the change is not stored.
     kel_owned<kel_string> text(error ? tq_save_failure_text(error.get()) : nullptr);
-    wxMessageBox(text && text->length() > 0 ? kel_wx_text(text.get()) : kel_wx_catalogue_text("err_open_write"),
-                 "Message", wxOK | wxICON_ERROR, this);
+    kel_wxwin_message_box(
+        text && text->length() > 0 ? kel_wx_text(text.get()) : kel_wx_catalogue_text("err_open_write"), "Message",
+        wxOK | wxICON_ERROR, this);
     return false;
 }
 
@@ -242,7 +247,9 @@ void tq_stdlib::rename_to(const kel_string* text) {
 
 void tq_stdlib::on_delete(wxCommandEvent&) {
     if (!user_library_) return;
-    if (wxMessageBox(kel_wx_catalogue_text("tq_lib_del"), "Message", wxYES_NO | wxICON_QUESTION, this) != wxYES) return;
+    if (kel_wxwin_message_box(kel_wx_catalogue_text("tq_lib_del"), "Message", wxYES_NO | wxICON_QUESTION, this) !=
+        wxYES)
+        return;
     if (file_) (void)file_->remove();
     if (owner) {
         (void)owner->aui.DetachPane(this);
