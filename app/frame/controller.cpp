@@ -21,6 +21,7 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/program_pictures.h"
 #include "app/frame/window_geometry.h"
+#include "app/library/stdlib_panel.h"
 #include "app/panes/map_pane.h"
 #include "app/update/licence_info.h"
 #include "app/update/update_check.h"
@@ -508,6 +509,9 @@ void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* pref
     frame->aui.Update();
     pane.MinSize(minimum_side, minimum_side);
     frame->aui.Update();
+    // Libraries that show their names: several rows in sight.
+    for (tq_stdlib* library : {frame->operators_library, frame->displayers_library})
+        if (library && library->handler() && library->handler()->show_names) library->fit_docked_height();
     if (!prefs) return;
     kel_owned<kel_string> text = layout_text(frame->aui);
     if (!text) return;

@@ -5,6 +5,9 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/diagram/diagicon.h"
 #include "app/diagram/diagram.h"
 #include "app/document/document_file.h"
@@ -204,9 +207,38 @@ void tq_stdlib::on_toggle_names(wxCommandEvent&) {
     SetSize(size.x + 1, size.y);
     SetSize(size);
     Layout();
+    fit_docked_height();
     diagram->Refresh();
     if (kel_prefman* prefs = tq_app().prefs)
         (void)prefs->set_bool(tq_library_names_key(library_name_.get()).c_str(), h->show_names);
+}
+
+void tq_stdlib::fit_docked_height() {
+    tq_diagram_handler* h = handler();
+    if (!owner || !diagram || !h) return;
+    wxAuiPaneInfo& pane = owner->aui.GetPane(this);
+    if (!pane.IsOk() || !pane.IsShown() || !pane.IsDocked()) return;
+    if (pane.dock_direction != wxAUI_DOCK_LEFT && pane.dock_direction != wxAUI_DOCK_RIGHT) return;
+    // The panes of the column share its height in proportion to their
+    // shares.
+    wxAuiPaneInfoArray& panes = owner->aui.GetAllPanes();
+    int column = 0;
+    long long others = 0;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& p = panes.Item(i);
+        if (!p.IsShown() || !p.IsDocked() || p.dock_direction != pane.dock_direction ||
+            p.dock_layer != pane.dock_layer || p.dock_row != pane.dock_row)
+            continue;
+        column += p.rect.height;
+        if (p.window != this) others += p.dock_proportion;
+    }
+    const int around = pane.rect.height - diagram->GetClientSize().y;
+    const int icons = static_cast<int>(std::ceil(h->get_icons_bounds().height()));
+    const int wanted = std::min(icons, column / 3) + around;
+    if (others <= 0 || wanted <= 0 || wanted >= column) return;
+    pane.dock_proportion =
+        static_cast<int>(std::clamp<long long>(std::llround(double(others) * wanted / (column - wanted)), 1, 1 << 30));
+    owner->aui.Update();
 }
 
 void tq_stdlib::on_move(wxCommandEvent& event) {

@@ -322,8 +322,9 @@ TEST(ModuleLibraries, AFrameShowsTheLibraryFilesOfTheFolderAndRemembersHiddenNam
 }
 
 // Mend: with names shown, a library's icons take more rows than its pane
-// shows; the pane scrolls to them, with a scroll bar the user sees, and the
-// bar follows every toggle of the names.
+// showed (one); the docked pane grows to show several, scrolls to the
+// others, with a scroll bar the user sees, and the bar follows every toggle
+// of the names.
 TEST(ModuleLibraries, NamesThatTakeMoreRowsThanThePaneShowsGiveItAScrollBar) {
     library_context context;
     tq_auimain_handler controller;
@@ -351,9 +352,17 @@ TEST(ModuleLibraries, NamesThatTakeMoreRowsThanThePaneShowsGiveItAScrollBar) {
         run_menu(operators, tq_stdlib::id_names);
         settle(100);
         SCOPED_TRACE(operators->handler()->show_names ? "names shown" : "names hidden");
-        if (operators->handler()->show_names)
+        if (operators->handler()->show_names) {
             ASSERT_GT(operators->handler()->get_icons_bounds().height(), diagram->GetClientSize().y)
                 << "the named icons take more rows than the pane shows";
+            // Several rows in sight: the pane grew to show at least three.
+            double first_row = icon_at(operators, 1)->position.y, pitch = 0;
+            for (std::uint32_t k = 2; k <= operators->handler()->icons.count() && pitch <= 0; ++k)
+                pitch = icon_at(operators, k)->position.y - first_row;
+            ASSERT_GT(pitch, 0);
+            EXPECT_GE(diagram->GetClientSize().y, 3 * pitch)
+                << "rows of " << pitch << " pixels in a pane " << diagram->GetClientSize().y << " tall";
+        }
         EXPECT_EQ(bar_follows_icons(), "");
     }
 }
