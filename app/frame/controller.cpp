@@ -494,6 +494,16 @@ void tq_auimain_handler::apply_perspective(const kel_string* text, tq_auimain* f
     aui.Update();
 }
 
+namespace {
+
+// Libraries that show their names: several rows in sight.
+void fit_named_libraries(tq_auimain* frame, bool grow_only) {
+    for (tq_stdlib* library : {frame->operators_library, frame->displayers_library})
+        if (library && library->handler() && library->handler()->show_names) library->fit_docked_height(grow_only);
+}
+
+}  // namespace
+
 void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* prefs) {
     if (!frame || !frame->doc) return;
     if (prefs) {
@@ -501,6 +511,7 @@ void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* pref
         if (prefs->found && stored && stored->length() > 0) {
             kel_owned<kel_string> copy(kel_new_copy(stored));
             apply_perspective(copy.get(), frame);
+            fit_named_libraries(frame, true);
             return;
         }
     }
@@ -509,9 +520,7 @@ void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* pref
     frame->aui.Update();
     pane.MinSize(minimum_side, minimum_side);
     frame->aui.Update();
-    // Libraries that show their names: several rows in sight.
-    for (tq_stdlib* library : {frame->operators_library, frame->displayers_library})
-        if (library && library->handler() && library->handler()->show_names) library->fit_docked_height();
+    fit_named_libraries(frame, false);
     if (!prefs) return;
     kel_owned<kel_string> text = layout_text(frame->aui);
     if (!text) return;

@@ -213,7 +213,7 @@ void tq_stdlib::on_toggle_names(wxCommandEvent&) {
         (void)prefs->set_bool(tq_library_names_key(library_name_.get()).c_str(), h->show_names);
 }
 
-void tq_stdlib::fit_docked_height() {
+void tq_stdlib::fit_docked_height(bool grow_only) {
     tq_diagram_handler* h = handler();
     if (!owner || !diagram || !h) return;
     wxAuiPaneInfo& pane = owner->aui.GetPane(this);
@@ -236,6 +236,7 @@ void tq_stdlib::fit_docked_height() {
     const int icons = static_cast<int>(std::ceil(h->get_icons_bounds().height()));
     const int wanted = std::min(icons, column / 3) + around;
     if (others <= 0 || wanted <= 0 || wanted >= column) return;
+    if (grow_only && pane.rect.height >= wanted) return;
     pane.dock_proportion =
         static_cast<int>(std::clamp<long long>(std::llround(double(others) * wanted / (column - wanted)), 1, 1 << 30));
     owner->aui.Update();
