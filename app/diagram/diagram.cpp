@@ -13,6 +13,7 @@
 #include "app/frame/main_frame.h"
 #include "base/io/path.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 namespace {
@@ -93,7 +94,7 @@ bool tq_diagram_handler::on_drop_files(const wxArrayString& files, std::int32_t 
             }
         }
         if (already_open)
-            wxMessageBox(kel_wx_catalogue_text("err_doc_already_opened"), "Message", wxOK | wxCENTRE, window);
+            kel_wxwin_message_box(kel_wx_catalogue_text("err_doc_already_opened"), "Message", wxOK | wxCENTRE, window);
         kel_wxdiagicon* outlines = nullptr;
         for (kel_list_node* n = icons.first_node(); n && !outlines && !new_maps.empty(); n = icons.next_node(n)) {
             const dg_mod_gen* m = dg_module_of(kel_icon_of(n));

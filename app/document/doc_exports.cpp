@@ -18,13 +18,15 @@
 #include "base/text/string.h"
 #include "engine/gui/module_icon.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "view/map_view/wxdom.h"
 
 namespace {
 
-int tell(const wxString& text, long buttons = wxOK) {
-    wxMessageDialog box(nullptr, text, "Message", buttons | wxCENTRE);
+// A box over the document's frame.
+int tell(wxWindow* document, const wxString& text, long buttons = wxOK) {
+    wxMessageDialog box(kel_wxwin_message_parent(document), text, "Message", buttons | wxCENTRE);
     return box.ShowModal();
 }
 
@@ -52,7 +54,7 @@ void tq_doc::run_multimap() {
     std::vector<tq_multimap_icon> modules = diagram_modules();
     const bool has_path = path_ && path_->get_component_count() > 0;
     if (const char* refusal = tq_multimap_check(has_path, modules)) {
-        tell(kel_wx_catalogue_text(refusal));
+        tell(this, kel_wx_catalogue_text(refusal));
         return;
     }
     std::unique_ptr<tq_multimap_wiz, void (*)(tq_multimap_wiz*)> wizard(new tq_multimap_wiz(this, tq_mm_wizard),
@@ -82,7 +84,7 @@ void tq_doc::run_multimap() {
         wxString text = kel_wx_catalogue_text(key.c_str());
         if (key == "tqdoc_multimap_export_fail")
             for (const std::string& file : outcome.failed_files) text += "\n" + wxString::FromUTF8(file.c_str());
-        tell(text);
+        tell(this, text);
     }
 }
 
@@ -90,7 +92,7 @@ void tq_doc::export_webmap() {
     tq_diagram_handler* h = handler();
     if (!h) return;
     if (!path_ || path_->get_component_count() == 0 || h->modified) {
-        tell(kel_wx_catalogue_text("tqdoc_yourmapnotsaved"));
+        tell(this, kel_wx_catalogue_text("tqdoc_yourmapnotsaved"));
         return;
     }
     std::vector<tq_webmap_page> pages;
@@ -102,12 +104,12 @@ void tq_doc::export_webmap() {
         pages.push_back({page, map ? map->view() : nullptr});
     }
     if (pages.empty()) {
-        tell(kel_wx_catalogue_text("tqdoc_yourmapnodraw"));
+        tell(this, kel_wx_catalogue_text("tqdoc_yourmapnodraw"));
         return;
     }
     kel_owned<kel_path> folder = tq_webmap_folder(path_.get());
     if (!folder || !folder->create_directories()) {
-        tell(with_path("tqdoc_yourmaperrcreatedir", folder.get()));
+        tell(this, with_path("tqdoc_yourmaperrcreatedir", folder.get()));
         return;
     }
     tq_webmap_result result;
@@ -118,11 +120,11 @@ void tq_doc::export_webmap() {
         result = write_webmap_package(folder.get(), pages, h->group(), tq_webmap_base_name(folder.get()), viewer.get());
     }
     if (!result.written) {
-        tell(with_path("tqdoc_yourmaperr", folder.get()));
+        tell(this, with_path("tqdoc_yourmaperr", folder.get()));
         return;
     }
-    if (result.preview_missing) tell(kel_wx_catalogue_text("tqdoc_yourmapnopreview"));
-    tell(with_path("tqdoc_yourmapok", folder.get()));
+    if (result.preview_missing) tell(this, kel_wx_catalogue_text("tqdoc_yourmapnopreview"));
+    tell(this, with_path("tqdoc_yourmapok", folder.get()));
     const wxString url = "file://" + wxString::FromUTF8(folder->get_native_text());
     if (open_folder)
         open_folder(url);

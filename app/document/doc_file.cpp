@@ -34,6 +34,7 @@
 #include "engine/module/app_module.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "mapfiles/columnwizard/column_wizard.h"
 #include "mapfiles/import/map_import.h"
@@ -51,7 +52,7 @@ constexpr std::size_t lines_per_failure = 6;
 // A box of the catalogue text with the caption "Message"; the button
 // pressed.
 int message_box(wxWindow* parent, const wxString& text, long buttons) {
-    wxMessageDialog box(parent, text, "Message", buttons | wxCENTRE);
+    wxMessageDialog box(kel_wxwin_message_parent(parent), text, "Message", buttons | wxCENTRE);
     return box.ShowModal();
 }
 
@@ -286,7 +287,7 @@ void tq_doc::offer_run_failures(const kel_path* path, wxWindow* asker) {
     const wxWeakRef<wxWindow> asked_by(asker);
     CallAfter([this, question, lines, asked_by] {
         wxWindow* over = message_parent(asked_by.get());
-        wxMessageDialog box(over, question, "Message", wxYES_NO | wxCENTRE);
+        wxMessageDialog box(kel_wxwin_message_parent(over), question, "Message", wxYES_NO | wxCENTRE);
         box.SetExtendedMessage(lines);
         if (box.ShowModal() != wxID_YES) return;
         tq_diagram_handler* now = handler();
@@ -522,8 +523,8 @@ void tq_doc::set_path(const kel_path* path) {
     kel_owned<kel_path> copy(path ? kel_new_copy(path) : nullptr);
     if (path && !copy) return;
     path_ = std::move(copy);
-    kel_owned<kel_string> title(path_ ? tq_document_title(path_.get())
-                                      : kel_new_copy(kel_message_text("untitled_doc")));
+    untitled_number_ = path_ ? 0 : controller ? controller->free_untitled_number(this) : 1;
+    kel_owned<kel_string> title(path_ ? tq_document_title(path_.get()) : tq_untitled_title(untitled_number_));
     if (title) title_ = std::move(title);
     update_captions();
 }
@@ -542,5 +543,9 @@ void tq_doc::update_captions() {
 
 void tq_doc::set_controller(tq_auimain_handler* new_controller) {
     controller = new_controller;
+    if (!path_ && controller) {
+        untitled_number_ = controller->free_untitled_number(this);
+        if (kel_owned<kel_string> title{tq_untitled_title(untitled_number_)}) title_ = std::move(title);
+    }
     update_captions();
 }

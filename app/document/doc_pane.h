@@ -205,6 +205,12 @@ public:
     tq_diagram_handler* palette_handler() const;
     const kel_path* path() const { return path_.get(); }
     const kel_string* title() const { return title_.get(); }
+    // A document without a path is told apart from the others by its
+    // number: 1 titles it "no name" (the catalogue's "untitled_doc"), n > 1
+    // "no name n". The number is the smallest no other frame's document
+    // without path holds, given when the pane gets its controller or loses
+    // its path; 0 for a document with a path.
+    std::uint32_t untitled_number() const { return untitled_number_; }
     std::time_t last_save_time() const { return last_save_; }
     void set_last_save_time(std::time_t at) { last_save_ = at; }
 
@@ -248,4 +254,5 @@ private:
     kel_owned<kel_path> path_;
     std::time_t last_save_ = 0;
     kel_owned<kel_string> title_;
+    std::uint32_t untitled_number_ = 1;
 };

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "base/containers/list.h"
 #include "base/io/path.h"
 #include "base/text/error.h"
 #include "base/text/intern.h"
+#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "engine/factory/mod_builder.h"
@@ -233,6 +235,13 @@ kel_string* tq_document_title(const kel_path* path) {
     }
     if (ok && n >= 1) ok = title->append(path->get_component(n));
     return ok ? title.release() : nullptr;
+}
+
+kel_string* tq_untitled_title(std::uint32_t number) {
+    kel_owned<kel_string> title(kel_new_copy(kel_message_text("untitled_doc")));
+    if (!title) return nullptr;
+    if (number > 1 && !title->append_text((" " + std::to_string(number)).c_str(), kel_charset_win)) return nullptr;
+    return title.release();
 }
 
 bool tq_save_document(kel_data_tree* root, kel_path* path, kel_error* error) {

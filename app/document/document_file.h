@@ -131,6 +131,10 @@ bool tq_is_map_path(const kel_path* path);
 // after "/" and the folder when there are exactly two. A new string
 // (caller owns), null when it cannot be made.
 [[nodiscard]] kel_string* tq_document_title(const kel_path* path);
+// The title of the document without path numbered n: the catalogue's
+// "untitled_doc" for n = 1 (and 0), followed by a blank and n for n > 1. A
+// new string (caller owns), null when it cannot be made.
+[[nodiscard]] kel_string* tq_untitled_title(std::uint32_t number);
 
 // Saves a document tree (the Save command without its
 // window): the path's extension becomes ".tq" (the caller's path is

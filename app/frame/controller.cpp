@@ -21,6 +21,7 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/program_pictures.h"
 #include "app/frame/window_geometry.h"
+#include "app/library/stdlib_panel.h"
 #include "app/panes/map_pane.h"
 #include "app/update/licence_info.h"
 #include "app/update/update_check.h"
@@ -33,6 +34,7 @@
 #include "catalogue/local.h"
 #include "geometry/screen/file_tool.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/messages/about.h"
@@ -170,8 +172,10 @@ void add_label_shortcuts(wxMenu* menu, std::vector<wxAcceleratorEntry>& entries)
     }
 }
 
-void say_already_open() {
-    wxMessageBox(kel_wx_catalogue_text("err_doc_already_opened"), "Message", wxOK | wxICON_INFORMATION);
+// Said over the window that asked, else over the frame holding the
+// document.
+void say_already_open(wxWindow* over) {
+    kel_wxwin_message_box(kel_wx_catalogue_text("err_doc_already_opened"), "Message", wxOK | wxICON_INFORMATION, over);
 }
 
 }  // namespace
@@ -331,7 +335,7 @@ tq_auimain* tq_auimain_handler::find_untouched_frame() const {
 tq_auimain* tq_auimain_handler::open_document(kel_path* path, wxWindow* asker) {
     if (!path) return nullptr;
     if (is_document_open(path)) {
-        say_already_open();
+        say_already_open(asker ? asker : frame_of_document(path));
         return nullptr;
     }
     tq_auimain* frame = find_untouched_frame();
@@ -351,8 +355,8 @@ bool tq_auimain_handler::on_close_frame(tq_auimain* frame, bool can_veto) {
     if (quitting_ || !frames_.empty() || !prefs) return true;
     const bool ask = prefs->get_bool("tq_diagcheckexitlastclose") && prefs->found;
     if (ask) {
-        const int answer = wxMessageBox(kel_wx_catalogue_text("uid_tqpref_diagaskexitlastclose"), "Message",
-                                        wxYES_NO | wxICON_QUESTION, frame);
+        const int answer = kel_wxwin_message_box(kel_wx_catalogue_text("uid_tqpref_diagaskexitlastclose"), "Message",
+                                                 wxYES_NO | wxICON_QUESTION, frame);
         if (answer != wxYES) {
             if (tq_auimain* made = new_frame(purpose::new_document)) made->Show();
             return true;
@@ -397,7 +401,7 @@ tq_auimain* tq_auimain_handler::open_command_line_document(const char* text) {
     kel_owned<kel_path> path = path_of_text(text);
     if (!path) return nullptr;
     if (is_document_open(path.get())) {
-        say_already_open();
+        say_already_open(frame_of_document(path.get()));
         return nullptr;
     }
     return open_in_new_frame(path.get());
@@ -448,11 +452,22 @@ void tq_auimain_handler::forget_frame(tq_auimain* frame) {
 
 bool tq_auimain_handler::is_map_file(const kel_path* path) const { return tq_is_map_path(path); }
 
-bool tq_auimain_handler::is_document_open(const kel_path* path) const {
-    if (!path) return false;
+bool tq_auimain_handler::is_document_open(const kel_path* path) const { return frame_of_document(path) != nullptr; }
+
+std::uint32_t tq_auimain_handler::free_untitled_number(const tq_doc* asking) const {
+    std::vector<std::uint32_t> held;
     for (const tq_auimain* frame : frames_)
-        if (frame->doc && frame->doc->path() && frame->doc->path()->equals(path)) return true;
-    return false;
+        if (frame->doc && frame->doc != asking && !frame->doc->path()) held.push_back(frame->doc->untitled_number());
+    std::uint32_t number = 1;
+    while (std::find(held.begin(), held.end(), number) != held.end()) ++number;
+    return number;
+}
+
+tq_auimain* tq_auimain_handler::frame_of_document(const kel_path* path) const {
+    if (!path) return nullptr;
+    for (tq_auimain* frame : frames_)
+        if (frame->doc && frame->doc->path() && frame->doc->path()->equals(path)) return frame;
+    return nullptr;
 }
 
 void tq_auimain_handler::apply_perspective(const kel_string* text, tq_auimain* frame) {
@@ -479,6 +494,16 @@ void tq_auimain_handler::apply_perspective(const kel_string* text, tq_auimain* f
     aui.Update();
 }
 
+namespace {
+
+// Libraries that show their names: several rows in sight.
+void fit_named_libraries(tq_auimain* frame, bool grow_only) {
+    for (tq_stdlib* library : {frame->operators_library, frame->displayers_library})
+        if (library && library->handler() && library->handler()->show_names) library->fit_docked_height(grow_only);
+}
+
+}  // namespace
+
 void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* prefs) {
     if (!frame || !frame->doc) return;
     if (prefs) {
@@ -486,6 +511,7 @@ void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* pref
         if (prefs->found && stored && stored->length() > 0) {
             kel_owned<kel_string> copy(kel_new_copy(stored));
             apply_perspective(copy.get(), frame);
+            fit_named_libraries(frame, true);
             return;
         }
     }
@@ -494,6 +520,7 @@ void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* pref
     frame->aui.Update();
     pane.MinSize(minimum_side, minimum_side);
     frame->aui.Update();
+    fit_named_libraries(frame, false);
     if (!prefs) return;
     kel_owned<kel_string> text = layout_text(frame->aui);
     if (!text) return;
@@ -518,7 +545,7 @@ bool tq_auimain_handler::ask_save_before_close(tq_auimain* frame) {
     tq_diagram_handler* h = frame && frame->doc ? frame->doc->handler() : nullptr;
     if (!h || !h->modified) return true;
     const wxString question = kel_wx_catalogue_text("app_ask_save") + " '" + kel_wx_text(frame->doc->title()) + " '";
-    const int answer = wxMessageBox(question, "Message", wxYES_NO | wxCANCEL | wxICON_QUESTION, frame);
+    const int answer = kel_wxwin_message_box(question, "Message", wxYES_NO | wxCANCEL | wxICON_QUESTION, frame);
     if (answer == wxCANCEL) return false;
     if (answer == wxNO) return true;
     frame->doc->save();

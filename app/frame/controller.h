@@ -31,6 +31,7 @@ class kel_prefman;
 class kel_star_ipc;
 class kel_string;
 class tq_auimain;
+class tq_doc;
 class tq_draw;
 class wxCommandEvent;
 class wxString;
@@ -163,6 +164,11 @@ public:
     bool is_map_file(const kel_path* path) const;
     // True when the document of some frame has a path equal to it.
     bool is_document_open(const kel_path* path) const;
+    // The smallest number from 1 up that no frame's document without path
+    // holds, the asking document left out (tq_doc::untitled_number).
+    std::uint32_t free_untitled_number(const tq_doc* asking) const;
+    // The frame whose document has a path equal to it; null when none.
+    tq_auimain* frame_of_document(const kel_path* path) const;
 
     // The layout rule above, then the layout is updated.
     void apply_perspective(const kel_string* text, tq_auimain* frame);

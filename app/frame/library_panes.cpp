@@ -17,6 +17,7 @@
 #include "base/io/path.h"
 #include "base/storage/prefs.h"
 #include "base/text/string.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 namespace {
@@ -67,8 +68,9 @@ kel_owned<kel_path> libraries_folder() {
     return folder;
 }
 
-bool user_says_yes(const char* key) {
-    return wxMessageBox(kel_wx_catalogue_text(key), "Message", wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
+// Asked over the frame whose layout the command changes.
+bool user_says_yes(const char* key, wxWindow* frame) {
+    return kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxYES_NO | wxICON_QUESTION, frame) == wxYES;
 }
 
 kel_owned<kel_string> layout_of(wxAuiManager& aui) {
@@ -162,7 +164,7 @@ void tq_auimain_handler::on_new_user_library(wxCommandEvent&, tq_auimain* frame)
     kel_owned<kel_path> file(tq_free_library_file(folder.get(), tq_library_file_base(typed.get())));
     if (!file) {
         // Every name is taken: nothing is made, no library is overwritten.
-        wxMessageBox(kel_wx_catalogue_text("tq_lib_nofreename"), "Message", wxOK | wxICON_INFORMATION, frame);
+        kel_wxwin_message_box(kel_wx_catalogue_text("tq_lib_nofreename"), "Message", wxOK | wxICON_INFORMATION, frame);
         return;
     }
     kel_string name(tq_user_library_prefix, kel_charset_win);
@@ -176,25 +178,25 @@ void tq_auimain_handler::on_new_user_library(wxCommandEvent&, tq_auimain* frame)
 }
 
 void tq_auimain_handler::on_save_default_layout(wxCommandEvent&, tq_auimain* frame) {
-    if (!frame || !user_says_yes("perspective_savedef")) return;
+    if (!frame || !user_says_yes("perspective_savedef", frame)) return;
     kel_owned<kel_string> text = layout_of(frame->aui);
     if (text && tq_app().prefs) (void)tq_app().prefs->set_string("tq_main_defperspective", text.get());
 }
 
 void tq_auimain_handler::on_use_default_layout(wxCommandEvent&, tq_auimain* frame) {
-    if (!frame || !user_says_yes("perspective_loaddef")) return;
+    if (!frame || !user_says_yes("perspective_loaddef", frame)) return;
     kel_owned<kel_string> text = stored_layout("tq_main_defperspective");
     apply_perspective(text.get(), frame);
 }
 
 void tq_auimain_handler::on_reset_layout(wxCommandEvent&, tq_auimain* frame) {
-    if (!frame || !user_says_yes("perspective_resetdef")) return;
+    if (!frame || !user_says_yes("perspective_resetdef", frame)) return;
     kel_owned<kel_string> text = stored_layout("tq_main_origperspective");
     apply_perspective(text.get(), frame);
 }
 
 void tq_auimain_handler::on_dock_all(wxCommandEvent&, tq_auimain* frame) {
-    if (!frame || !user_says_yes("perspective_dockall")) return;
+    if (!frame || !user_says_yes("perspective_dockall", frame)) return;
     wxAuiPaneInfoArray& panes = frame->aui.GetAllPanes();
     for (std::size_t i = 0; i < panes.GetCount(); ++i)
         if (panes.Item(i).IsFloating()) panes.Item(i).Dock();

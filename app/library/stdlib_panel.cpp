@@ -5,6 +5,9 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/diagram/diagicon.h"
 #include "app/diagram/diagram.h"
 #include "app/document/document_file.h"
@@ -19,6 +22,8 @@
 #include "base/tree/data_tree.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/gtk_windows.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/buttons/bitmap_button.h"
@@ -62,6 +67,8 @@ void tq_stdlib::setup(tq_auimain* frame, const kel_string* library_name, const k
     owner = frame;
     library_name_ = copy_or_empty(library_name);
     diagram = new tq_diagram(this, id_diagram, frame);
+    // Rows that the pane cannot show have a scroll bar the user sees.
+    kel_gtk_use_classic_scroll_bars(diagram);
     user_library_ = file != nullptr;
     if (file) {
         file_ = kel_make<kel_path>();
@@ -133,8 +140,9 @@ bool tq_stdlib::save_library() {
     if (tq_write_user_library(root.get(), file_.get(), error.get())) return true;
     // The old file is kept; the user learns that the change is not stored.
     kel_owned<kel_string> text(error ? tq_save_failure_text(error.get()) : nullptr);
-    wxMessageBox(text && text->length() > 0 ? kel_wx_text(text.get()) : kel_wx_catalogue_text("err_open_write"),
-                 "Message", wxOK | wxICON_ERROR, this);
+    kel_wxwin_message_box(
+        text && text->length() > 0 ? kel_wx_text(text.get()) : kel_wx_catalogue_text("err_open_write"), "Message",
+        wxOK | wxICON_ERROR, this);
     return false;
 }
 
@@ -199,9 +207,39 @@ void tq_stdlib::on_toggle_names(wxCommandEvent&) {
     SetSize(size.x + 1, size.y);
     SetSize(size);
     Layout();
+    fit_docked_height();
     diagram->Refresh();
     if (kel_prefman* prefs = tq_app().prefs)
         (void)prefs->set_bool(tq_library_names_key(library_name_.get()).c_str(), h->show_names);
+}
+
+void tq_stdlib::fit_docked_height(bool grow_only) {
+    tq_diagram_handler* h = handler();
+    if (!owner || !diagram || !h) return;
+    wxAuiPaneInfo& pane = owner->aui.GetPane(this);
+    if (!pane.IsOk() || !pane.IsShown() || !pane.IsDocked()) return;
+    if (pane.dock_direction != wxAUI_DOCK_LEFT && pane.dock_direction != wxAUI_DOCK_RIGHT) return;
+    // The panes of the column share its height in proportion to their
+    // shares.
+    wxAuiPaneInfoArray& panes = owner->aui.GetAllPanes();
+    int column = 0;
+    long long others = 0;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& p = panes.Item(i);
+        if (!p.IsShown() || !p.IsDocked() || p.dock_direction != pane.dock_direction ||
+            p.dock_layer != pane.dock_layer || p.dock_row != pane.dock_row)
+            continue;
+        column += p.rect.height;
+        if (p.window != this) others += p.dock_proportion;
+    }
+    const int around = pane.rect.height - diagram->GetClientSize().y;
+    const int icons = static_cast<int>(std::ceil(h->get_icons_bounds().height()));
+    const int wanted = std::min(icons, column / 3) + around;
+    if (others <= 0 || wanted <= 0 || wanted >= column) return;
+    if (grow_only && pane.rect.height >= wanted) return;
+    pane.dock_proportion =
+        static_cast<int>(std::clamp<long long>(std::llround(double(others) * wanted / (column - wanted)), 1, 1 << 30));
+    owner->aui.Update();
 }
 
 void tq_stdlib::on_move(wxCommandEvent& event) {
@@ -242,7 +280,9 @@ void tq_stdlib::rename_to(const kel_string* text) {
 
 void tq_stdlib::on_delete(wxCommandEvent&) {
     if (!user_library_) return;
-    if (wxMessageBox(kel_wx_catalogue_text("tq_lib_del"), "Message", wxYES_NO | wxICON_QUESTION, this) != wxYES) return;
+    if (kel_wxwin_message_box(kel_wx_catalogue_text("tq_lib_del"), "Message", wxYES_NO | wxICON_QUESTION, this) !=
+        wxYES)
+        return;
     if (file_) (void)file_->remove();
     if (owner) {
         (void)owner->aui.DetachPane(this);

@@ -101,6 +101,13 @@ public:
     // While the panel is filled: no saving, no arranging.
     bool loading = false;
 
+    // Docked beside other panes in a column of the frame: the pane takes the
+    // height of its icons, at most a third of the column, so that names shown
+    // give several rows in sight (the rest scrolls); nothing for a floating
+    // or hidden pane. With `grow_only`, a pane that shows that much already
+    // keeps its height (a layout the user stored).
+    void fit_docked_height(bool grow_only = false);
+
 private:
     void arrange();
     void on_menu_button(wxCommandEvent& event);

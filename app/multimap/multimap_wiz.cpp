@@ -21,6 +21,7 @@
 #include "catalogue/local.h"
 #include "engine/module/mod_gen.h"
 #include "engine/module/module_codes.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/export/page_export.h"
@@ -427,6 +428,8 @@ std::vector<std::string> tq_multimap_wiz::labels_of(std::uint16_t family_code) c
 }
 
 int tq_multimap_wiz::tell(const char* key, long buttons) const {
-    wxMessageDialog box(nullptr, kel_wx_catalogue_text(key), "Message", buttons | wxCENTRE);
+    // Over the wizard, or the document's frame while the wizard is hidden.
+    wxMessageDialog box(kel_wxwin_message_parent(const_cast<tq_multimap_wiz*>(this)), kel_wx_catalogue_text(key),
+                        "Message", buttons | wxCENTRE);
     return box.ShowModal();
 }

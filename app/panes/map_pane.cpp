@@ -24,6 +24,7 @@
 #include "geometry/objects/display_record.h"
 #include "geometry/objects/vect_object.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/pagesetup/page_settings.h"
@@ -167,7 +168,7 @@ bool tq_draw::page_settings_path(const kel_path* document, kel_path& settings) {
 
 bool tq_draw::ask_yes_no(const wxString& question) {
     if (ask_hook) return ask_hook(question);
-    return wxMessageBox(question, "Message", wxYES_NO, this) == wxYES;
+    return kel_wxwin_message_box(question, "Message", wxYES_NO, this) == wxYES;
 }
 
 void tq_draw::run_page_setup(bool print) {

@@ -22,6 +22,7 @@
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "mapfiles/export/vxf_export_dialog.h"
@@ -144,7 +145,7 @@ void tq_sheet::tell(const char* key) {
         message_hook(text);
         return;
     }
-    wxMessageBox(text, "Message", wxOK | wxCENTRE, this);
+    kel_wxwin_message_box(text, "Message", wxOK | wxCENTRE, this);
 }
 
 bool tq_sheet::save_text(kel_path& path) {

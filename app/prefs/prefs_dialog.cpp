@@ -18,6 +18,7 @@
 #include "base/storage/prefs.h"
 #include "base/text/string.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "widgets/buttons/bitmap_button.h"
@@ -353,8 +354,8 @@ void tq_prefs::on_choose_folder(wxCommandEvent&) {
 
 void tq_prefs::on_check_now(wxCommandEvent&) {
     if (!update_server_known()) {
-        wxMessageDialog box(this, kel_wx_catalogue_text("uid_tqpref_updatenoserver"), "Message",
-                            wxOK | wxICON_INFORMATION | wxCENTRE);
+        wxMessageDialog box(kel_wxwin_message_parent(this), kel_wx_catalogue_text("uid_tqpref_updatenoserver"),
+                            "Message", wxOK | wxICON_INFORMATION | wxCENTRE);
         (void)box.ShowModal();
         return;
     }

@@ -16,6 +16,7 @@
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "engine/gui/wait_dialog.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kel_upgrade_display, wxDialog);
@@ -28,7 +29,9 @@ namespace {
 
 constexpr std::uint32_t wait_delay_ms = 300;
 
-void say(wxWindow* parent, const wxString& text) { wxMessageBox(text, "Message", wxOK | wxICON_INFORMATION, parent); }
+void say(wxWindow* parent, const wxString& text) {
+    kel_wxwin_message_box(text, "Message", wxOK | wxICON_INFORMATION, parent);
+}
 
 // A string of the text (charset win); null when it cannot be made.
 kel_owned<kel_string> win_string(const std::string& text) {
@@ -70,7 +73,7 @@ kel_upgrade_display::kel_upgrade_display(wxWindow* parent, const wxBitmap& banne
     if (server.host.empty()) return;
 
     const wxString question = kel_wx_text(title) + " " + kel_wx_catalogue_text("patch_ask");
-    if (wxMessageBox(question, "Message", wxYES_NO | wxICON_QUESTION, parent) != wxYES) return;
+    if (kel_wxwin_message_box(question, "Message", wxYES_NO | wxICON_QUESTION, parent) != wxYES) return;
     checked_ = true;
 
     std::optional<wxBusyCursor> busy(std::in_place);

@@ -9,15 +9,20 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/containers/typed_array.h"
 #include "base/text/string.h"
 #include "data/calc/calc.h"
+#include "geometry/screen/gtk_windows.h"
+#include "geometry/screen/message_box.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wx_text.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(kel_calc_panel, wxPanel);
@@ -183,8 +188,10 @@ void kel_calc_panel::create_controls() {
         composer_book_->AddPage(panel, caption, false);
         return panel;
     };
+    // Each list as tall as its rows (up to ten), at least `height`.
     auto list = [](wxPanel* page_panel, wxWindowID id, int height) {
         auto* box = new wxListBox(page_panel, id, wxDefaultPosition, wxSize(-1, height), 0, nullptr, wxLB_SINGLE);
+        box->SetMinSize(wxDefaultSize);
         page_panel->GetSizer()->Add(box, 1, wxEXPAND | wxRIGHT | wxTOP | wxBOTTOM, 2);
         return box;
     };
@@ -220,6 +227,25 @@ void kel_calc_panel::create_controls() {
     Bind(wxEVT_GRID_SELECT_CELL, &kel_calc_panel::on_threshold_cell_selected, this);
 
     fill_lists();
+    // Measured again once the window is on the screen, in the theme's
+    // style (a list measured before is shorter than it shows).
+    composer_book_->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        if (book_measured_shown_) return;
+        book_measured_shown_ = true;
+        // The pages not shown are styled out of sight first: GTK measures
+        // only what it shows.
+        const wxWeakRef<kel_calc_panel> self(this);
+        const auto pending = std::make_shared<std::size_t>(composer_book_->GetPageCount() + 1);
+        const auto one_done = [self, pending] {
+            if (--*pending > 0 || !self) return;
+            self->hold_book_size();
+            kel_wxwin_fit_to_content(self.get());
+        };
+        for (std::size_t i = 0; i < composer_book_->GetPageCount(); ++i)
+            kel_gtk_show_out_of_sight(composer_book_->GetPage(i), 1, nullptr, one_done);
+        one_done();
+    });
     inputs_ = nullptr;
     threshold_entries_ = nullptr;
     main->Fit(this);
@@ -227,6 +253,18 @@ void kel_calc_panel::create_controls() {
 }
 
 // ---- lists
+
+void kel_calc_panel::hold_book_size() {
+    // The book as large as its largest page below its tabs: the toolkit's
+    // book counts neither, and cut the lists of its pages.
+    wxSize largest(0, 0);
+    for (std::size_t i = 0; i < composer_book_->GetPageCount(); ++i) {
+        wxWindow* page = composer_book_->GetPage(i);
+        page->InvalidateBestSize();
+        largest.IncTo(page->GetBestSize());
+    }
+    composer_book_->SetMinSize(wxSize(largest.x, largest.y + composer_book_->GetTabCtrlHeight()));
+}
 
 void kel_calc_panel::fill_lists() {
     operator_list_->Clear();
@@ -239,6 +277,7 @@ void kel_calc_panel::fill_lists() {
     for (int c = 0; c < static_cast<int>(column_keys.size()); ++c)
         thresholds_grid_->SetColLabelValue(c, kel_wx_catalogue_text(column_keys[c]));
     thresholds_grid_->AutoSizeColumns(true);
+    hold_book_size();
 }
 
 std::size_t kel_calc_panel::input_count() const { return inputs_ ? inputs_->size() : 0; }
@@ -251,6 +290,7 @@ void kel_calc_panel::fill_formula_templates() {
     if (inputs < 2) return;
     pair_templates_->Clear();
     for (const calc_template& t : pair_template_table) pair_templates_->Append(kel_wx_catalogue_text(t.label_key));
+    hold_book_size();
 }
 
 void kel_calc_panel::fill_variable_names() {
@@ -260,6 +300,7 @@ void kel_calc_panel::fill_variable_names() {
         variable_list_->Append(letter);
         for (const char* key : suffix_keys) variable_list_->Append(letter + kel_wx_catalogue_text(key));
     }
+    hold_book_size();
 }
 
 void kel_calc_panel::fill_threshold_grid() {
@@ -427,7 +468,7 @@ void kel_calc_panel::on_threshold_changing(wxGridEvent& event) {
     std::uint32_t number = 0;
     if (parse_threshold_number(event.GetString(), number)) return;
     event.Veto();
-    wxMessageBox(kel_wx_catalogue_text("err_threshold_number_not_integer"), "Message", wxOK, this);
+    kel_wxwin_message_box(kel_wx_catalogue_text("err_threshold_number_not_integer"), "Message", wxOK, this);
 }
 
 void kel_calc_panel::on_threshold_changed(wxGridEvent& event) {

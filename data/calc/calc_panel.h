@@ -128,6 +128,9 @@ public:
     wxGrid* thresholds_grid() const { return thresholds_grid_; }
 
 private:
+    // The composer's book as large as its largest page below its tabs.
+    void hold_book_size();
+    bool book_measured_shown_ = false;
     void create_controls();
     void show_light(kel_calc_light light);
     // The available values of the first input (0 without one).

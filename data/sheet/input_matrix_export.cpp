@@ -9,6 +9,7 @@
 #include "data/sheet/sheet_support.h"
 #include "data/sheet/sheet_table.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 using namespace kel_sheet_support;
@@ -80,7 +81,7 @@ void kel_input_matrix::on_ok_export(wxCommandEvent&) {
     kel_owned<kel_path> path = ask_with_file_tool(this);
     if (path) {
         if (!export_to(path.get()))
-            wxMessageBox(kel_wx_catalogue_text("error_writing"), "Message", wxOK | wxCENTRE, this);
+            kel_wxwin_message_box(kel_wx_catalogue_text("error_writing"), "Message", wxOK | wxCENTRE, this);
     } else {
         Raise();
     }

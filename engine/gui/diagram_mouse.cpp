@@ -13,6 +13,7 @@
 #include "engine/gui/diagram_edit.h"
 #include "engine/gui/diagram_icon.h"
 #include "engine/gui/drag_source.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 namespace {
@@ -261,7 +262,8 @@ void kel_wxdiagram_handler::end_left_release(bool ctrl) {
                 if (icon->can_rename())
                     open_editor(icon);
                 else
-                    wxMessageBox(kel_wx_catalogue_text("wxdiag_cannotrename"), "Message", wxOK | wxCENTRE, nullptr);
+                    kel_wxwin_message_box(kel_wx_catalogue_text("wxdiag_cannotrename"), "Message", wxOK | wxCENTRE,
+                                          window);
                 break;
             }
         }

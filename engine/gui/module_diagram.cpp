@@ -19,6 +19,7 @@
 #include "engine/gui/module_icon.h"
 #include "engine/gui/wait_dialog.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/message_box.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ void dg_diagram_handler::tell(const char* key, bool or_box) {
     if (listener_) {
         listener_->show_status(text);
     } else if (or_box && window) {
-        wxMessageBox(text ? wxString::FromUTF8(text->to_utf8()) : wxString::FromUTF8(key), "Message", wxOK | wxCENTRE,
-                     window);
+        kel_wxwin_message_box(text ? wxString::FromUTF8(text->to_utf8()) : wxString::FromUTF8(key), "Message",
+                              wxOK | wxCENTRE, window);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/gui/param_window.h"
 #include "engine/module/mod_gen.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wxwin.h"
 
 namespace {
@@ -120,7 +121,7 @@ bool dg_panel_handler::check_module_errors() {
     wxString question = text_of(module->get_name());
     question += " ";
     question += text_of(kel_message_text("dg_param_seedetail"));
-    if (wxMessageBox(question, "Message", wxYES_NO, frame) == wxYES) {
+    if (kel_wxwin_message_box(question, "Message", wxYES_NO, frame) == wxYES) {
         kel_owned<kel_string> report(module->make_html_report(module->get_name()));
         (void)kel_wxwin_show_html_dialog(frame, report.get(), 400, 300, 1);
     }

@@ -21,6 +21,7 @@
 #include "base/text/string.h"
 #include "catalogue/local.h"
 #include "geometry/screen/gtk_windows.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 namespace {
@@ -234,7 +235,7 @@ void kel_wxwait::paint(wxDC& dc) {
 
 void kel_wxwait::on_stop(wxCommandEvent&) {
     if (stopping) return;
-    if (wxMessageBox(kel_wx_catalogue_text("awxwait_sure_stop"), "Message", wxYES_NO, this) != wxYES) return;
+    if (kel_wxwin_message_box(kel_wx_catalogue_text("awxwait_sure_stop"), "Message", wxYES_NO, this) != wxYES) return;
     stopping = true;
     if (thread_mode) {
         if (thread) thread->cancel_pending(false);

@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
+#include <map>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "base/text/intern.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "geometry/screen/message_box.h"
 
 kel_string* kel_file_tool_last_pattern = nullptr;
 
@@ -61,6 +63,28 @@ kel_string* interned(const kel_string* text) {
     return kel_intern_string(bytes ? bytes : "");
 }
 
+// The label of the type chosen last from each list of offered types, by
+// the list's filter text.
+std::map<std::string, std::string>& remembered_types() {
+    static std::map<std::string, std::string> types;
+    return types;
+}
+
+// Whether one of the pattern's wildcards ("*" and what follows, ";"
+// separated) ends the lower-case path.
+bool pattern_ends(const std::string& pattern, const std::string& path) {
+    std::size_t start = 0;
+    while (start <= pattern.size()) {
+        const std::size_t end = std::min(pattern.find(';', start), pattern.size());
+        const std::string piece = pattern.substr(start, end - start);
+        // The wildcard's first character (the "*") goes; the rest must
+        // end the path.
+        if (!piece.empty() && ends_with(path, lower_ascii(piece.substr(1)))) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 kel_file_answer ask(const kel_file_request& request) {
     const kel_file_chooser& chooser = current_chooser();
     return chooser ? chooser(request) : kel_show_toolkit_file_dialog(request);
@@ -101,6 +125,8 @@ kel_path* kel_file_tool_get_folder() {
     return folder.release();
 }
 
+void kel_file_tool_forget_list_types() { remembered_types().clear(); }
+
 bool kel_file_tool_set_folder(kel_path* folder) {
     if (!folder || folder->is_relative() || !folder->is_directory()) return false;
     const char* native = folder->get_native_text();
@@ -130,19 +156,30 @@ int kel_file_tool_save_preselection(const kel_file_tool& tool, const kel_string*
 
 std::uint32_t kel_file_tool_type_of(const kel_file_tool& tool, const char* native_path) {
     const std::string path = lower_ascii(native_path ? native_path : "");
-    for (std::uint32_t i = 1; i <= tool.filter_count(); ++i) {
-        const std::string pattern = utf8_of(tool.filter_pattern(i));
-        std::size_t start = 0;
-        while (start <= pattern.size()) {
-            const std::size_t end = std::min(pattern.find(';', start), pattern.size());
-            const std::string piece = pattern.substr(start, end - start);
-            // The wildcard's first character (the "*") goes; the rest must
-            // end the path.
-            if (!piece.empty() && ends_with(path, lower_ascii(piece.substr(1)))) return i;
-            start = end + 1;
-        }
-    }
+    for (std::uint32_t i = 1; i <= tool.filter_count(); ++i)
+        if (pattern_ends(utf8_of(tool.filter_pattern(i)), path)) return i;
     return 0;
+}
+
+std::uint32_t kel_file_tool_save_type(const kel_file_tool& tool, std::uint32_t chosen, const char* typed_path) {
+    const std::string path = lower_ascii(typed_path ? typed_path : "");
+    if (chosen >= 1 && chosen <= tool.filter_count() && pattern_ends(utf8_of(tool.filter_pattern(chosen)), path))
+        return chosen;
+    // The extension typed names another offered type with an extension of
+    // its own: that type.
+    for (std::uint32_t i = 1; i <= tool.filter_count(); ++i)
+        if (!kel_file_tool_forced_extension(tool.filter_pattern(i)).empty() &&
+            pattern_ends(utf8_of(tool.filter_pattern(i)), path))
+            return i;
+    return chosen;
+}
+
+int kel_file_tool_remembered_preselection(const kel_file_tool& tool) {
+    const auto found = remembered_types().find(tool.filter_text().utf8_string());
+    if (found == remembered_types().end()) return -1;
+    for (std::uint32_t i = 1; i <= tool.filter_count(); ++i)
+        if (utf8_of(tool.filter_label(i)) == found->second) return static_cast<int>(i - 1);
+    return -1;
 }
 
 wxString kel_file_tool_forced_extension(const kel_string* pattern) {
@@ -234,6 +271,8 @@ kel_file_request kel_file_tool::file_request(kel_file_selector selector, const k
         request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
         request.filter_index = kel_file_tool_save_preselection(*this, kel_file_tool_last_pattern);
     }
+    if (const int remembered = kel_file_tool_remembered_preselection(*this); remembered >= 0)
+        request.filter_index = remembered;
     return request;
 }
 
@@ -248,6 +287,7 @@ void kel_file_tool::choose_type(std::uint32_t position) {
         chosen_label_ = interned(kel_message_text(all_name_key));
     }
     kel_file_tool_last_pattern = chosen_pattern_;
+    if (chosen_label_) remembered_types()[filter_text().utf8_string()] = utf8_of(chosen_label_);
 }
 
 bool kel_file_tool::may_replace(const wxString& typed, wxWindow* parent, const wxString& caption) {
@@ -258,7 +298,8 @@ bool kel_file_tool::may_replace(const wxString& typed, wxWindow* parent, const w
     text.set_charset_id(kel_charset_unicode);  // any file name fits
     const kel_string* question = kel_message_text(replace_key);
     if (!question || !format(&text, question, &name)) return false;
-    wxMessageDialog dialog(parent, wx_of(&text), caption.empty() ? wxString("Message") : caption,
+    wxMessageDialog dialog(kel_wxwin_message_parent(parent), wx_of(&text),
+                           caption.empty() ? wxString("Message") : caption,
                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE);
     return dialog.ShowModal() == wxID_YES;
 }
@@ -286,9 +327,10 @@ kel_path* kel_file_tool::ask_save_path(const kel_string* title, wxWindow* parent
         if (!native) return nullptr;
         const std::string typed = native, folder = kel_fs::parent_of(typed);
         if (folder.empty() || !kel_fs::is_directory(folder)) return nullptr;
-        const std::uint32_t position = answer.filter_index >= 0 && std::uint32_t(answer.filter_index) < filter_count()
+        const std::uint32_t selected = answer.filter_index >= 0 && std::uint32_t(answer.filter_index) < filter_count()
                                            ? answer.filter_index + 1
                                            : 0;
+        const std::uint32_t position = kel_file_tool_save_type(*this, selected, native);
         const wxString extension = kel_file_tool_forced_extension(filter_pattern(position));
         if (!extension.empty() && !path_->replace_extension_text(extension.utf8_str().data(), kel_charset_unicode))
             return nullptr;
@@ -300,7 +342,7 @@ kel_path* kel_file_tool::ask_save_path(const kel_string* title, wxWindow* parent
         // Not that file: the selector again, where the user was.
         request.folder = wxString::FromUTF8(folder.c_str());
         request.file_name = wxString::FromUTF8(kel_fs::last_component(typed).c_str());
-        request.filter_index = answer.filter_index;
+        request.filter_index = position >= 1 ? static_cast<int>(position - 1) : answer.filter_index;
     }
 }
 

@@ -10,12 +10,17 @@
 // success the tool holds the chosen path and, for files, the chosen type
 // (interned label and pattern, compared by text by the callers).
 //
-// Two values carry the user's habits from one question to the next, across
-// all tools: the folder the selectors open in, which every successful
-// choice moves to the chosen file's folder (the process's working folder
-// at first; the process's working folder itself is never changed, since
-// workers resolve paths on their own), and kel_file_tool_last_pattern, the
-// pattern of the type chosen last, preselected next time.
+// Three values carry the user's habits from one question to the next:
+// across all tools, the folder the selectors open in, which every
+// successful choice moves to the chosen file's folder (the process's
+// working folder at first; the process's working folder itself is never
+// changed, since workers resolve paths on their own), and
+// kel_file_tool_last_pattern, the pattern of the type chosen last; and, for
+// each list of offered types (the same types in the same order, as the page
+// export offers them every time), the type chosen last from it. A selector
+// preselects the type chosen last from its list; a list never chosen from
+// preselects by the last pattern (below), so that saving a document in
+// between does not make the next export forget its type.
 //
 // Opening: the first offered type whose pattern contains the last pattern
 // is preselected. The chosen file's type is the first offered type one of
@@ -24,13 +29,17 @@
 // file gives null.
 //
 // Saving: the last offered type whose pattern is the last pattern is
-// preselected (else the first). A type whose pattern starts with a fixed
-// extension forces it on the name (plan -> plan.png, plan.old.gif with the
-// JPEG type -> plan.old.jpeg); "*.*" keeps the name typed. The selector
-// asked before replacing the typed name; when the forced name is another
-// file that exists, the user is asked ("filtool_replace_file") whether to
-// replace it, and No shows the selector again. A folder that does not
-// exist gives null.
+// preselected (else the first). A name typed with the extension of an
+// offered type that has one chooses that type, whatever type the selector
+// showed (plan.png typed with the PDF type shown writes plan.png; plan.eps
+// keeps the PostScript type chosen of the two). Otherwise a type whose
+// pattern starts with a fixed extension forces it on the name (plan ->
+// plan.png, plan.old.gif with the JPEG type and no GIF type offered ->
+// plan.old.jpeg); "*.*" keeps the name typed. The selector asked before
+// replacing the typed name; when the forced name is another file that
+// exists, the user is asked ("filtool_replace_file") whether to replace it,
+// and No shows the selector again, on the type the name was given. A
+// folder that does not exist gives null.
 //
 // Failures: Cancel, or a choice that fails its check, gives null; the
 // folder and the last pattern stay as they were, and the chosen fields stay
@@ -93,6 +102,9 @@ extern kel_string* kel_file_tool_last_pattern;
 // A new copy (caller owns) of the folder the next selector opens in; null
 // when it cannot be made.
 [[nodiscard]] kel_path* kel_file_tool_get_folder();
+// Forgets the type chosen last from every list of types (a new session's
+// state; tests start from it).
+void kel_file_tool_forget_list_types();
 // Makes an existing absolute folder the one the next selector opens in
 // (the application's preferred working folder); false otherwise.
 [[nodiscard]] bool kel_file_tool_set_folder(kel_path* folder);
@@ -163,6 +175,14 @@ int kel_file_tool_open_preselection(const kel_file_tool& tool, const kel_string*
 int kel_file_tool_save_preselection(const kel_file_tool& tool, const kel_string* last_pattern);
 // The 1-based offered type of a file path, 0 when none matches.
 std::uint32_t kel_file_tool_type_of(const kel_file_tool& tool, const char* native_path);
+// The 1-based type a save writes when the selector showed the type `chosen`
+// (0: none) and the user typed the path: `chosen` when one of its
+// wildcards ends the path, else the first offered type with a fixed
+// extension one of whose wildcards ends it, else `chosen`.
+std::uint32_t kel_file_tool_save_type(const kel_file_tool& tool, std::uint32_t chosen, const char* typed_path);
+// The 0-based type chosen last from a tool offering the same list of types
+// (labels and patterns, in order); -1 when none was chosen from it yet.
+int kel_file_tool_remembered_preselection(const kel_file_tool& tool);
 // The extension a pattern forces, with its dot ("*.jpeg;*.jpg" -> ".jpeg");
 // empty when the pattern has no fixed extension ("*.*", "", "x").
 wxString kel_file_tool_forced_extension(const kel_string* pattern);

@@ -3,6 +3,9 @@
 #include "geometry/screen/gtk_windows.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <wx/window.h>
 
 #include <utility>
@@ -133,6 +136,95 @@ wxSize kel_gtk_natural_size(wxWindow* window) {
     gtk_widget_get_preferred_size(widget, nullptr, &natural);
     gtk_widget_set_size_request(widget, width, height);
     return wxSize(natural.width, natural.height);
+}
+
+void kel_gtk_use_classic_scroll_bars(wxWindow* window) {
+    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget || !GTK_IS_SCROLLED_WINDOW(widget)) return;
+#ifdef GDK_WINDOWING_X11
+    if (!GDK_IS_X11_DISPLAY(gtk_widget_get_display(widget))) return;
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+#endif
+}
+
+namespace {
+
+// A hidden window shown to GTK for a few frames: what to call then.
+struct out_of_sight {
+    GtkWidget* widget;
+    GdkFrameClock* clock;
+    gint64 last_frame;  // the frame under way when it was shown, then the last one seen
+    int frames_left;
+    gulong handler;
+    std::function<void()> each_frame;
+    std::function<void()> done;
+};
+
+void after_frame(GdkFrameClock* clock, gpointer data) {
+    auto* s = static_cast<out_of_sight*>(data);
+    // A frame under way when the window was shown laid out nothing of it.
+    const gint64 frame = gdk_frame_clock_get_frame_counter(clock);
+    if (frame <= s->last_frame) {
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+        return;
+    }
+    s->last_frame = frame;
+    if (s->each_frame) s->each_frame();
+    if (--s->frames_left > 0) {
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+        return;
+    }
+    g_signal_handler_disconnect(s->clock, s->handler);
+    gtk_widget_hide(s->widget);
+    std::function<void()> done = std::move(s->done);
+    g_object_unref(s->widget);
+    g_object_unref(s->clock);
+    delete s;
+    if (done) done();
+}
+
+}  // namespace
+
+void kel_gtk_show_out_of_sight(wxWindow* window, int frames, std::function<void()> each_frame,
+                               std::function<void()> done) {
+    auto* widget = window && !window->IsShown() ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    GdkFrameClock* clock = top && gtk_widget_get_realized(top) ? gtk_widget_get_frame_clock(top) : nullptr;
+    if (!widget || gtk_widget_get_visible(widget) || !clock || frames < 1 || !window->GetParent() ||
+        !window->GetParent()->IsShownOnScreen()) {
+        if (done) done();
+        return;
+    }
+    // Out of its parent's sight: above and left of the parent's area.
+    const wxSize size = window->GetSize();
+    window->Move(-size.x - 10000, -size.y - 10000);
+    auto* s = new out_of_sight{GTK_WIDGET(g_object_ref(widget)),
+                               GDK_FRAME_CLOCK(g_object_ref(clock)),
+                               gdk_frame_clock_get_frame_counter(clock),
+                               frames,
+                               0,
+                               std::move(each_frame),
+                               std::move(done)};
+    s->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(after_frame), s);
+    gtk_widget_show(widget);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
+}
+
+wxSize kel_gtk_whole_list_size(wxWindow* list) {
+    auto* widget = list ? static_cast<GtkWidget*>(list->GetHandle()) : nullptr;
+    if (!widget) return wxSize(0, 0);
+    if (!GTK_IS_SCROLLED_WINDOW(widget)) return kel_gtk_natural_size(list);
+    // The scrolled window asks for what its child asks, for the time of
+    // the measure.
+    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(widget);
+    const gboolean was_width = gtk_scrolled_window_get_propagate_natural_width(scrolled);
+    const gboolean was_height = gtk_scrolled_window_get_propagate_natural_height(scrolled);
+    gtk_scrolled_window_set_propagate_natural_width(scrolled, TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(scrolled, TRUE);
+    const wxSize whole = kel_gtk_natural_size(list);
+    gtk_scrolled_window_set_propagate_natural_width(scrolled, was_width);
+    gtk_scrolled_window_set_propagate_natural_height(scrolled, was_height);
+    return whole;
 }
 
 void kel_gtk_when_restyled(wxWindow* window, std::function<void()> restyled) {

@@ -49,6 +49,33 @@ void kel_gtk_make_compact(wxWindow* button);
 // whatever size the program gave it (0 x 0 without a widget).
 [[nodiscard]] wxSize kel_gtk_natural_size(wxWindow* window);
 
+// The size GTK asks for a list (a wxListBox, or any window whose widget
+// is a scrolled window) showing every one of its rows without scrolling:
+// the natural size of what it scrolls, with the frame around it (0 x 0
+// without a widget).
+[[nodiscard]] wxSize kel_gtk_whole_list_size(wxWindow* list);
+
+// Scroll bars that stay on screen beside the content, as the desktop's
+// other programs show them, in place of GTK's overlay indicators, which
+// show only while the pointer moves over the window (a user sees no scroll
+// bar and takes the content for whole). For a window with scroll bars of
+// its own (a grid, a diagram); nothing for another window or off X11.
+void kel_gtk_use_classic_scroll_bars(wxWindow* window);
+
+// A hidden window shown to GTK alone, out of its parent's sight, for
+// `frames` of GTK's frames, then hidden again; the toolkit sees it hidden
+// all along. GTK styles and measures only what it shows: a page never shown
+// keeps the measures its controls had before its window took the theme's
+// style (an entry 27 pixels tall that shows 39, then 45 tall, since the
+// toolkit measures a text field by the size it was given), so a layout made
+// from them grows when the page first shows. `each_frame` is called after
+// each frame, the window still shown to GTK (a layout made then is the one
+// it will show with), `done` once it is hidden again. Its top-level window
+// must be on the screen; a window shown, without a widget, or whose
+// top-level window is not on the screen only gets `done` called at once.
+void kel_gtk_show_out_of_sight(wxWindow* window, int frames, std::function<void()> each_frame,
+                               std::function<void()> done);
+
 // Calls `restyled` each time GTK gives the window's widget a new style, for
 // as long as the window lives (GUI thread, inside GTK's style update).
 void kel_gtk_when_restyled(wxWindow* window, std::function<void()> restyled);

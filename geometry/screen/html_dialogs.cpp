@@ -17,6 +17,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 namespace {
@@ -34,7 +35,9 @@ wxHtmlWindow* make_html_dialog(wxWindow* parent, std::uint16_t width, std::uint1
     const wxSize size(width, height);
     dialog = new wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, size, style, "dialog");
     auto* html = new wxHtmlWindow(dialog, wxID_ANY, wxDefaultPosition, size, wxHW_SCROLLBAR_AUTO, "htmlWindow");
-    auto* cancel = new wxButton(dialog, wxID_CANCEL, kel_wx_text(kel_message_text("uid_cancel")), wxDefaultPosition,
+    // The dialog's only button closes it: labelled so, with the toolkit's
+    // Cancel identifier that Escape presses.
+    auto* cancel = new wxButton(dialog, wxID_CANCEL, kel_wx_text(kel_message_text("uid_close")), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "button");
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(html, 1, wxEXPAND | wxALL, 2);
@@ -55,7 +58,7 @@ void tell_missing(const char* native) {
     text.set_charset_id(kel_charset_unicode);  // any file name fits
     const kel_string* pattern = kel_message_text("wxwinutil_helpnopath");
     if (!pattern || !format(&text, pattern, &path)) return;
-    wxMessageBox(kel_wx_text(&text), "Message", wxOK | wxCENTRE, nullptr);
+    kel_wxwin_message_box(kel_wx_text(&text), "Message", wxOK | wxCENTRE, nullptr);
 }
 
 }  // namespace
@@ -180,6 +183,6 @@ void kel_wxwin_show_help_page(wxWindow* parent, const char* page, std::uint8_t r
     const kel_string* pattern = kel_message_text("wxwinutil_helpnopath");
     wxString text = wxString::FromUTF8(pattern ? pattern->to_utf8().c_str() : "%s");
     text.Replace("%s", wxString::FromUTF8(native ? native : page));
-    wxMessageDialog box(parent, text, "Message", wxOK | wxCENTRE);
+    wxMessageDialog box(kel_wxwin_message_parent(parent), text, "Message", wxOK | wxCENTRE);
     box.ShowModal();
 }

@@ -4,10 +4,11 @@
 //
 // The two dialogs are modeless: a dialog named "dialog" of the given size
 // (a resize border only when asked), holding the HTML window "htmlWindow"
-// at that size and, below it, the Cancel button "button" labelled with the
-// text of "uid_cancel"; the dialog is at least large enough for both.
-// Cancel or closing destroys it; otherwise it goes with its parent (one
-// without parent with the application). It holds its own copy of the
+// at that size and, below it, the button "button" labelled with the text
+// of "uid_close" (the toolkit's Cancel identifier, which Escape presses);
+// the dialog is at least large enough for both. The button or closing
+// destroys it; otherwise it goes with its parent (one without parent with
+// the application). It holds its own copy of the
 // content. A page file that cannot be loaded leaves the window empty.
 //
 // Help pages are local HTML files. kel_wxwin_open_help_path opens an

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "modules/charts/chart_pages.h"
 #include "widgets/colour/color_select.h"
@@ -106,6 +107,9 @@ void tq_paramh_chart::show_model() {
 void tq_paramh_chart::load_parameters() {
     dg_panel_handler::load_parameters();
     if (!working_tree) return;
+    // The element rows take the names of the inputs.
+    check_idle();
+    chart_model().legend.input_names = tq_input_names(module);
     chart_model().load(working_tree.get());
     setting_spin_ = true;
     legend.show_grid(chart_model().legend);
@@ -122,7 +126,8 @@ void tq_paramh_chart::apply_parameters() {
 bool tq_paramh_chart::validate() {
     read_controls();
     last_failures_ = chart_model().validate();
-    for (const char* key : last_failures_) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : last_failures_)
+        kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return last_failures_.empty();
 }
 

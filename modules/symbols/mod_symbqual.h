@@ -1,4 +1,4 @@
-// The qualitative-symbol module (family 104, type 613, "Qual. symboles"):
+// The qualitative-symbol module (family 104, type 613, "Qualitative symbols"):
 // one symbol of a fixed size on each map entity, the symbol itself (a
 // built-in shape, a library picture, an image file or a text, with its
 // fill) chosen by the entity's class.

@@ -22,6 +22,7 @@
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/symbols/mod_symb.h"
@@ -74,7 +75,7 @@ tqsymb_param_pan::tqsymb_param_pan(wxWindow* parent, wxWindowID id, const wxPoin
     auto* text = new wxBoxSizer(wxVERTICAL);
     text->Add(symb_label(this, tq_symb_text_label, "uid_tqsymb_text_lab"), 0, wxALL, 2);
     auto* text_row = new wxBoxSizer(wxHORIZONTAL);
-    text_row->Add(new wxButton(this, tq_symb_font_button, "A", wxDefaultPosition, wxSize(25, -1)), 0,
+    text_row->Add(new wxButton(this, tq_symb_font_button, "A", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 2);
     text_row->Add(symb_field(this, tq_symb_text), 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     text->Add(text_row, 0, wxEXPAND);
@@ -168,7 +169,7 @@ tqsymb_qualities_pan::tqsymb_qualities_pan(wxWindow* parent, wxWindowID id, cons
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(symb_label(this, tq_symb_count_label, "uid_tqsymb_qualcount_lab"), 0, wxALIGN_CENTER_VERTICAL);
     row->AddStretchSpacer(1);
-    row->Add(new wxSpinCtrl(this, tq_symb_count, "0", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 0, 512, 0), 0,
+    row->Add(new wxSpinCtrl(this, tq_symb_count, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 512, 0), 0,
              wxALIGN_CENTER_VERTICAL);
     row->Add(new wxButton(this, tq_symb_import, "uid_tqsymb_qualimport"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     column_->Add(row, 0, wxEXPAND | wxALL, 2);
@@ -236,13 +237,6 @@ tq_paramh_symb::tq_paramh_symb(tq_param_symb* owner, dg_param* frame, dg_mod_gen
              true);
     add_page(kel_wx_catalogue_text(m.classes_title), new tqsymb_capclass_text_pan(area, m.classes_page), true);
     add_page(kel_wx_catalogue_text(m.presentation_title), new tqsymb_cap_symbol_pan(area, m.presentation_page), true);
-
-    // The twelve titles all show: the list is as tall as its rows.
-    if (wxListBox* titles = page_list()) {
-        const int row = titles->GetCharHeight() + 8;
-        titles->SetMinSize(wxSize(titles->GetMinSize().x, row * static_cast<int>(titles->GetCount()) + 8));
-        fit_window();
-    }
 
     library_button = kel_find_window<wxBitmapButton>(panel, tq_symb_library_button);
     font_button = kel_find_window<wxButton>(panel, tq_symb_font_button);
@@ -480,7 +474,7 @@ void tq_paramh_symb::apply_parameters() {
 bool tq_paramh_symb::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

@@ -13,6 +13,7 @@
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
 #include "base/text/string.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/symbols/mod_symbqual.h"
@@ -50,9 +51,8 @@ tqqual_param_pan::tqqual_param_pan(wxWindow* parent, wxWindowID id, const wxPoin
     row->Add(new wxStaticText(this, tq_symbqual_count_label, "uid_tqqual_qualcount_lab"), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, 2);
     row->AddStretchSpacer(1);
-    row->Add(
-        new wxSpinCtrl(this, tq_symbqual_count, "0", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 0, 512, 0), 0,
-        wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    row->Add(new wxSpinCtrl(this, tq_symbqual_count, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 512, 0),
+             0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     row->Add(new wxButton(this, tq_symbqual_import, "uid_tqqual_qualimport"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     column_->Add(row, 0, wxEXPAND | wxALL, 2);
 
@@ -396,7 +396,7 @@ void tq_paramh_symbqual::apply_parameters() {
 bool tq_paramh_symbqual::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

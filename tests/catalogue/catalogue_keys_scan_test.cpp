@@ -41,20 +41,9 @@ const std::set<std::string_view> stems = {"uid_",     "menu_",    "err_", "dtt_"
 
 // Keys that have no text on purpose: their callers show the key itself.
 const std::set<std::string_view> deliberately_absent = {
-    "dtt_bad_dateval",
-    "dtt_bad_fillistval",
-    "dtt_bad_dtlistval",
-    "err_load_tree_grouptype",
-    "err_load_tree_grouptag",
-    "err_load_tree_modtype",
-    "err_load_tree_modtag",
-    "err_mod_afc_badmini",
-    "err_vxf_search_file_info",
-    "err_vxf_read_image",
-    "err_ung_unreadable_line",
-    "contrib_cumul",
-    "di_save",
-    "radius_not_double",
+    "dtt_bad_dateval",        "dtt_bad_fillistval",      "dtt_bad_dtlistval",    "err_load_tree_grouptype",
+    "err_load_tree_grouptag", "err_load_tree_modtype",   "err_load_tree_modtag", "err_vxf_search_file_info",
+    "err_vxf_read_image",     "err_ung_unreadable_line",
 };
 
 // A small C++ lexer: skips comments, character literals and raw strings,

@@ -60,11 +60,16 @@ using catalogue_test::read_directives;
 // site location panel's three refusals (a distance or an objective that is
 // not a number of 0 or more, an objective without absolute data), the
 // data module's note on the texts of a number column that are not numbers
-// with the three ways it places them (line, record, row), and the
-// diagram's two words on the modules that failed in a command (where the
-// failures start, how many others).
+// with the three ways it places them (line, record, row), the diagram's
+// two words on the modules that failed in a command (where the failures
+// start, how many others), four texts that were shown as their keys (the
+// title of the statistics' save dialog, the heading of the sums in the
+// correspondence analysis's results, its refusal of a table smaller than
+// two rows by two columns, the trade area's refusal of a radius that is
+// not a number), and the word before the number of the column the data
+// panel reads.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 144;
+constexpr std::size_t added_keys = 149;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;
@@ -196,20 +201,9 @@ const char* const portuguese_absent[] = {
 
 // Keys that deliberately have no text anywhere: their callers show the key.
 const char* const never_in_any_table[] = {
-    "dtt_bad_dateval",
-    "dtt_bad_fillistval",
-    "dtt_bad_dtlistval",
-    "err_load_tree_grouptype",
-    "err_load_tree_grouptag",
-    "err_load_tree_modtype",
-    "err_load_tree_modtag",
-    "err_mod_afc_badmini",
-    "err_vxf_search_file_info",
-    "err_vxf_read_image",
-    "err_ung_unreadable_line",
-    "contrib_cumul",
-    "di_save",
-    "radius_not_double",
+    "dtt_bad_dateval",        "dtt_bad_fillistval",      "dtt_bad_dtlistval",    "err_load_tree_grouptype",
+    "err_load_tree_grouptag", "err_load_tree_modtype",   "err_load_tree_modtag", "err_vxf_search_file_info",
+    "err_vxf_read_image",     "err_ung_unreadable_line",
 };
 
 struct named_table {

@@ -490,7 +490,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     ASSERT_TRUE(wait_file(afc_results + ".txt")) << "the correspondence analysis' results";
     std::ifstream afc_written(afc_results + ".txt", std::ios::binary);
     const std::string afc_text((std::istreambuf_iterator<char>(afc_written)), std::istreambuf_iterator<char>());
-    EXPECT_NE(afc_text.find("\tcontrib_cumul\t"), std::string::npos);
+    EXPECT_NE(afc_text.find("\tTotal\t"), std::string::npos);
     EXPECT_NE(afc_text.find("\tIdentifiers\taxis1\taxis2\r\n"), std::string::npos);
     click_module_ok(afc);
     ASSERT_TRUE(wait_gone("^Parameters of module"));

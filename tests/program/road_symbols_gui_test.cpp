@@ -90,7 +90,7 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
 }
 
 // A new user's map of qualities: the world dropped, its continent column
-// joined as qualitative data, "Qual. symboles" dragged from the
+// joined as qualitative data, "Qualitative symbols" dragged from the
 // displayers' library and linked by right-drags from the data module and
 // to the Displaying module, a title and a scale bar. The pane shows a
 // symbol per country, shaped and coloured by its continent (the first
@@ -118,8 +118,8 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
     // The continent column (third in the chooser), qualitative data.
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
-    // Qual. symboles from the displayers' library;
-    // data -> Qual. symboles -> Displaying.
+    // Qualitative symbols from the displayers' library;
+    // data -> Qualitative symbols -> Displaying.
     ASSERT_TRUE(drop_from_library(dg_module_type::qualitative_symbols, 250, 520))
         << "no qualitative symbols on the diagram";
     (void)settled(5s);
@@ -144,7 +144,7 @@ TEST(ProgramRoad, ContinentsDrawnAsQualitativeSymbols) {
     ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
     const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
-    for (const char* wanted : {"World continents", "Qual. symboles", "Asia", "Africa", "Europe", "South America",
+    for (const char* wanted : {"World continents", "Qualitative symbols", "Asia", "Africa", "Europe", "South America",
                                "Oceania", "North America"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
@@ -247,8 +247,8 @@ TEST(ProgramRoad, PopulationMenInAnEncasedLegendChosenInTheSymbolsWindow) {
 }
 
 // The qualitative symbols' window as a new user meets it: the world
-// dropped and joined to the continents (qualitative data), "Qual.
-// symboles" linked between the data and Displaying; in its window the
+// dropped and joined to the continents (qualitative data), "Qualitative
+// symbols" linked between the data and Displaying; in its window the
 // continents imported, Africa made a red "House" (its symbol chosen in the
 // class table, its colour in the strip's colour dialog); the page on the
 // pane against its PNG export.
@@ -271,8 +271,8 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     // The continent column (third in the chooser), qualitative data.
     ASSERT_NO_FATAL_FAILURE(drop_world_and_join_population(maps, 236, 2));
 
-    // "Qual. symboles" from the displayers' library, after the symbols;
-    // data -> Qual. symboles -> Displaying.
+    // "Qualitative symbols" from the displayers' library, after the symbols;
+    // data -> Qualitative symbols -> Displaying.
     ASSERT_TRUE(drop_from_library(dg_module_type::qualitative_symbols, 250, 520))
         << "no qualitative symbols on the diagram";
     (void)settled(5s);
@@ -293,7 +293,7 @@ TEST(ProgramRoad, ContinentsAsQualitativeSymbols) {
     EXPECT_GT(turquoise_before, 100) << "Africa's symbols are painted";
 
     // Its window: the continents imported, Africa a red "House".
-    const screen_box qual = open_module_dialog(252, 522, "^Parameters of module Qual. symboles$");
+    const screen_box qual = open_module_dialog(252, 522, "^Parameters of module Qualitative symbols$");
     ASSERT_GT(qual.width, 0);
     click_in(qual, 607, 60);  // Qualities import: the continents are there already
     (void)settled(5s);

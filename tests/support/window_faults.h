@@ -5,7 +5,8 @@
 //
 // Controls held to their best size are those whose best size is their
 // text: static texts, buttons with a label, check boxes, radio buttons and
-// boxes, choices and lists. Text fields, grids, canvases and panels take
+// boxes, choices and lists; and spin controls, whose arrows a narrower one
+// cuts. Text fields, grids, canvases and panels take
 // what their layout gives them, and picture buttons are held to their
 // pictures by the tests of the pictures. Hidden windows and what they hold
 // are left out; a window's children must lie inside it, except the
@@ -25,6 +26,7 @@
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 #include <wx/toplevel.h>
@@ -55,7 +57,7 @@ inline bool sized_by_content(const wxWindow* w) {
            dynamic_cast<const wxCheckBox*>(w) || dynamic_cast<const wxRadioButton*>(w) ||
            dynamic_cast<const wxRadioBox*>(w) || dynamic_cast<const wxChoice*>(w) ||
            dynamic_cast<const wxComboBox*>(w) || dynamic_cast<const wxListBox*>(w) ||
-           dynamic_cast<const wxToggleButton*>(w);
+           dynamic_cast<const wxToggleButton*>(w) || dynamic_cast<const wxSpinCtrl*>(w);
 }
 
 inline void collect_window_faults(wxWindow* w, std::vector<std::string>& faults) {

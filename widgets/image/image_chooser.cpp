@@ -17,6 +17,7 @@
 #include "base/text/string.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_display_image.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
@@ -26,7 +27,7 @@
 namespace {
 
 void show_message(wxWindow* parent, const char* key) {
-    wxMessageDialog box(parent, kel_wx_catalogue_text(key), "Message", wxOK);
+    wxMessageDialog box(kel_wxwin_message_parent(parent), kel_wx_catalogue_text(key), "Message", wxOK);
     box.ShowModal();
 }
 
@@ -128,7 +129,8 @@ void kel_imview::on_left_up(wxMouseEvent& event) {
     ReleaseMouse();
     std::uint8_t r = 0, g = 0, b = 0;
     if (!pixel_at(event.GetPosition(), r, g, b)) return;
-    wxMessageDialog question(this, kel_wx_catalogue_text("uid_im_transp"), "Message", wxYES_NO);
+    wxMessageDialog question(kel_wxwin_message_parent(this), kel_wx_catalogue_text("uid_im_transp"), "Message",
+                             wxYES_NO);
     if (question.ShowModal() != wxID_YES) return;
     picture_->make_color_transparent(kel_color_pool_get_rgb(r, g, b));
     Refresh();

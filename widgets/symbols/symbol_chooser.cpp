@@ -14,6 +14,7 @@
 #include "base/text/string.h"
 #include "geometry/objects/vimage.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_display_image.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
@@ -48,7 +49,7 @@ wxBitmap transparent_bitmap(int side) {
 }
 
 void show_message(wxWindow* parent, const char* key, long buttons) {
-    wxMessageDialog box(parent, kel_wx_catalogue_text(key), "Message", buttons);
+    wxMessageDialog box(kel_wxwin_message_parent(parent), kel_wx_catalogue_text(key), "Message", buttons);
     box.ShowModal();
 }
 
@@ -337,7 +338,8 @@ void kel_symb_panel::on_key_down(wxKeyEvent& event) {
 
 void kel_symb_panel::on_delete(wxCommandEvent&) {
     if (!selected_) return;
-    wxMessageDialog question(this, kel_wx_catalogue_text("uid_symbpan_confirmdelete"), "Message", wxYES_NO);
+    wxMessageDialog question(kel_wxwin_message_parent(this), kel_wx_catalogue_text("uid_symbpan_confirmdelete"),
+                             "Message", wxYES_NO);
     if (question.ShowModal() != wxID_YES) return;
     const std::uint32_t position = kel_symbol_position_after_delete(index_of_selected(), picture_count());
     // The listed entry itself: a link goes, not what it points to.

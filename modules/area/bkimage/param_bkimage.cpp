@@ -5,9 +5,12 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "base/io/path.h"
 #include "engine/module/panel_paths.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wxwin.h"
 #include "modules/area/bkimage/bkimage_panel_model.h"
 
@@ -19,7 +22,8 @@ tq_param_bkimage::tq_param_bkimage(dg_param* frame, dg_mod_gen* module, dg_diagi
     : dg_panel(frame, module, 0) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(new wxButton(this, tq_bkimage_id_choose_file, "uid_tqmap_choose_mapfile"), 0, wxALL, 2);
-    column->Add(new wxTextCtrl(this, tq_bkimage_id_path, wxString(), wxDefaultPosition, wxSize(300, -1), wxTE_READONLY),
+    column->Add(new wxTextCtrl(this, tq_bkimage_id_path, wxString(), wxDefaultPosition,
+                               wxSize(tq_paramh_bkimage::shortest_path_width, -1), wxTE_READONLY),
                 0, wxEXPAND | wxALL, 2);
     SetSizer(column);
     (void)kel_wxwin_translate_labels(this);
@@ -49,7 +53,23 @@ void tq_paramh_bkimage::load_parameters() {
     dg_panel_handler::load_parameters();
     if (!working_tree || !path_) return;
     kel_owned<kel_path> folder(tq_working_folder());
-    path_->ChangeValue(wxString::FromUTF8(tq_bkimage_load(working_tree.get(), folder.get()).c_str()));
+    show_path(wxString::FromUTF8(tq_bkimage_load(working_tree.get(), folder.get()).c_str()));
+}
+
+void tq_paramh_bkimage::show_path(const wxString& text) {
+    if (!path_) return;
+    path_->ChangeValue(text);
+    path_->SetToolTip(text);
+
+    // The field as wide as the path (a little room beside it), at most
+    // two thirds of the display's work area: the window grows to show it.
+    const int room = kel_wxwin_work_area(path_).GetWidth() * 2 / 3;
+    const int wanted = path_->GetTextExtent(text).x + 2 * path_->GetCharWidth() + 16;
+    path_->SetMinSize(wxSize(std::clamp(wanted, shortest_path_width, std::max(room, shortest_path_width)), -1));
+    // A path still longer shows its end, where the file's name is.
+    path_->SetInsertionPointEnd();
+    path_->ShowPosition(path_->GetLastPosition());
+    if (panel && frame && frame->IsShown()) kel_wxwin_fit_to_content(panel);
 }
 
 void tq_paramh_bkimage::apply_parameters() {
@@ -74,5 +94,5 @@ void tq_paramh_bkimage::choose_map_file() {
     if (!chosen) return;
     kel_owned<kel_path> folder(tq_working_folder());
     const std::string shown = tq_bkimage_choose(working_tree.get(), chosen, folder.get());
-    if (!shown.empty()) path_->ChangeValue(wxString::FromUTF8(shown.c_str()));
+    if (!shown.empty()) show_path(wxString::FromUTF8(shown.c_str()));
 }

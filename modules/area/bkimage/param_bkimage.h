@@ -47,6 +47,13 @@ public:
     // The field's text.
     wxString shown_path() const;
 
+    // The path field is at least this wide; a longer path widens it (and
+    // the window) up to two thirds of the display, so that it shows whole.
+    static constexpr int shortest_path_width = 300;
+
 private:
+    // The path in the field, the field as wide as it, its tooltip the path.
+    void show_path(const wxString& text);
+
     wxTextCtrl* path_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "data/charts/linear_draw.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "mapfiles/export/vxf_export.h"
 #include "mapfiles/pagesetup/tool_button.h"
@@ -164,7 +165,7 @@ void tq_paramh_cartog::show_message(const char* key) {
         message_hook(text);
         return;
     }
-    wxMessageBox(text, "Message", wxOK | wxCENTRE, frame);
+    kel_wxwin_message_box(text, "Message", wxOK | wxCENTRE, frame);
 }
 
 void tq_paramh_cartog::read_fields() {

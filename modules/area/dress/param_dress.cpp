@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "widgets/colour/color_select.h"
@@ -149,7 +150,7 @@ void tq_paramh_dress::apply_parameters() {
 bool tq_paramh_dress::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

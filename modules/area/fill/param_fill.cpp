@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/fill/mod_fill.h"
@@ -77,7 +78,7 @@ tqfil_qualities_pan::tqfil_qualities_pan(wxWindow* parent, wxWindowID id, const 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, tq_fill_count_label, "uid_tqfil_qualcount_lab"), 0, wxALIGN_CENTER_VERTICAL);
     row->AddStretchSpacer(1);
-    row->Add(new wxSpinCtrl(this, tq_fill_count, "0", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 0, 512, 0), 0,
+    row->Add(new wxSpinCtrl(this, tq_fill_count, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 512, 0), 0,
              wxALIGN_CENTER_VERTICAL);
     row->Add(new wxButton(this, tq_fill_import, "uid_tqfil_qualimport"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     column_->Add(row, 0, wxEXPAND | wxTOP, 4);
@@ -341,7 +342,7 @@ void tq_paramh_fill::apply_parameters() {
 bool tq_paramh_fill::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

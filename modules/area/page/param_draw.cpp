@@ -19,6 +19,7 @@
 #include "base/text/string.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/page/draw_pictures.h"
@@ -156,7 +157,7 @@ tq_param_draw_view::tq_param_draw_view(wxWindow* parent, wxWindowID id, const wx
     };
     for (const element_row& r : rows) {
         grid->Add(new wxStaticText(this, wxID_ANY, r.label), 0, wxALIGN_CENTER_VERTICAL);
-        auto* button = new wxButton(this, r.font, "", wxDefaultPosition, wxSize(160, 25));
+        auto* button = new wxButton(this, r.font, "", wxDefaultPosition, wxSize(160, -1));
         button->SetBackgroundColour(*wxWHITE);
         grid->Add(button, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
         grid->Add(new wxTextCtrl(this, r.size, "", wxDefaultPosition, wxSize(70, -1)), 0, wxALIGN_CENTER_VERTICAL);
@@ -423,7 +424,7 @@ void tq_paramh_draw::load_parameters() {
 bool tq_paramh_draw::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

@@ -98,7 +98,7 @@ tq_captext_page::tq_captext_page(wxWindow* parent, wxWindowID id, const tq_legen
     if (m.col_nb) {
         row = add_row(column_);
         add_label(this, row, m.col_label, m.col_key);
-        row->Add(new wxSpinCtrl(this, m.col_nb, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1, 12, 1), 0,
+        row->Add(new wxSpinCtrl(this, m.col_nb, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1, 12, 1), 0,
                  wxALIGN_CENTER_VERTICAL);
     }
     row = add_row(column_);
@@ -210,7 +210,7 @@ tq_capprop_values_page::tq_capprop_values_page(wxWindow* parent, wxWindowID id, 
     wxBoxSizer* row = add_row(column_);
     add_label(this, row, m.steps_label, m.steps_key);
     row->Add(20, 20);
-    row->Add(new wxSpinCtrl(this, m.steps, "1", wxDefaultPosition, wxSize(50, -1), wxSP_ARROW_KEYS, 1,
+    row->Add(new wxSpinCtrl(this, m.steps, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                             tq_prop_value_count, 1),
              0, wxALIGN_CENTER_VERTICAL);
     column_->Add(new wxCheckBox(this, m.auto_values, m.auto_values_key), 0, wxEXPAND | wxTOP, 4);

@@ -7,6 +7,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "engine/module/mod_gen.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/area/prj/tree_values.h"
 
@@ -373,9 +374,20 @@ std::string tq_class_row_label(std::uint32_t row) {
     return (text ? text->to_utf8() : std::string("Class Nb ")) + std::to_string(row + 1);
 }
 
-std::string tq_data_row_label(std::uint32_t row) {
+std::string tq_data_row_label(std::uint32_t row, const std::vector<std::string>& input_names) {
+    if (row < input_names.size() && !input_names[row].empty()) return input_names[row];
     const kel_string* text = kel_message_text("uid_tqpie_data_nb");
     return (text ? text->to_utf8() : std::string("Data Nb ")) + std::to_string(row + 1);
+}
+
+std::vector<std::string> tq_input_names(const dg_mod_gen* module) {
+    std::vector<std::string> names;
+    if (!module) return names;
+    for (const dg_mod_gen* parent : module->parent_modules()) {
+        const kel_string* name = parent ? parent->get_name() : nullptr;
+        names.push_back(name ? name->to_utf8() : std::string());
+    }
+    return names;
 }
 
 // ==================================================================== load
@@ -437,7 +449,7 @@ void tq_legend_logic::load(kel_data_tree* tree, std::int32_t class_nb, tq_legend
     s.class_labels.reserve(rows);
     s.user_strings.reserve(rows);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        s.class_labels.push_back(member_.elem_page ? tq_data_row_label(r) : tq_class_row_label(r));
+        s.class_labels.push_back(member_.elem_page ? tq_data_row_label(r, s.input_names) : tq_class_row_label(r));
         s.user_strings.push_back(r < texts.size() ? texts[r] : std::string());
     }
 }

@@ -37,6 +37,7 @@
 
 #include "modules/area/prj/panel_rules.h"
 
+class dg_mod_gen;
 class kel_color;
 class kel_data_tree;
 class kel_font_info;
@@ -180,6 +181,9 @@ struct tq_legend_state {
     // apply writes no colour).
     bool text_colour_defined = false;
     std::vector<std::string> class_labels;  // column 0, "Class Nb 1" ...
+    // The names of the module's inputs in order, which name the element
+    // rows (set before a load; empty: the rows are numbered).
+    std::vector<std::string> input_names;
     std::vector<std::string> user_strings;  // column 1
     std::string caption_text;               // the one free text of members that have it
     // Members with the optional proportional parts.
@@ -264,8 +268,12 @@ void tq_legend_write_caption_font(kel_data_tree* tree, const tq_legend_state& st
 
 // The label of class row r (0-based): "Class Nb " and r + 1.
 std::string tq_class_row_label(std::uint32_t row);
-// The label of element row r (0-based): "Data Nb " and r + 1.
-std::string tq_data_row_label(std::uint32_t row);
+// The label of element row r (0-based): the name of input r when the
+// names hold a name for it, else "Data Nb " and r + 1.
+std::string tq_data_row_label(std::uint32_t row, const std::vector<std::string>& input_names = {});
+// The names of the module's inputs (its parents' names), in order; the
+// worker must be idle.
+std::vector<std::string> tq_input_names(const dg_mod_gen* module);
 // The id of value field k (1-based) of a member with the proportional
 // pages, and of its number label.
 inline std::int32_t tq_value_field_id(const tq_legend_member& m, std::int32_t k) {

@@ -4,6 +4,8 @@
 #include <wx/ctrlsub.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <cassert>
 #include <utility>
@@ -12,10 +14,70 @@
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/gtk_windows.h"
 #include "geometry/screen/window_fit.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/prj/panel_rules.h"
 #include "widgets/colour/color_palette.h"
+
+namespace {
+
+// Every window of the tree measured afresh at its next layout.
+void forget_best_sizes(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel()) forget_best_sizes(child);
+    window->InvalidateBestSize();
+}
+
+// The single-line text fields of the tree held to the height GTK gives
+// them, whatever size they were given: the toolkit measures a field by the
+// size it has (a field 39 pixels tall measures 45), so a page's height
+// would follow its own layout, and a hidden page never measures as it
+// shows.
+void hold_text_heights(wxWindow* window) {
+    for (wxWindow* child : window->GetChildren())
+        if (!child->IsTopLevel()) hold_text_heights(child);
+    auto* text = dynamic_cast<wxTextCtrl*>(window);
+    if (!text || text->IsMultiLine()) return;
+    const int height = kel_gtk_natural_size(text).y;
+    if (height > 0 && height != text->GetMinSize().y) text->SetMinSize(wxSize(text->GetMinSize().x, height));
+}
+
+// The pages of the page area, one over the other: the area is as large as
+// its largest page (hidden pages counted, their present content measured),
+// so the window keeps one size whichever page is shown, and each shown page
+// lies at the top left inside its border, as large as its own minimum (the
+// whole area when it expands).
+class page_stack_sizer : public wxSizer {
+public:
+    wxSize CalcMin() override {
+        wxSize largest(0, 0);
+        for (wxSizerItem* item : m_children) {
+            if (wxWindow* page = item->GetWindow()) {
+                hold_text_heights(page);
+                page->InvalidateBestSize();
+            }
+            largest.IncTo(item->CalcMin());
+        }
+        return largest;
+    }
+
+    // Hidden pages are placed too, out of the area's sight (GTK may be
+    // shown one for a frame while it measures it).
+    void RepositionChildren(const wxSize&) override {
+        for (wxSizerItem* item : m_children) {
+            wxSize size = (item->GetFlag() & wxEXPAND) ? m_size : item->GetMinSizeWithBorder();
+            size.DecTo(m_size);
+            if (item->IsShown()) {
+                item->SetDimension(m_position, size);
+            } else if (item->GetWindow()) {
+                item->SetDimension(wxPoint(-size.x - 10000, -size.y - 10000), size);
+            }
+        }
+    }
+};
+
+}  // namespace
 
 // ==================================================================== panel
 
@@ -33,7 +95,13 @@ wxBEGIN_EVENT_TABLE(tq_param_prj, dg_panel) EVT_LISTBOX(tq_param_prj_page_list, 
     page_area_ = new wxPanel(this, tq_param_prj_page_area, wxDefaultPosition, wxDefaultSize,
                              wxBORDER_SIMPLE | wxTAB_TRAVERSAL, "panel");
     row->Add(page_area_, 1, wxEXPAND, 0);
-    page_area_->SetSizer(new wxBoxSizer(wxVERTICAL));
+    page_area_->SetSizer(new page_stack_sizer);
+    page_area_->Bind(wxEVT_PAINT, &tq_param_prj::on_page_area_painted, this);
+}
+
+void tq_param_prj::on_page_area_painted(wxPaintEvent& event) {
+    event.Skip();
+    if (auto* h = dynamic_cast<tq_paramprj_handler*>(handler.get())) h->measure_hidden_pages();
 }
 
 void tq_param_prj::on_page_selected(wxCommandEvent&) {
@@ -89,12 +157,37 @@ tq_paramprj_handler::tq_paramprj_handler(tq_param_prj* owner, dg_param* frame, d
 }
 
 void tq_paramprj_handler::fit_window() {
+    // Every title shows: the list is as tall as its rows.
+    if (page_list_) {
+        const wxSize whole = kel_gtk_whole_list_size(page_list_);
+        page_list_->SetMinSize(wxSize(-1, whole.y));
+        page_list_->InvalidateBestSize();
+    }
     if (page_area_) page_area_->Layout();
     if (panel) {
         panel->Layout();
         if (wxWindow* parent = panel->GetParent()) parent->Fit();
         kel_wxwin_fit_to_content(panel);
     }
+}
+
+void tq_paramprj_handler::measure_hidden_pages() {
+    if (hidden_pages_measured_) return;
+    hidden_pages_measured_ = true;
+    // The window may be gone by the frame that styles the pages.
+    const wxWeakRef<dg_panel> owner(panel);
+    const auto one_done = [owner] {
+        auto* h = owner ? dynamic_cast<tq_paramprj_handler*>(owner->handler.get()) : nullptr;
+        if (!h || --h->pages_being_measured_ > 0) return;
+        // The sizes the controls of the hidden pages kept from before their
+        // style go: they are measured again, styled.
+        for (wxWindow* page : h->pages_)
+            if (!page->IsShown()) forget_best_sizes(page);
+        h->fit_window();
+    };
+    pages_being_measured_ = pages_.size() + 1;
+    for (wxWindow* page : pages_) kel_gtk_show_out_of_sight(page, 1, nullptr, one_done);
+    one_done();
 }
 
 void tq_paramprj_handler::add_page(const wxString& title, wxWindow* page_window, bool shown) {

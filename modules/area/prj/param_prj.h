@@ -1,14 +1,16 @@
 // The base of every representation module's parameter panel: a list of
-// page titles (id 403, 100 wide) on the left and the page area (id 402) on
-// the right, one page shown at a time, and the shared services of the
-// representation handlers: the names of the built-in palettes for choice
+// page titles (id 403) on the left, as tall as all its titles, and the page
+// area (id 402) on the right, one page shown at a time, and the shared
+// services of the representation handlers: the names of the built-in palettes for choice
 // controls, the palette generators run on a strip (prj/palette_generators.h
 // gives what they do), and the symbol kinds a symbol page offers.
 //
 // Pages are registered in display order with add_page (title, window,
 // flag); a page whose flag is 0 keeps its title in the list, and selecting
 // it shows an empty page area. The pages, their flags and the list's items
-// always have the same count and order.
+// always have the same count and order. The page area is as large as the
+// largest page, so the window keeps its size (and its buttons their place)
+// whichever page is shown; it grows only when a page's content grows.
 //
 // A derived panel (tq_param_fill ...) runs this panel's constructor, then
 // makes its handler, a tq_paramprj_handler, which builds its pages as
@@ -28,6 +30,7 @@
 class kel_color_palette;
 class wxComboBox;
 class wxControlWithItems;
+class wxPaintEvent;
 class wxListBox;
 class wxWindow;
 
@@ -46,6 +49,7 @@ public:
 
 private:
     void on_page_selected(wxCommandEvent& event);
+    void on_page_area_painted(wxPaintEvent& event);
 
     wxListBox* page_list_ = nullptr;
     wxPanel* page_area_ = nullptr;
@@ -117,6 +121,10 @@ public:
     wxListBox* page_list() const { return page_list_; }
     // The parameter window fitted to the panel's content.
     void fit_window();
+    // Once, when the window first shows: the hidden pages measured as they
+    // will show (kel_gtk_show_out_of_sight), then the window fitted to the
+    // largest.
+    void measure_hidden_pages();
 
 protected:
     // Registers the rules of the book (in order) as the panel's rules.
@@ -133,4 +141,6 @@ private:
     std::vector<char> page_flags_;
     wxPanel* page_area_ = nullptr;
     wxListBox* page_list_ = nullptr;
+    bool hidden_pages_measured_ = false;
+    std::size_t pages_being_measured_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "widgets/colour/color_select.h"
@@ -224,7 +225,8 @@ void tq_paramh_flow::apply_parameters() {
 bool tq_paramh_flow::validate() {
     read_controls();
     last_failures_ = model_.validate();
-    for (const char* key : last_failures_) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : last_failures_)
+        kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return last_failures_.empty();
 }
 

@@ -158,3 +158,13 @@ kel_path* tq_data_file_name(const kel_path* chosen) {
     if (!named || !named->replace_extension_text(".txt", kel_charset_unicode)) return nullptr;
     return named.release();
 }
+
+std::string tq_dat_column_read_text(std::uint32_t column0, bool named,
+                                    const std::vector<std::vector<std::string>>& preview_rows) {
+    const kel_string* word = kel_message_text("uid_tqdat_column_read");
+    std::string text = (word ? word->to_utf8() : std::string("Column")) + " " + std::to_string(column0 + 1);
+    if (named && !preview_rows.empty() && column0 < preview_rows.front().size() &&
+        !preview_rows.front()[column0].empty())
+        text += " : " + preview_rows.front()[column0];
+    return text;
+}

@@ -70,6 +70,8 @@ enum tq_param_dat_id : std::int32_t {
     tq_dat_id_file_path = 1042,
     tq_dat_id_file_columns = 1043,
     tq_dat_id_file_matrix = 1044,
+    tq_dat_id_file_column_read = 1045,
+    tq_dat_id_sheet_column_read = 1046,
 };
 
 // The pages of the source book, in their order.
@@ -103,6 +105,14 @@ inline const char* tq_dat_matrix_rule(std::int32_t code) {
 inline const char* tq_dat_quality_rule(std::int32_t code) {
     return code == 10 ? tq_dat_rule_qual_enable : tq_dat_rule_qual_disable;
 }
+
+// The text that says which column is read: the catalogue's
+// "uid_tqdat_column_read" ("Column") and the column's number as the file
+// or the sheet counts its columns (the first is 1), then " : " and the
+// column's name when the first row holds names and names it (the preview's
+// first row, whose column `column0` counts from 0).
+std::string tq_dat_column_read_text(std::uint32_t column0, bool named,
+                                    const std::vector<std::vector<std::string>>& preview_rows);
 
 // What the panel keeps between load and apply outside the working tree.
 struct tq_dat_remembered {

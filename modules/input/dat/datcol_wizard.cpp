@@ -10,6 +10,7 @@
 #include "base/io/path.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "geometry/screen/gtk_windows.h"
 #include "geometry/screen/wxwin.h"
 #include "modules/input/panels/panel_windows.h"
 
@@ -29,6 +30,11 @@ wxGrid* make_grid(wxWindow* page, int id) {
     grid->SetColLabelSize(0);
     grid->CreateGrid(0, 0, wxGrid::wxGridSelectColumns);
     grid->EnableEditing(false);
+    // The preview scrolls inside the page whatever its size: the page never
+    // grows to the whole table (which pushed the columns on the right out
+    // of the wizard), and its scroll bars stay in sight.
+    grid->SetMinSize(wxSize(500, 400));
+    kel_gtk_use_classic_scroll_bars(grid);
     return grid;
 }
 

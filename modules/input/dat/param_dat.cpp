@@ -60,6 +60,16 @@ wxRadioBox* matrix_choice(wxWindow* page, int id) {
     return box;
 }
 
+// The "Column and header" button and, beside it, the field that says which
+// column is read.
+wxSizer* column_row(wxWindow* page, int button_id, int field_id) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxButton(page, button_id, "uid_tqdat_col_and_header"), 0, wxALL, 3);
+    row->Add(new wxTextCtrl(page, field_id, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY), 1,
+             wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    return row;
+}
+
 // A page of label and text rows.
 void add_text_rows(wxWindow* page, wxSizer* sizer,
                    std::initializer_list<std::tuple<int, const char*, int, long>> rows) {
@@ -110,7 +120,7 @@ void tq_param_dat::build(dg_param*, dg_diagicon*) {
     file_column->Add(new wxTextCtrl(file_page, tq_dat_id_file_path, wxString(), wxDefaultPosition, wxSize(-1, 50),
                                     wxTE_READONLY | wxTE_MULTILINE),
                      0, wxEXPAND | wxALL, 3);
-    file_column->Add(new wxButton(file_page, tq_dat_id_file_columns, "uid_tqdat_col_and_header"), 0, wxALL, 3);
+    file_column->Add(column_row(file_page, tq_dat_id_file_columns, tq_dat_id_file_column_read), 0, wxEXPAND);
     file_column->Add(matrix_choice(file_page, tq_dat_id_file_matrix), 0, wxALL, 3);
     file_page->SetSizer(file_column);
     book->AddPage(file_page, "uid_tqdat_linkfile");
@@ -127,7 +137,7 @@ void tq_param_dat::build(dg_param*, dg_diagicon*) {
         new wxTextCtrl(xls_page, tq_dat_id_sheet, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY), 1,
         wxALIGN_CENTER_VERTICAL | wxALL, 3);
     xls_column->Add(sheet_row, 0, wxEXPAND);
-    xls_column->Add(new wxButton(xls_page, tq_dat_id_sheet_columns, "uid_tqdat_col_and_header"), 0, wxALL, 3);
+    xls_column->Add(column_row(xls_page, tq_dat_id_sheet_columns, tq_dat_id_sheet_column_read), 0, wxEXPAND);
     xls_column->Add(matrix_choice(xls_page, tq_dat_id_xls_matrix), 0, wxALL, 3);
     xls_page->SetSizer(xls_column);
     book->AddPage(xls_page, "uid_tqdat_linkxls");
@@ -250,8 +260,11 @@ tq_paramh_dat::tq_paramh_dat(dg_panel* owner, dg_param* owner_frame, dg_mod_gen*
     qualities_ = dynamic_cast<wxGrid*>(panel->FindWindow(tq_dat_id_qualities));
     type_ = dynamic_cast<wxComboBox*>(panel->FindWindow(tq_dat_id_type));
     auto_name_ = dynamic_cast<wxCheckBox*>(panel->FindWindow(tq_dat_id_auto_name));
+    file_column_read_ = dynamic_cast<wxTextCtrl*>(panel->FindWindow(tq_dat_id_file_column_read));
+    sheet_column_read_ = dynamic_cast<wxTextCtrl*>(panel->FindWindow(tq_dat_id_sheet_column_read));
     if (!book_ || !file_path_ || !file_matrix_ || !workbook_path_ || !sheet_ || !xls_matrix_ || !table_ || !field_ ||
-        !key_ || !src_name_ || !src_login_ || !src_psswd_ || !request_ || !qualities_ || !type_ || !auto_name_) {
+        !key_ || !src_name_ || !src_login_ || !src_psswd_ || !request_ || !qualities_ || !type_ || !auto_name_ ||
+        !file_column_read_ || !sheet_column_read_) {
         valid = false;
         return;
     }
@@ -291,10 +304,33 @@ void tq_paramh_dat::load_parameters() {
     show_state();
 }
 
+void tq_paramh_dat::show_columns_read() {
+    if (!working_tree) return;
+    // The column of a file or sheet that is there, with its name when the
+    // first row names the columns.
+    const auto text_of = [&](tq_path_keys keys, const std::string& sheet, std::int32_t column0, bool header) {
+        kel_owned<kel_path> file(tq_stored_file(working_tree.get(), keys));
+        if (!file || !file->is_file() || column0 < 0) return std::string();
+        tq_datcol_preview preview;
+        const bool read = preview.read(file.get(), sheet) == nullptr;
+        const bool named = header || preview.source() == tq_datcol_source::dbase;
+        static const std::vector<std::vector<std::string>> none;
+        return tq_dat_column_read_text(static_cast<std::uint32_t>(column0), named, read ? preview.rows() : none);
+    };
+    file_column_read_->ChangeValue(
+        tq_wx(text_of(tq_file_keys, {}, state_.remembered.column, state_.remembered.has_header)));
+    sheet_column_read_->ChangeValue(
+        tq_wx(state_.remembered.sheet_name.empty()
+                  ? std::string()
+                  : text_of(tq_workbook_keys, state_.remembered.sheet_name, state_.remembered.xls_col_data - 1,
+                            state_.remembered.xls_has_header)));
+}
+
 void tq_paramh_dat::show_state() {
     file_path_->ChangeValue(tq_wx(state_.file_shown));
     workbook_path_->ChangeValue(tq_wx(state_.workbook_shown));
     sheet_->ChangeValue(tq_wx(state_.sheet_shown));
+    show_columns_read();
     book_->ChangeSelection(static_cast<size_t>(state_.page));
     apply_status(tq_dat_quality_rule(state_.output_type));
     auto_name_->SetValue(state_.auto_name);
@@ -387,6 +423,7 @@ void tq_paramh_dat::choose_data_file() {
     kel_owned<kel_path> folder(tq_working_folder());
     state_.file_shown = tq_store_chosen_path(working_tree.get(), tq_file_keys, chosen, folder.get());
     file_path_->ChangeValue(tq_wx(state_.file_shown));
+    show_columns_read();
 }
 
 void tq_paramh_dat::create_data_file() {
@@ -415,6 +452,7 @@ void tq_paramh_dat::create_data_file() {
     }
     (void)tq_note_created_file(working_tree.get(), state_);
     file_matrix_->SetSelection(0);
+    show_columns_read();
 }
 
 void tq_paramh_dat::choose_workbook() {
@@ -450,6 +488,7 @@ void tq_paramh_dat::choose_workbook() {
         state_.remembered.sheet_name = state_.sheet_shown = texts.empty() ? std::string() : texts.front();
         (void)tq_store_sheet_name(working_tree.get(), state_.sheet_shown);
         sheet_->ChangeValue(tq_wx(state_.sheet_shown));
+        show_columns_read();
         discard_names(names);
     }
     workbook->close();
@@ -480,6 +519,7 @@ void tq_paramh_dat::choose_sheet() {
             state_.remembered.sheet_name = state_.sheet_shown = chosen->to_utf8();
             (void)tq_store_sheet_name(working_tree.get(), state_.sheet_shown);
             sheet_->ChangeValue(tq_wx(state_.sheet_shown));
+            show_columns_read();
             state_.remembered.xls_col_id = 0;
             state_.remembered.xls_col_data = 0;
         }
@@ -506,6 +546,7 @@ void tq_paramh_dat::run_file_column_wizard() {
         state_.remembered.has_header = wizard->header;
     }
     wizard->Destroy();
+    show_columns_read();
 }
 
 void tq_paramh_dat::run_sheet_column_wizard() {
@@ -530,6 +571,7 @@ void tq_paramh_dat::run_sheet_column_wizard() {
         state_.remembered.xls_has_header = wizard->header;
     }
     wizard->Destroy();
+    show_columns_read();
 }
 
 void tq_paramh_dat::add_quality() {

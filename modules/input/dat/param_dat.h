@@ -81,6 +81,8 @@ public:
 private:
     void register_rules();
     void show_state();
+    // The fields beside "Column and header" say which column is read.
+    void show_columns_read();
     void fill_qualities();
     tq_mod_dat* data_module() const;
 
@@ -93,4 +95,5 @@ private:
     wxGrid* qualities_ = nullptr;
     wxComboBox* type_ = nullptr;
     wxCheckBox* auto_name_ = nullptr;
+    wxTextCtrl *file_column_read_ = nullptr, *sheet_column_read_ = nullptr;
 };

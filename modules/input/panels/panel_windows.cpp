@@ -12,6 +12,7 @@
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
 #include "engine/gui/param_window.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/painted_picture.h"
 
 namespace {
@@ -108,7 +109,7 @@ wxBitmap tq_input_picture(const char* name) {
 void tq_panel_message(wxWindow* parent, const char* key) {
     const kel_string* text = kel_message_text(key);
     const wxString shown = text ? tq_wx(text->to_utf8()) : wxString::FromUTF8(key);
-    (void)wxMessageBox(shown, "Message", wxOK | wxCENTRE, parent);
+    (void)kel_wxwin_message_box(shown, "Message", wxOK | wxCENTRE, parent);
 }
 
 void tq_check_worker_idle(const dg_panel_handler& handler) {

@@ -26,7 +26,10 @@ int hex_digit(char c) {
     return 0;
 }
 
-std::string row_label(std::size_t row) {
+// The name of input `row` when there is one, else "Data Nb " and the row's
+// number.
+std::string row_label(std::size_t row, const std::vector<std::string>& input_names) {
+    if (row < input_names.size() && !input_names[row].empty()) return input_names[row];
     const kel_string* text = kel_message_text("uid_tqcld_data_nb");
     return (text ? text->to_utf8() : std::string("Data Nb ")) + std::to_string(row + 1);
 }
@@ -102,7 +105,7 @@ void tq_cloud_panel_model::load(kel_data_tree* tree, const std::string& symbols_
     (void)tq_read_integer(tree, "elem_nb", n);
     n = std::clamp(n, 0, 100);
     rows.assign(static_cast<std::size_t>(n), {});
-    for (std::size_t k = 0; k < rows.size(); ++k) rows[k].label = cloud_panel_model::row_label(k);
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k].label = cloud_panel_model::row_label(k, input_names);
 
     if (kel_data_tree* fills = tree ? tree->find_child_named("fill_list") : nullptr) {
         for (std::size_t k = 0; k < rows.size() && k < fills->child_count(); ++k)

@@ -3,7 +3,8 @@
 // module (cloud/mod_cloud.h), the checks of its number fields, the five
 // named rules and the click events. The window only mirrors this model.
 //
-// Symbol grid. One row per input ("elem_nb" of the tree): "Data Nb k", the
+// Symbol grid. One row per input ("elem_nb" of the tree): the input's
+// name (input_names, set before the load; "Data Nb k" without one), the
 // symbol's choice text (19 choices: "Image", then the 18 built-in shapes;
 // a stored code without a choice shows "Square"), the colour as RRGGBB and
 // the library picture's full path (empty when the file is missing). A row
@@ -126,6 +127,10 @@ public:
     const std::vector<std::string>& choices() const { return symbols_.names; }
     std::int32_t code_of_choice(const std::string& text) const;
     std::string choice_of_code(std::int32_t code) const;
+
+    // The names of the module's inputs, in order (set before a load): they
+    // name the rows of the symbol grid and of the legend's element grid.
+    std::vector<std::string> input_names;
 
     // ---- what the controls show
     std::vector<tq_cloud_row> rows;

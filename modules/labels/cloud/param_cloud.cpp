@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "base/io/path.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/prj/symbol_library.h"
@@ -284,6 +285,9 @@ void tq_paramh_cloud::load_parameters() {
     if (!working_tree) return;
     kel_owned<kel_path> folder(tq_symbol_library_folder());
     symbols_folder_ = folder ? kel_native_of(folder.get()) : std::string();
+    // The rows take the names of the inputs.
+    check_idle();
+    model_.input_names = tq_input_names(module);
     model_.load(working_tree.get(), symbols_folder_);
     show_grid();
     legend.show_grid(model_.legend);
@@ -299,7 +303,7 @@ void tq_paramh_cloud::apply_parameters() {
 bool tq_paramh_cloud::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

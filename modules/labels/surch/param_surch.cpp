@@ -14,6 +14,7 @@
 #include "base/tree/data_tree.h"
 #include "engine/module/app_module.h"
 #include "engine/module/panel_paths.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/prj/tree_values.h"
@@ -145,7 +146,7 @@ void tq_paramh_surch::apply_parameters() {
 bool tq_paramh_surch::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

@@ -19,7 +19,9 @@
 #include "base/text/string.h"
 #include "data/sources/data_import.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/gtk_windows.h"
 #include "geometry/screen/html_dialogs.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "modules/input/dat/datcol_wizard.h"
@@ -33,7 +35,10 @@ bool surch_range_guard[2] = {false, false};
 wxString surch_wx(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 std::string surch_utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
 
-void surch_refuse(const char* key) { wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE); }
+// A refusal said over the wizard of the page.
+void surch_refuse(wxWindow* page, const char* key) {
+    kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, page);
+}
 
 // The help page of the interface language in the pane; an empty pane
 // without the file.
@@ -59,6 +64,9 @@ wxGrid* surch_grid(wxWindow* page, int id, wxGrid::wxGridSelectionModes mode) {
     grid->SetColLabelSize(0);
     grid->SetRowLabelSize(0);
     grid->CreateGrid(1, 1, mode);
+    // The preview scrolls inside the page, its scroll bars in sight.
+    grid->SetMinSize(wxSize(400, 400));
+    kel_gtk_use_classic_scroll_bars(grid);
     return grid;
 }
 
@@ -135,7 +143,7 @@ bool tq_surch_type::TransferDataToWindow() {
 
 bool tq_surch_type::TransferDataFromWindow() {
     if (const char* refusal = wizard_->model().leave_type_page()) {
-        surch_refuse(refusal);
+        surch_refuse(this, refusal);
         return false;
     }
     return true;
@@ -222,7 +230,7 @@ bool tq_surch_odbc::TransferDataFromWindow() {
 
 void tq_surch_odbc::on_page_changing(wxWizardEvent& event) {
     if (const char* refusal = wizard_->model().leave_odbc_page(event.GetDirection())) {
-        surch_refuse(refusal);
+        surch_refuse(this, refusal);
         event.Veto();
     }
 }
@@ -280,7 +288,7 @@ void tq_surch_xlspage::on_sheet_selected(wxCommandEvent&) {
 
 void tq_surch_xlspage::on_page_changing(wxWizardEvent& event) {
     if (const char* refusal = wizard_->model().leave_sheet_page(event.GetDirection())) {
-        surch_refuse(refusal);
+        surch_refuse(this, refusal);
         event.Veto();
     }
 }
@@ -382,7 +390,8 @@ void tq_surch_colpage::on_page_changing(wxWizardEvent& event) {
     SetCursor(wxCursor(wxCURSOR_WAIT));
     if (model.asks_identifier_question(static_cast<std::uint32_t>(column()))) {
         const char* key = end_page_ ? "uid_tqpsurchcol2_idnotinmap" : "uid_tqpsurchcol1_idnotinmap";
-        if (wxMessageBox(kel_wx_catalogue_text(key), "Message", wxYES_NO | wxCENTRE) != wxYES) event.Veto();
+        if (kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxYES_NO | wxCENTRE, this) != wxYES)
+            event.Veto();
     }
     SetCursor(wxCursor(wxCURSOR_ARROW));
 }

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "widgets/colour/color_select.h"
@@ -252,7 +253,7 @@ void tq_paramh_value::apply_parameters() {
 bool tq_paramh_value::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "base/graphics/graphic_attributes.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "widgets/colour/color_palette.h"
@@ -231,7 +232,7 @@ void tq_paramh_vect::apply_parameters() {
 bool tq_paramh_vect::validate() {
     read_controls();
     const std::vector<const char*> failed = model_.validate();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, panel);
     return failed.empty();
 }
 

@@ -64,7 +64,9 @@ tq_param_calc::tq_param_calc(dg_param* frame, dg_mod_gen* module, dg_diagicon* i
     unavail_zero->SetValue(false);
     column->Add(unavail_zero, 0, wxALL, 5);
     SetSizer(column);
-    SetMinSize(calc_minimum_size);
+    // At least the minimum, and as large as the formula editor's pages (a
+    // fixed minimum cut its lists).
+    column->SetMinSize(calc_minimum_size);
     auto* made = new (std::nothrow) tq_paramh_calc(this, frame, module, icon);
     handler.reset(made);
     if (made) made->load_parameters();

@@ -10,6 +10,7 @@
 
 #include "base/tree/data_tree.h"
 #include "engine/module/mod_gen.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 
 // ==================================================================== panel
@@ -84,6 +85,6 @@ bool tq_paramh_color::validate() {
     if (message_hook)
         message_hook(text);
     else
-        wxMessageBox(text, "Message", wxOK | wxCENTRE, frame);
+        kel_wxwin_message_box(text, "Message", wxOK | wxCENTRE, frame);
     return false;
 }

@@ -16,6 +16,7 @@
 #include "engine/gui/module_icon.h"
 #include "engine/module/app_module.h"
 #include "engine/module/formula_inputs.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "modules/operations/input_list.h"
@@ -78,7 +79,7 @@ tq_param_filter_text::tq_param_filter_text(wxWindow* parent)
     rows->AddGrowableCol(3);
     for (std::size_t r = 0; r < tq_filter_row_count; ++r) {
         rows->Add(new wxChoice(this, tq_filter_input_ids[r], wxDefaultPosition, wxSize(150, -1)), 0);
-        rows->Add(new wxChoice(this, tq_filter_operator_ids[r], wxDefaultPosition, wxSize(140, -1)), 0);
+        rows->Add(new wxChoice(this, tq_filter_operator_ids[r]), 0);
         rows->Add(new wxTextCtrl(this, tq_filter_value_ids[r], wxString(), wxDefaultPosition, wxSize(100, -1)), 1,
                   wxEXPAND);
         rows->Add(new wxTextCtrl(this, tq_filter_upper_ids[r], wxString(), wxDefaultPosition, wxSize(100, -1)), 1,
@@ -161,7 +162,7 @@ void tq_paramh_filter::show_message(const char* key) {
         message_hook(text);
         return;
     }
-    wxMessageBox(text, "Message", wxOK | wxCENTRE, frame);
+    kel_wxwin_message_box(text, "Message", wxOK | wxCENTRE, frame);
 }
 
 void tq_paramh_filter::show_rules() {

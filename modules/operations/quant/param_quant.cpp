@@ -20,6 +20,7 @@
 #include "engine/gui/module_icon.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "modules/operations/quant/quant_draw.h"
@@ -175,7 +176,7 @@ void tq_paramh_quant::show_message(const char* key) {
         message_hook(text);
         return;
     }
-    wxMessageBox(text, "Message", wxOK | wxCENTRE, frame);
+    kel_wxwin_message_box(text, "Message", wxOK | wxCENTRE, frame);
 }
 
 void tq_paramh_quant::show_grid() {

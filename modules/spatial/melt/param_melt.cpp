@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <new>
 
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/spatial/melt/mod_groupsurf.h"
 #include "modules/spatial/melt/mod_isolin.h"
@@ -105,8 +106,7 @@ tq_param_groupsurf::tq_param_groupsurf(dg_param* frame, dg_mod_gen* module, dg_d
     top->Add(automatic, 1, wxEXPAND | wxALL, 5);
     auto* middle = new wxBoxSizer(wxVERTICAL);
     middle->Add(5, 30);
-    middle->Add(new wxButton(this, tq_melt_id_copy, kel_wx_catalogue_text("uid_tqgsf_transfer_strings"),
-                             wxDefaultPosition, wxSize(65, -1)));
+    middle->Add(new wxButton(this, tq_melt_id_copy, kel_wx_catalogue_text("uid_tqgsf_transfer_strings")));
     top->Add(middle, 0, wxALL, 5);
     top->Add(melt_grid(this, tq_melt_id_user_grid, {"uid_tqgsf_user_ids_lab", "uid_tqgsf_user_names_lab"}, true,
                        wxSize(250, 140)),
@@ -241,7 +241,7 @@ bool tq_paramh_isolin::validate() {
     if (!valid) return true;
     user_grid->SaveEditControlValue();
     if (!tq_melt_first_missing_id(read_form())) return true;
-    wxMessageBox(kel_wx_catalogue_text("id_not_valid"), "Message", wxOK | wxCENTRE, panel);
+    kel_wxwin_message_box(kel_wx_catalogue_text("id_not_valid"), "Message", wxOK | wxCENTRE, panel);
     return false;
 }
 

@@ -19,6 +19,7 @@
 #include "base/text/string.h"
 #include "engine/gui/diagram.h"
 #include "engine/gui/module_icon.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/spatial/poles/mod_polar.h"
 #include "modules/spatial/poles/mod_select.h"
@@ -33,7 +34,7 @@ constexpr const char* rule_double = "output_double";
 constexpr const char* rule_qualitative = "output_qualitative";
 
 void say(wxWindow* over, const char* key) {
-    wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, over);
+    kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, over);
 }
 
 wxString wx_of(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/graphics/color.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/prj/symbol_library.h"
@@ -84,7 +85,7 @@ tq_param_agbef::tq_param_agbef(dg_param* frame, dg_mod_gen* module, dg_diagicon*
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     const wxArrayString rays =
         texts_of({"uid_tqagbef_actionray_small", "uid_tqagbef_actionray_medium", "uid_tqagbef_actionray_big"});
-    ray_row->Add(new wxComboBox(this, tq_agbef_id_ray, rays[0], wxDefaultPosition, wxSize(80, -1), rays, wxCB_READONLY),
+    ray_row->Add(new wxComboBox(this, tq_agbef_id_ray, rays[0], wxDefaultPosition, wxDefaultSize, rays, wxCB_READONLY),
                  0, wxALIGN_CENTER_VERTICAL);
     column->Add(ray_row, 0, wxALL, 4);
     wxArrayString modes;
@@ -218,6 +219,6 @@ bool tq_paramh_agbef::validate() {
     read_controls();
     const char* failed = model_->failed_check();
     if (!failed) return true;
-    wxMessageBox(kel_wx_catalogue_text(failed), "Message", wxOK | wxCENTRE, frame);
+    kel_wxwin_message_box(kel_wx_catalogue_text(failed), "Message", wxOK | wxCENTRE, frame);
     return false;
 }

@@ -10,13 +10,14 @@
 #include <initializer_list>
 #include <new>
 
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/spatial/sectors/mod_weight.h"
 
 namespace {
 
 void weight_say(wxWindow* over, const char* key) {
-    wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, over);
+    kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, over);
 }
 
 wxRadioBox* weight_radio(wxWindow* panel, int id, const char* title, std::initializer_list<const char*> keys, int major,

@@ -12,6 +12,7 @@
 
 #include <new>
 
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/window_lookup.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/area/prj/param_prj.h"
@@ -53,7 +54,7 @@ tq_param_agaft::tq_param_agaft(dg_param* frame, dg_mod_gen* module, dg_diagicon*
         new wxStaticBox(this, tq_agaft_id_option_box, kel_wx_catalogue_text("uid_tqagaft_option")), wxVERTICAL);
     add_choice(this, option, tq_agaft_id_distance_box, tq_agaft_id_distance_radio, "uid_tqagaft_distance_opt",
                wxRB_GROUP, nullptr, tq_agaft_id_distance, tq_agaft_id_dimensions, "uid_tqagaft_distance_txt");
-    auto* combo = new wxComboBox(this, tq_agaft_id_objective_data, wxString(), wxDefaultPosition, wxSize(120, -1), 0,
+    auto* combo = new wxComboBox(this, tq_agaft_id_objective_data, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                                  nullptr, wxCB_READONLY);
     add_choice(this, option, tq_agaft_id_objective_box, tq_agaft_id_objective_radio, "uid_tqagaft_objective_opt", 0,
                combo, tq_agaft_id_objective, tq_agaft_id_total, "uid_tqagaft_objective_txt");
@@ -203,7 +204,7 @@ bool tq_paramh_agaft::validate() {
     if (!valid) return true;
     read_controls();
     const std::vector<const char*> failed = model_->failed_checks();
-    for (const char* key : failed) wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, frame);
+    for (const char* key : failed) kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, frame);
     return failed.empty();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/module/results_view.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "mapfiles/export/vxf_export_dialog.h"
 #include "modules/area/prj/param_prj.h"
@@ -56,7 +57,7 @@ wxComboBox* make_combo(wxWindow* parent, int id, std::span<const std::int32_t> i
 }
 
 void show_message(wxWindow* parent, const char* key) {
-    wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, parent);
+    kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, parent);
 }
 
 }  // namespace
@@ -152,7 +153,7 @@ bool tq_param_square::export_map_and_data() {
     if (kel_fs::is_file(native)) {
         std::string question = kel_message_utf8("filtool_replace_file");
         if (const auto at = question.find("%s"); at != std::string::npos) question.replace(at, 2, native);
-        wxMessageDialog ask(this, wxString::FromUTF8(question), "Message",
+        wxMessageDialog ask(kel_wxwin_message_parent(this), wxString::FromUTF8(question), "Message",
                             wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE);
         if (ask.ShowModal() != wxID_YES) return false;
     }
@@ -250,7 +251,8 @@ bool tq_paramh_square::validate() {
     for (const char* key : failed) show_message(frame, key);
     if (!failed.empty()) return false;
     if (!model.grid_too_large()) return true;
-    wxMessageDialog ask(frame, kel_wx_catalogue_text("err_square_nb"), "Message", wxYES_NO | wxCENTRE);
+    wxMessageDialog ask(kel_wxwin_message_parent(frame), kel_wx_catalogue_text("err_square_nb"), "Message",
+                        wxYES_NO | wxCENTRE);
     return ask.ShowModal() == wxID_YES;
 }
 

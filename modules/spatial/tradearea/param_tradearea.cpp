@@ -15,6 +15,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/spatial/tradearea/mod_tradearea.h"
 #include "widgets/lists/listdrop.h"
@@ -22,7 +23,7 @@
 namespace {
 
 void tell(wxWindow* over, const char* key) {
-    wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, over);
+    kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, over);
 }
 
 // A label and a narrow field in a row of the grid.

@@ -10,6 +10,7 @@
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "geometry/screen/message_box.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void kel_bertin::set_truncate_titles(bool on) {
 
 void kel_bertin::sort_selection(bool ascending) {
     if (model_.sort_selection(ascending) == kel_bertin_sort::unavailable)
-        wxMessageBox(wxString::FromUTF8(kel_message_utf8("err_bert_sort_unavail")), "Message", wxOK, this);
+        kel_wxwin_message_box(wxString::FromUTF8(kel_message_utf8("err_bert_sort_unavail")), "Message", wxOK, this);
     Refresh();
 }
 

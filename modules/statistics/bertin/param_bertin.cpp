@@ -21,6 +21,7 @@
 #include "base/tree/data_tree.h"
 #include "engine/gui/module_diagram.h"
 #include "engine/gui/module_icon.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "geometry/screen/wxwin.h"
 #include "modules/statistics/bertin/bertin_chart.h"
@@ -81,7 +82,7 @@ bool bertin_same_name(const char* a, const char* b) {
 }
 
 void bertin_tell(wxWindow* parent, const char* key) {
-    wxMessageBox(wxString::FromUTF8(kel_message_utf8(key)), "Message", wxOK | wxCENTRE, parent);
+    kel_wxwin_message_box(wxString::FromUTF8(kel_message_utf8(key)), "Message", wxOK | wxCENTRE, parent);
 }
 
 }  // namespace
@@ -116,13 +117,13 @@ tq_param_bertin::tq_param_bertin(dg_param* frame, dg_mod_gen* module, dg_diagico
     button(tq_bertin_id_fit, "zoompage.png");
     button(tq_bertin_id_sort_up, "bertinsortup.png");
     button(tq_bertin_id_sort_down, "bertinsortdn.png");
-    row->Add(new wxButton(this, tq_bertin_id_clear, kel_wx_catalogue_text("uid_tqbertin_clear_sel"), wxDefaultPosition,
-                          wxSize(-1, bertin_button_size)),
-             0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    count = new wxComboBox(this, tq_bertin_id_count, wxEmptyString, wxDefaultPosition, wxSize(50, -1), 0, nullptr,
+    // The text button and the combo as tall and wide as the toolkit draws
+    // them (a size fixed here is measured before the theme's style).
+    row->Add(new wxButton(this, tq_bertin_id_clear, kel_wx_catalogue_text("uid_tqbertin_clear_sel")), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    count = new wxComboBox(this, tq_bertin_id_count, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                            wxCB_READONLY);
     for (int k = 1; k <= 25; ++k) count->Append(wxString::Format("%d", k));
-    count->SetMinSize(wxSize(std::max(50, count->GetBestSize().x), -1));
     row->Add(count, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     column->Add(row, 0);
     chart = new kel_bertin(this, tq_bertin_id_chart, wxDefaultPosition, wxSize(200, 200),

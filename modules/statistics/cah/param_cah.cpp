@@ -57,11 +57,9 @@ tq_param_cah::tq_param_cah(dg_param* frame, dg_mod_gen* module, dg_diagicon* ico
     row("uid_tqcah_class_nb_lab", tq_cah_id_class_label, classes);
     wxArrayString choices;
     for (const char* c : tq_cah_drawn_choices) choices.Add(c);
-    // Fifty pixels hold the number beside the arrow elsewhere; under GTK
-    // the arrow alone takes them, so the combo is never narrower than it
-    // needs to show "21".
+    // As wide as the toolkit draws it with "21" beside the arrow (under GTK
+    // the arrow alone takes fifty pixels), measured at each layout.
     drawn = new wxComboBox(this, tq_cah_id_drawn, "3", wxDefaultPosition, wxDefaultSize, choices, wxCB_READONLY);
-    drawn->SetMinSize(wxSize(std::max(field_width, drawn->GetBestSize().x), -1));
     row("uid_tqcah_draw_nb_lab", tq_cah_id_drawn_label, drawn);
     axes = new wxTextCtrl(this, tq_cah_id_axis, "1", wxDefaultPosition, wxSize(field_width, -1));
     row("uid_tqcah_axis_nb_lab", tq_cah_id_axis_label, axes);

@@ -13,6 +13,7 @@
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/screen/file_tool.h"
+#include "geometry/screen/message_box.h"
 #include "geometry/screen/wx_text.h"
 #include "modules/statistics/factor/factor_labels.h"
 #include "view/map_view/wxdom.h"
@@ -52,7 +53,7 @@ void tq_statistics_graph_title(dg_mod_gen* module, kel_string& title) {
 }
 
 void tq_statistics_message(wxWindow* parent, const char* key) {
-    wxMessageBox(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, parent);
+    kel_wxwin_message_box(kel_wx_catalogue_text(key), "Message", wxOK | wxCENTRE, parent);
 }
 
 bool tq_statistics_save_lines(wxWindow* frame, const char* title_key, const std::vector<std::string>& lines) {

@@ -320,3 +320,49 @@ TEST(ModuleLibraries, AFrameShowsTheLibraryFilesOfTheFolderAndRemembersHiddenNam
     EXPECT_TRUE(next.frame->operators_library->handler()->show_names);
     EXPECT_FALSE(next.frame->displayers_library->handler()->show_names);
 }
+
+// Mend: with names shown, a library's icons take more rows than its pane
+// showed (one); the docked pane grows to show several, scrolls to the
+// others, with a scroll bar the user sees, and the bar follows every toggle
+// of the names.
+TEST(ModuleLibraries, NamesThatTakeMoreRowsThanThePaneShowsGiveItAScrollBar) {
+    library_context context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    ASSERT_NE(f.frame, nullptr);
+    tq_stdlib* operators = f.frame->operators_library;
+    ASSERT_NE(operators, nullptr);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(operators->add_module(dg_family::processing, dg_module_type::quantization, nullptr));
+    wxWindow* diagram = operators->diagram;
+    // The vertical bar as the icons need it: shown with their whole height
+    // as its range when they go past the pane, hidden otherwise.
+    const auto bar_follows_icons = [&]() -> std::string {
+        const kel_bounds box = operators->handler()->get_icons_bounds();
+        const bool past = box.height() > diagram->GetClientSize().y;
+        const bool shown = diagram->GetScrollThumb(wxVERTICAL) < diagram->GetScrollRange(wxVERTICAL);
+        if (past != shown || (past && diagram->GetScrollRange(wxVERTICAL) != static_cast<int>(box.height())))
+            return "icons " + std::to_string(int(box.height())) + " tall in " +
+                   std::to_string(diagram->GetClientSize().y) + ", bar range " +
+                   std::to_string(diagram->GetScrollRange(wxVERTICAL)) + " thumb " +
+                   std::to_string(diagram->GetScrollThumb(wxVERTICAL));
+        return {};
+    };
+    for (int toggle = 0; toggle < 3; ++toggle) {
+        run_menu(operators, tq_stdlib::id_names);
+        settle(100);
+        SCOPED_TRACE(operators->handler()->show_names ? "names shown" : "names hidden");
+        if (operators->handler()->show_names) {
+            ASSERT_GT(operators->handler()->get_icons_bounds().height(), diagram->GetClientSize().y)
+                << "the named icons take more rows than the pane shows";
+            // Several rows in sight: the pane grew to show at least three.
+            double first_row = icon_at(operators, 1)->position.y, pitch = 0;
+            for (std::uint32_t k = 2; k <= operators->handler()->icons.count() && pitch <= 0; ++k)
+                pitch = icon_at(operators, k)->position.y - first_row;
+            ASSERT_GT(pitch, 0);
+            EXPECT_GE(diagram->GetClientSize().y, 3 * pitch)
+                << "rows of " << pitch << " pixels in a pane " << diagram->GetClientSize().y << " tall";
+        }
+        EXPECT_EQ(bar_follows_icons(), "");
+    }
+}

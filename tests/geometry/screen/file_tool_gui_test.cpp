@@ -102,6 +102,7 @@ struct file_tool_fixture : ::testing::Test {
         chooser = shared.get();
         previous = kel_set_file_chooser([shared](const kel_file_request& r) { return (*shared)(r); });
         kel_file_tool_last_pattern = nullptr;
+        kel_file_tool_forget_list_types();
         set_shared_folder(folder.path());
         dialogs.answer = [this](wxDialog* dialog) -> int {
             if (auto* message = dynamic_cast<wxMessageDialog*>(dialog))
@@ -114,6 +115,7 @@ struct file_tool_fixture : ::testing::Test {
         dialogs.Unregister();
         (void)kel_set_file_chooser(previous);
         kel_file_tool_last_pattern = nullptr;
+        kel_file_tool_forget_list_types();
     }
 };
 
@@ -296,23 +298,91 @@ TEST_F(file_tool_fixture, saving_forces_the_first_extension_of_the_chosen_type) 
     EXPECT_TRUE(questions.empty());
 }
 
-TEST_F(file_tool_fixture, after_saving_as_windows_postscript_the_type_added_last_of_the_two_is_preselected) {
-    const std::initializer_list<const char*> page_types = {
-        "filtool_ext_pdf",    "filtool_ext_html",   "filtool_ext_png", "filtool_ext_gif", "filtool_ext_jpeg",
-        "filtool_ext_epswin", "filtool_ext_epsmac", "filtool_ext_emf", "filtool_ext_swf"};
+const std::initializer_list<const char*> page_types = {"filtool_ext_pdf",    "filtool_ext_html", "filtool_ext_png",
+                                                       "filtool_ext_gif",    "filtool_ext_jpeg", "filtool_ext_epswin",
+                                                       "filtool_ext_epsmac", "filtool_ext_emf",  "filtool_ext_swf"};
+
+// Mend: a name typed with an offered type's extension is saved as that
+// type, whatever type the selector showed.
+TEST_F(file_tool_fixture, a_name_typed_with_an_offered_extension_is_saved_as_that_type) {
+    struct row {
+        std::string typed;
+        int shown;  // the type the selector showed, 0-based
+        std::string written;
+        const char* label;
+    };
+    const std::vector<row> rows = {
+        {"pies.png", 0, "pies.png", "PNG images (*.png)"},
+        {"pies.GIF", 0, "pies.gif", "GIF images (*.gif)"},
+        {"pies.jpg", 8, "pies.jpeg", "JPEG images (*.jpeg;*.jpg)"},
+        // Of the two PostScript types, the one shown stays; with another
+        // shown, the first of the two.
+        {"pies.eps", 6, "pies.eps", "PostScript (*.eps) mac charset"},
+        {"pies.eps", 0, "pies.eps", "PostScript (*.eps) windows charset"},
+        // No extension, or one no type offers: the type shown, forced.
+        {"pies", 2, "pies.png", "PNG images (*.png)"},
+        {"pies.old", 0, "pies.pdf", "PDF (*.pdf)"},
+        {"pies.txt", 3, "pies.gif", "GIF images (*.gif)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.typed + " shown " + std::to_string(r.shown));
+        kel_owned<kel_file_tool> tool = tool_of(page_types);
+        chooser->answers.push_back(chose(folder / r.typed, r.shown));
+        kel_path* path = tool->ask_save_path(nullptr, nullptr);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(text_of(path), folder / r.written);
+        EXPECT_EQ(text_of(tool->chosen_label()), r.label);
+        EXPECT_EQ(tool->chosen_pattern(), kel_file_tool_last_pattern);
+    }
+    EXPECT_TRUE(questions.empty());
+}
+
+// Mend: the type chosen last from a list of types is offered first by the
+// next selector of that list, even when other lists were chosen from in
+// between; a list never chosen from offers the last pattern's type.
+TEST_F(file_tool_fixture, the_type_chosen_last_from_a_list_is_preselected_by_the_same_list) {
     kel_owned<kel_file_tool> first = tool_of(page_types);
     chooser->answers.push_back(chose(folder / "page", 5));
     ASSERT_NE(first->ask_save_path(nullptr, nullptr), nullptr);
     EXPECT_EQ(text_of(first->chosen_label()), "PostScript (*.eps) windows charset");
     EXPECT_EQ(text_of(first->get_path()), folder / "page.eps");
 
+    // The same list: the windows charset again, not the last of the two
+    // "*.eps" types.
     kel_owned<kel_file_tool> second = tool_of(page_types);
     EXPECT_EQ(second->ask_save_path(nullptr, nullptr), nullptr);
-    EXPECT_EQ(chooser->asked.back().filter_index, 6);
-    // A save dialog without any "*.eps" type starts on its first type.
+    EXPECT_EQ(chooser->asked.back().filter_index, 5);
+    // Another list, never chosen from: by the last pattern, the last of the
+    // types whose pattern it is; none there: the first type.
+    kel_owned<kel_file_tool> other_order = tool_of({"filtool_ext_epswin", "filtool_ext_epsmac", "filtool_ext_pdf"});
+    EXPECT_EQ(other_order->ask_save_path(nullptr, nullptr), nullptr);
+    EXPECT_EQ(chooser->asked.back().filter_index, 1);
     kel_owned<kel_file_tool> third = tool_of({"filtool_ext_txt", "filtool_ext_all"});
     EXPECT_EQ(third->ask_save_path(nullptr, nullptr), nullptr);
     EXPECT_EQ(chooser->asked.back().filter_index, 0);
+
+    // A choice from another list in between (a document saved as text):
+    // the page list still offers its own type first; a typed extension
+    // counts as the choice.
+    chooser->answers.push_back(chose(folder / "notes.txt", 0));
+    ASSERT_NE(third->ask_save_path(nullptr, nullptr), nullptr);
+    kel_owned<kel_file_tool> fourth = tool_of(page_types);
+    chooser->answers.push_back(chose(folder / "page.png", 5));
+    ASSERT_NE(fourth->ask_save_path(nullptr, nullptr), nullptr);
+    EXPECT_EQ(chooser->asked.back().filter_index, 5);
+    EXPECT_EQ(text_of(fourth->chosen_label()), "PNG images (*.png)");
+    kel_owned<kel_file_tool> fifth = tool_of(page_types);
+    EXPECT_EQ(fifth->ask_save_path(nullptr, nullptr), nullptr);
+    EXPECT_EQ(chooser->asked.back().filter_index, 2);
+    // Opening remembers its list's type too.
+    const std::string shp = folder.write("maps/regions.shp", "x");
+    kel_owned<kel_file_tool> opener = tool_of({"filtool_ext_vxf", "filtool_ext_shp"});
+    chooser->answers.push_back(chose(shp, 0));
+    ASSERT_NE(opener->ask_open_path(nullptr, nullptr), nullptr);
+    chooser->answers.push_back(chose(folder / "notes2.txt", 0));
+    ASSERT_NE(third->ask_save_path(nullptr, nullptr), nullptr);
+    EXPECT_EQ(opener->ask_open_path(nullptr, nullptr), nullptr);
+    EXPECT_EQ(chooser->asked.back().filter_index, 1);
 }
 
 // Mend: the question covers the name actually written.

@@ -91,7 +91,8 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
         std::uint8_t resizable;
         const char* cancel;
     };
-    const std::vector<row> rows = {{"en", 400, 300, 1, "Cancel"}, {"fr", 600, 600, 0, "Annuler"}};
+    // Mend: the only button closes the report; it says so.
+    const std::vector<row> rows = {{"en", 400, 300, 1, "Close"}, {"fr", 600, 600, 0, "Fermer"}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.language);
         language_catalogue language(r.language);

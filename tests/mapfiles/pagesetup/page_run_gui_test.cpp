@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
+#include "geometry/screen/file_tool.h"
 #include "mapfiles/export/page_export.h"
 #include "mapfiles/pagesetup/page_run.h"
 #include "mapfiles/pagesetup/page_settings.h"
@@ -110,6 +112,74 @@ TEST(PageRunDialog, TheNineExportsAsOtherToolsReadThem) {
         std::string complaint;
         EXPECT_TRUE(emf_render::to_picture(dir / "nc_emf.emf", dir.path(), from_emf, complaint)) << complaint;
     }
+}
+
+// The names a listing ("a;b;") holds that an earlier one did not, in the
+// same form.
+std::string added_names(const std::string& before, const std::string& after) {
+    std::set<std::string> had;
+    for (std::size_t at = 0, end; (end = before.find(';', at)) != std::string::npos; at = end + 1)
+        had.insert(before.substr(at, end - at));
+    std::string added;
+    for (std::size_t at = 0, end; (end = after.find(';', at)) != std::string::npos; at = end + 1)
+        if (!had.count(after.substr(at, end - at))) added += after.substr(at, end - at + 1);
+    return added;
+}
+
+// Mend: the files written are those of the name typed. A name typed with
+// the extension of an offered type is exported as that type whatever the
+// selector showed, a name without one as the type shown; and the type of
+// the last export is offered first by the next, even after a document was
+// saved in between. A user who only types a name answers the selector on
+// the type it offers.
+TEST(PageRunDialog, TheNameTypedDecidesTheTypeAndTheLastTypeIsOfferedAgain) {
+    nc_canvas map;
+    page_dialog page(map);
+    scratch_folder dir;
+    message_answers messages;
+    kel_file_tool_forget_list_types();
+    struct step {
+        const char* typed;
+        int shown;    // the type the user shows (0-based), -1: the one offered
+        int offered;  // -1: a document saved, not an export
+        const char* written;
+    };
+    const step steps[] = {
+        {"pies.png", -1, offered("filtool_ext_pdf"), "pies.pgw;pies.png;"},
+        {"towns", -1, offered("filtool_ext_png"), "towns.pgw;towns.png;"},
+        {"roads.gif", -1, offered("filtool_ext_png"), "roads.gfw;roads.gif;"},
+        {"rivers.eps", offered("filtool_ext_epsmac"), offered("filtool_ext_gif"), "rivers.eps;rivers.psw;"},
+        {"lakes", -1, offered("filtool_ext_epsmac"), "lakes.eps;lakes.psw;"},
+        {"coast.swf", -1, offered("filtool_ext_epsmac"), "coast.sfw;coast.swf;"},
+        {"atlas.tq", -1, -1, ""},
+        {"hills", -1, offered("filtool_ext_swf"), "hills.sfw;hills.swf;"},
+        {"plain.pdf", -1, offered("filtool_ext_swf"), "plain.pdf;plain.pfw;"},
+    };
+    std::vector<kel_file_request> asked;
+    const step* now = nullptr;
+    const kel_file_chooser previous = kel_set_file_chooser([&](const kel_file_request& request) {
+        asked.push_back(request);
+        const int type = now->shown >= 0 ? now->shown : request.filter_index;
+        return kel_file_answer{true, wxString::FromUTF8((dir / now->typed).c_str()), type};
+    });
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.typed);
+        now = &s;
+        const std::string before = dir.listing();
+        if (s.offered < 0) {
+            kel_owned<kel_file_tool> document = kel_make<kel_file_tool>();
+            ASSERT_TRUE(document && document->add_filter("filtool_ext_tq"));
+            EXPECT_NE(document->ask_save_path(nullptr, nullptr), nullptr);
+            continue;
+        }
+        page.press(id::run);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().filter_index, s.offered);
+        EXPECT_EQ(added_names(before, dir.listing()), s.written);
+    }
+    (void)kel_set_file_chooser(previous);
+    kel_file_tool_forget_list_types();
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
 }
 
 TEST(PageRunDialog, AFailedExportSaysSoAndKeepsTheOldFile) {

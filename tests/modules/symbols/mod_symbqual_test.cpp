@@ -57,8 +57,8 @@ TEST(QualSymbolsModule, TheFactoryMakesItWithItsKeysInOrder) {
     auto* m = dynamic_cast<tq_mod_symbqual*>(
         builder.create_module(dg_family::representation, dg_module_type::qualitative_symbols, g.get()));
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(utf8(m->get_name()), "Qual. symboles");
-    EXPECT_EQ(utf8(m->prj_title_string()), "Qual. symboles");
+    EXPECT_EQ(utf8(m->get_name()), "Qualitative symbols");
+    EXPECT_EQ(utf8(m->prj_title_string()), "Qualitative symbols");
     EXPECT_EQ(m->output_type(), dg_data_type::drawing);
     for (const dg_data_type t : {dg_data_type::quantified, dg_data_type::qualitative, dg_data_type::map})
         EXPECT_EQ(m->optional_count(t), 1);

@@ -84,7 +84,7 @@ TEST(QualSymbolsLegend, OneElementPerInputKindWithItsKeys) {
         keys.insert(keys.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(child_names(element(*s.m, c.name)), keys);
         kel_data_tree* e = element(*s.m, c.name);
-        EXPECT_EQ(utf8(e->find_child_named("title")->get_string()), "Qual. symboles");
+        EXPECT_EQ(utf8(e->find_child_named("title")->get_string()), "Qualitative symbols");
         EXPECT_EQ(e->find_child_named("symb_auto_size")->get_boolean(), 1);
         if (kel_data_tree* h = e->find_child_named("halign")) {
             EXPECT_EQ(h->get_integer(), 1);

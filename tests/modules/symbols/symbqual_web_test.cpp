@@ -127,7 +127,7 @@ TEST(QualSymbolsWeb, LibraryPicturesInAWrittenPackage) {
     const std::string rep = "/votrecarte/representations/representation";
     EXPECT_EQ(xpath(web, "count(" + rep + ")"), "1");
     EXPECT_EQ(xpath(web, "string(" + rep + "/@type)"), "qualsymb");
-    EXPECT_EQ(xpath(web, "string(" + rep + "/@name)"), "Qual. symboles");
+    EXPECT_EQ(xpath(web, "string(" + rep + "/@name)"), "Qualitative symbols");
     EXPECT_EQ(xpath(web, "count(" + rep + "/symbols/symbol)"), "5");
     const texts types = {"image", "image", "image", "triangleup", "circle"};
     const texts sources = {"img/symbol0_0.png", "img/symbol0_1.png", "img/symbol0_2.png", "", ""};
@@ -181,7 +181,7 @@ TEST(QualSymbolsWeb, RowsKeepTheirShape) {
     EXPECT_EQ(utf8(structure->child_at(1)->get_string()), "string");
     kel_data_tree* layer = web_package::children_named(p.package.view_entry(), "layer").front();
     EXPECT_EQ(layer->get_child_integer("cols"), 1);
-    EXPECT_EQ(string_child(layer, "label"), "Qual. symboles");
+    EXPECT_EQ(string_child(layer, "label"), "Qualitative symbols");
     const auto entries = web_package::children_named(p.symbols_node(), "symbol");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(string_child(entries[0], "quality"), "North coast");

@@ -15,6 +15,7 @@
 #include "tests/widgets/gui_support.h"
 
 #include "engine/gui/param_window.h"
+#include "geometry/screen/window_fit.h"
 #include "modules/area/bkimage/mod_bkimage.h"
 #include "modules/area/bkimage/param_bkimage.h"
 #include "modules/area/page/mod_export.h"
@@ -101,6 +102,43 @@ TEST(BkImagePanelWindow, AFileChosenInTheWorkingFolderIsReadAndShownOnThePage) {
 
     ASSERT_NO_FATAL_FAILURE(area_screens::expect_page_like_export(*canvas, "bkimage_panel_page"));
     page->set_view(nullptr);
+}
+
+// Mend: a file far from the working folder is shown whole: the field as
+// wide as its path, inside the window, the window inside the screen.
+TEST(BkImagePanelWindow, ALongPathIsShownWhole) {
+    scratch_folder scratch;
+    const std::string deep = scratch / "a folder of background pictures/for the counties of the state/scanned in 1974";
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(ostrel_test::fixture_file("vxf/sat.vxf"), deep + "/satellite picture.vxf");
+    std::filesystem::create_directories(scratch / "work");
+    working_folder_preference preference(scratch / "work");
+
+    shown_frame shown(wxSize(400, 300), "background image");
+    shown.show();
+    area_screens::worker_diagram d;
+    auto* pictures = make_in<tq_mod_bkimage>(d.thread->group());
+    ASSERT_NE(pictures, nullptr);
+    d.run_all();
+    ASSERT_TRUE(d.idle());
+    dg_param* frame = nullptr;
+    auto* h = area_screens::open_panel<tq_param_bkimage, tq_paramh_bkimage>(shown.frame, pictures, frame);
+    ASSERT_NE(h, nullptr);
+    panel_gui::file_answers answers;
+    answers.answers.push_back(deep + "/satellite picture.vxf");
+    click_choose(h);
+    settle(100);
+    EXPECT_EQ(h->shown_path().utf8_string(), deep + "/satellite picture.vxf");
+    auto* field = dynamic_cast<wxTextCtrl*>(h->panel->FindWindow(tq_bkimage_id_path));
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->GetSize().x, field->GetTextExtent(field->GetValue()).x)
+        << "the field is " << field->GetSize().x << " wide";
+    EXPECT_EQ(field->GetToolTipText(), field->GetValue());
+    const wxRect window = frame->GetScreenRect();
+    EXPECT_TRUE(window.Contains(field->GetScreenRect())) << "the field lies inside its window";
+    EXPECT_TRUE(kel_wxwin_work_area(frame).Contains(window)) << "the window lies inside the screen";
+    frame->Destroy();
+    settle(30);
 }
 
 }  // namespace param_bkimage_gui_test

@@ -120,6 +120,9 @@ TEST(FlowWindow, CountyFlowsInInsetClassesWithAManualPaletteRecomputeTheirPage) 
     EXPECT_EQ(control<wxStaticText>(h, tq_flow_end_label)->GetLabel(), "Arrow end (%) :");
     EXPECT_EQ(control<wxCheckBox>(h, tq_flow_has_fill)->GetLabel(), "With fill");
     EXPECT_EQ(control<wxRadioBox>(h, 10099)->GetString(3), "inset");
+    // Mend: the second item, which makes the curve a distance, says so.
+    EXPECT_EQ(control<wxRadioBox>(h, 10004)->GetString(0), "Arrow curve radius");
+    EXPECT_EQ(control<wxRadioBox>(h, 10004)->GetString(1), "Arrow curve distance");
     EXPECT_EQ(h->page_list()->GetString(9), "Class");
     EXPECT_EQ(h->page_list()->GetString(10), "    Texts");
     EXPECT_EQ(control<wxComboBox>(h, tq_flow_ramps)->GetStringSelection(), "Blue palette");

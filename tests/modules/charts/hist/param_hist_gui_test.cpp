@@ -89,7 +89,9 @@ TEST(HistWindow, IdsOnTheirPagesLabelsAndSpins) {
     EXPECT_EQ(h->page_list()->GetString(0), "Parameters");
     EXPECT_EQ(h->page_list()->GetString(8), "        Elements");
     EXPECT_EQ(h->legend.strings_grid->GetNumberRows(), 2);
-    EXPECT_EQ(h->legend.strings_grid->GetCellValue(1, 0), "Data Nb 2");
+    // Mend: the element rows name the inputs.
+    EXPECT_EQ(h->legend.strings_grid->GetCellValue(0, 0), "one");
+    EXPECT_EQ(h->legend.strings_grid->GetCellValue(1, 0), "two");
 
     for (const int id : {10038, 10055}) {
         type_in_spin(h, id, 0);

@@ -143,6 +143,9 @@ TEST(DataPanel, BirthsOfATextFileThroughTheWizard) {
     EXPECT_TRUE(s.files.requests[0].wildcard.Contains("*.dbf"));
     EXPECT_FALSE(s.files.watched_enabled[0]);
     EXPECT_EQ(value_of(s.panel, tq_dat_id_file_path), "...  indicators.txt");
+    // Mend: the window says which column it reads, as the file counts its
+    // columns, and by its name once the first row names them.
+    EXPECT_EQ(value_of(s.panel, tq_dat_id_file_column_read), "Column 2");
 
     {
         dialog_script script;
@@ -165,6 +168,7 @@ TEST(DataPanel, BirthsOfATextFileThroughTheWizard) {
     }
     EXPECT_EQ(s.handler()->state().remembered.column, 2);
     EXPECT_TRUE(s.handler()->state().remembered.has_header);
+    EXPECT_EQ(value_of(s.panel, tq_dat_id_file_column_read), "Column 3 : BIR74");
 
     s.apply();
     EXPECT_EQ(s.d.handler->take_posted(), std::vector<std::string>{"NEWPARAM"});

@@ -9,11 +9,13 @@
 
 #include "base/containers/list.h"
 #include "base/text/string.h"
+#include "geometry/screen/window_fit.h"
 #include "modules/input/dat/datcol_wizard.h"
 #include "modules/input/dat/xls_sheet.h"
 #include "tests/modules/input/input_support.h"
 #include "tests/modules/input/panels/panel_gui_support.h"
 #include "tests/modules/input/panels/panel_test_support.h"
+#include "tests/support/window_faults.h"
 
 namespace datcol_wizard_gui_test {
 
@@ -160,6 +162,51 @@ TEST_F(wizard_fixture, a_sheet_run_hides_the_identifiers_on_the_data_page) {
     EXPECT_TRUE(wizard->run());
     EXPECT_EQ(wizard->id_page->column, 1u);
     EXPECT_EQ(wizard->data_page->column, 3u) << "BIR74 of the sheet, 1-based";
+}
+
+// Mend: a table wider than the wizard scrolls inside it: the preview stays
+// inside its page, with scroll bars that take room beside it (the toolkit's
+// overlay bars, shown only while the pointer moves, left the user no sign
+// of the columns on the right), and its chosen column stays chosen while
+// the preview scrolls to it and back.
+TEST_F(wizard_fixture, a_wide_table_scrolls_inside_the_wizard_with_bars_in_sight) {
+    scratch_folder scratch;
+    std::string text = "id";
+    for (int c = 1; c <= 40; ++c) text += "\tindicator_" + std::to_string(c);
+    text += "\r\n";
+    for (int r = 1; r <= 40; ++r) {
+        text += std::to_string(37000 + r);
+        for (int c = 1; c <= 40; ++c) text += "\t" + std::to_string(r * 100 + c);
+        text += "\r\n";
+    }
+    file = panel_test::native(scratch.write("wide.txt", text));
+    wizard = new tq_datcol_wiz(frame);
+    wizard->file = file.get();
+    wizard->with_id_page = false;
+    wizard->data_page->column = 35;
+    wizard->header = true;
+    ASSERT_TRUE(wizard->read_preview());
+    dialog_script script;
+    script.expect({[&](wxDialog*) {
+        wxGrid* grid = wizard->data_page->grid;
+        ASSERT_EQ(grid->GetNumberCols(), 41);
+        const std::vector<std::string> faults = test_gui::window_faults(wizard, kel_wxwin_work_area(wizard));
+        for (const std::string& fault : faults) ADD_FAILURE() << fault;
+        EXPECT_GT(grid->CellToRect(0, 40).GetRight(), grid->GetGridWindow()->GetClientSize().x)
+            << "more columns than the preview shows";
+        // Classic bars take their room from the preview's area.
+        EXPECT_LT(grid->GetClientSize().y, grid->GetSize().y - 8) << "a horizontal bar beside the rows";
+        EXPECT_LT(grid->GetClientSize().x, grid->GetSize().x - 8) << "a vertical bar beside the columns";
+        EXPECT_EQ(selected_columns(grid), std::vector<int>{35});
+        grid->MakeCellVisible(0, 40);
+        settle(50);
+        grid->MakeCellVisible(0, 0);
+        settle(50);
+        EXPECT_EQ(selected_columns(grid), std::vector<int>{35}) << "kept while scrolled";
+        press(wizard, wxID_FORWARD);
+    }});
+    EXPECT_TRUE(wizard->run());
+    EXPECT_EQ(wizard->data_page->column, 35u);
 }
 
 TEST_F(wizard_fixture, cancel_changes_nothing) {

@@ -63,6 +63,14 @@ TEST(CloudPanelModel, LoadShowsOneRowPerInput) {
     ASSERT_EQ(p.model.rows.size(), 3u);
     EXPECT_EQ(p.model.rows[2].label, "Data Nb 3");
     EXPECT_EQ(p.model.legend.class_labels, (std::vector<std::string>{"Data Nb 1", "Data Nb 2", "Data Nb 3"}));
+    // Mend: the rows name the inputs when the names are known (one without
+    // a name keeps its number).
+    p.model.input_names = {"births", "", "deaths"};
+    p.reload();
+    EXPECT_EQ(p.model.legend.class_labels, (std::vector<std::string>{"births", "Data Nb 2", "deaths"}));
+    EXPECT_EQ(p.model.rows[0].label, "births");
+    p.model.input_names.clear();
+    p.reload();
     EXPECT_EQ(p.model.rows[0].symbol, "Square");
     EXPECT_EQ(p.model.rows[0].colour, tq_cloud_hex_text(tq_mod_prj::default_class_colour(0)));
     EXPECT_EQ(p.model.rows[1].image, p.library.symbols() + "/B.JPG");

@@ -139,8 +139,9 @@ TEST_F(calc_panel, ShowsTheModuleAndOkUnchangedPostsNothing) {
     EXPECT_EQ(h->splitter->GetSashPosition(), 300);
     EXPECT_EQ(h->splitter->GetMinimumPaneSize(), 10);
     EXPECT_TRUE(h->splitter->GetSplitMode() == wxSPLIT_VERTICAL);
-    EXPECT_GE(frame->panel->GetMinSize().x, 500);
-    EXPECT_GE(frame->panel->GetMinSize().y, 300);
+    // At least the minimum, and as large as the formula editor needs.
+    EXPECT_GE(frame->panel->GetEffectiveMinSize().x, 500);
+    EXPECT_GE(frame->panel->GetEffectiveMinSize().y, 300);
     EXPECT_EQ(label_faults(frame->panel), std::vector<std::string>{});
     screenshot("calc_panel");
 

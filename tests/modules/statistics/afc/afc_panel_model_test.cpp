@@ -252,7 +252,7 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
         const std::vector<std::string> f = fields_of(*(at + line++));
         // Two axes of 0 are left out of the sums.
         ASSERT_EQ(f.size(), 11u) << q;
-        EXPECT_EQ(f[1], "contrib_cumul");
+        EXPECT_EQ(f[1], "Total");
         for (std::uint32_t k = 0; k < 9; ++k) EXPECT_NEAR(std::stod(f[2 + k]), sums[k], 1e-4) << q << " " << k;
     }
     EXPECT_EQ(*(at + line), "");
