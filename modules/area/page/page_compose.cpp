@@ -414,6 +414,7 @@ bool tq_mod_export::compute() {
 
         double right_edge = map_bounds.max.x;
         const double base_y = map_bounds.min.y;
+        placed_legends_.clear();
         for (parent_entry& e : entries) {
             if (stopped) break;
             if (!e.map) continue;
@@ -421,6 +422,7 @@ bool tq_mod_export::compute() {
             place_module_legend(e.drawing_module, map_bounds, right_edge, base_y);
             if (is_stop_requested()) stopped = true;
         }
+        settle_legends();
         order_layers();
         if (!stopped) {
             progress = 80;
