@@ -331,6 +331,7 @@ private:
     kel_view_model* view_ = nullptr;
     std::function<void()> repaint_;
     std::vector<const kel_vect_list*> parent_maps_;
+    std::vector<std::uint64_t> parent_map_serials_;  // of each map of parent_maps_
     tq_position_table legend_positions_;
     tq_position_table map_positions_;
     kel_owned<kel_data_tree> saved_positions_;
