@@ -168,7 +168,11 @@ public:
         std::uint32_t with_value = 0;
         std::uint32_t matched = 0;
         std::string first_id;  // UTF-8, of the first row
+        // UTF-8, the identifiers of the first rows that match no object
+        // (at most unmatched_named), in row order.
+        std::vector<std::string> unmatched;
     };
+    static constexpr std::size_t unmatched_named = 5;
     const join_counts& last_join() const { return last_join_; }
 
     // ---- data sheet
