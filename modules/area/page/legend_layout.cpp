@@ -21,7 +21,9 @@
 //
 // Legends never lie on one another: a legend put at its default place that
 // would meet a legend placed before it in the composition, or one the user
-// placed, is moved up above it (settle_legends, once all are placed).
+// placed, moves off it once all are placed (settle_legends): right of
+// another module's legends, 2 u away, as the modules' legends stand side by
+// side, or above its own module's, as they stack.
 //
 // Robustness: a column count below 1 counts as 1; a symbol without its
 // text is laid out without a label; the curve and the proportional
@@ -497,7 +499,7 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     position.y = box.max.y + s;
     if (!by_user) right_edge = box.max.x;
     try {
-        placed_legends_.push_back({group, by_user, s});
+        placed_legends_.push_back({group, module_name, by_user, s, 2 * u});
     } catch (const std::bad_alloc&) {
         // Left where it stands.
     }
@@ -507,26 +509,56 @@ void tq_mod_export::settle_legends() {
     const auto overlap = [](const kel_bounds& a, const kel_bounds& b) {
         return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
     };
-    // The user's places stand; each legend at its default place, in the
-    // order they were placed, rises above whatever it meets among the
-    // user's and the legends settled before it. Each rise clears the box it
-    // met for good, so a legend rises at most once per other legend.
-    std::vector<kel_bounds> settled;
+    // The user's places stand. Each legend at its default place, in the
+    // order they were placed, moves off whatever it meets among the user's
+    // and the legends settled before it: right of another module's legends
+    // (the modules' legends stand side by side), the module's later
+    // legends going along; above its own module's (they stack). Each move
+    // clears a box it met for good, so the moves are bounded.
+    struct settled_box {
+        kel_bounds box;
+        const kel_string* module;
+    };
+    std::vector<settled_box> settled;
     for (const placed_legend& p : placed_legends_)
-        if (p.by_user) settled.push_back(tq_page::members_box(*p.group));
+        if (p.by_user) settled.push_back({tq_page::members_box(*p.group), p.module});
+    std::vector<std::pair<const kel_string*, double>> shifts;  // to the right, per module
+    const auto shift_of = [&](const kel_string* module) -> double& {
+        for (auto& [m, dx] : shifts)
+            if (m == module) return dx;
+        shifts.emplace_back(module, 0.0);
+        return shifts.back().second;
+    };
     for (const placed_legend& p : placed_legends_) {
         if (p.by_user) continue;
         kel_bounds box = tq_page::members_box(*p.group);
-        for (std::size_t rises = 0; rises <= settled.size(); ++rises) {
-            double top = -HUGE_VAL;
-            for (const kel_bounds& other : settled)
-                if (overlap(box, other)) top = std::max(top, other.max.y);
-            if (top == -HUGE_VAL) break;
-            p.group->move_to({box.min.x, top + p.spacing, 0});
+        const auto move_to = [&](const kel_vector& corner) {
+            p.group->move_to(corner);
             box = tq_page::members_box(*p.group);
             tq_page::set_group_box(*p.group, box);
+        };
+        double& shift = shift_of(p.module);
+        if (shift != 0) move_to({box.min.x + shift, box.min.y, 0});
+        for (std::size_t moves = 0; moves <= 2 * settled.size(); ++moves) {
+            double right = -HUGE_VAL, top = -HUGE_VAL;
+            for (const settled_box& other : settled) {
+                if (!overlap(box, other.box)) continue;
+                if (other.module != p.module)
+                    right = std::max(right, other.box.max.x);
+                else
+                    top = std::max(top, other.box.max.y);
+            }
+            if (right != -HUGE_VAL) {
+                const double dx = right + p.gap - box.min.x;
+                shift += dx;
+                move_to({box.min.x + dx, box.min.y, 0});
+            } else if (top != -HUGE_VAL) {
+                move_to({box.min.x, top + p.spacing, 0});
+            } else {
+                break;
+            }
         }
-        settled.push_back(box);
+        settled.push_back({box, p.module});
     }
     placed_legends_.clear();
 }

@@ -16,8 +16,9 @@
 // Positions saved with the document ("drw_element_positions") go into two
 // position tables (legends and page items by key, dragged map symbols by
 // module and identifier) that serve until the layers exist again. A legend
-// at its default place never lies on another legend (it rises above it),
-// and legends of automatic height read at the page's legend text size.
+// at its default place never lies on another legend (it moves right of
+// another module's, above its own module's), and legends of automatic
+// height read at the page's legend text size.
 //
 // The view. The page lives in a kel_view_model borrowed from the result
 // pane (the window is one); without a view the composition fails with
@@ -263,9 +264,10 @@ public:
                                 kel_vector& position, double u, const kel_vect_list* graphics, kel_data_tree* element,
                                 const kel_string* module_name, const kel_bounds& map_bounds);
     // Moves every legend arranged at its default place since the last call
-    // up off the legends it meets (those the user placed, and those at
-    // their default place arranged before it), then forgets them all. Runs
-    // once the composition placed every legend.
+    // off the legends it meets (those the user placed, and those at their
+    // default place arranged before it): right of another module's, with
+    // the module's later legends, above its own module's. Then forgets them
+    // all. Runs once the composition placed every legend.
     void settle_legends();
 
     // The length of an automatic scale bar of at least `length`, divided
@@ -318,12 +320,15 @@ private:
     void take_map_layer(std::int32_t& number);
 
     // The legend groups arranged since the last settle_legends, in that
-    // order, in the view's layers (borrowed); whether each stands where
-    // the user put it, and its spacing.
+    // order, in the view's layers (borrowed); the module's name (borrowed,
+    // which tells the modules apart), whether each stands where the user
+    // put it, its spacing and the gap between the modules' legends.
     struct placed_legend {
         kel_vgroup* group = nullptr;
+        const kel_string* module = nullptr;
         bool by_user = false;
         double spacing = 0.0;
+        double gap = 0.0;
     };
     std::vector<placed_legend> placed_legends_;
     std::vector<std::unique_ptr<tq_layer>> records_;

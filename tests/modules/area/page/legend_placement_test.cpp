@@ -83,7 +83,8 @@ TEST(LegendPlacement, ASecondLegendOfAModuleLandsOnNoOther) {
 
 // A legend the user nudged keeps its place and leaves the right edge at the
 // map: the next module's new legend starts where the first one began, on
-// it, and rises off it.
+// it, and moves right of it, 2 u away, at its own height, as the modules'
+// legends stand side by side.
 TEST(LegendPlacement, ANewModulesLegendLandsOnNoOther) {
     page_setup s;
     drawing_parent* a = s.add(602, "A");
@@ -92,15 +93,24 @@ TEST(LegendPlacement, ANewModulesLegendLandsOnNoOther) {
     const kel_bounds was = box_of(s.legends(a).at(0));
     s.legends(a)[0]->translate({5, 5, 0});
     drawing_parent* b = s.add(602, "B");
-    b->legend = [](drawing_parent& self) { rows(self, "quant", 0, true); };
+    b->legend = [](drawing_parent& self) {
+        rows(self, "quant", 0, true);
+        rows(self, "qual", 0, true);
+    };
     ASSERT_TRUE(s.rerun());
     ASSERT_EQ(s.legends(a).size(), 1u);
-    ASSERT_EQ(s.legends(b).size(), 1u);
+    ASSERT_EQ(s.legends(b).size(), 2u);
     const kel_bounds kept = box_of(s.legends(a)[0]);
     const kel_bounds added = box_of(s.legends(b)[0]);
+    const kel_bounds above = box_of(s.legends(b)[1]);
     EXPECT_TRUE(near(kept.min, was.min + kel_vector(5, 5, 0), 1e-9)) << "the user's place";
-    EXPECT_NEAR(added.min.x, was.min.x, 1e-9) << "where the first one began";
+    EXPECT_NEAR(added.min.x, kept.max.x + 20, 1e-9) << "right of it";
+    EXPECT_NEAR(added.min.y, was.min.y, 1e-9) << "at its own height";
     EXPECT_FALSE(overlap(kept, added));
+    // The module's second legend goes along, stacked above its first.
+    EXPECT_NEAR(above.min.x, added.min.x, 1e-9);
+    EXPECT_GT(above.min.y, added.max.y);
+    EXPECT_FALSE(overlap(kept, above));
 }
 
 // Texts of automatic height read at 1.7 u (u = 10) whatever the height the
