@@ -1,8 +1,10 @@
 // The box-and-whiskers module against R's boxplot.stats in the same run
 // (bench/r_bw_anchor.sh, which installs R when it is missing): the three
-// columns of the 35,000 cells of the shared table (pop, area_km2, density)
-// and a numeric matrix of 1,000 x 1,000 cells (a fixed pseudo-random
-// log-normal spread, so that it has exceptions). One iteration is one run
+// columns (pop, area_km2, density) of the cells of the shared table at
+// 10,000, 35,000 and 100,000 rows (OSTREL_BENCH_ROWS lists others; past
+// 35,000 the cells come again) and a numeric matrix of 1,000 x 1,000
+// cells (a fixed pseudo-random log-normal spread, so that it has
+// exceptions). One iteration is one run
 // of the module: four records, each a sorted copy, the moments, the
 // quartiles, the whiskers and the exceptions, the columns' exceptions
 // labelled with their cells' identifiers.
@@ -111,9 +113,10 @@ std::vector<double> r_anchor(const std::vector<std::vector<double>>& series) {
 }
 
 void CellsBoxPlots(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
     const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    std::vector<std::vector<double>> series = bench_mixed_columns(table, 3);
-    if (series[0].size() != 35000) {
+    std::vector<std::vector<double>> series = bench_mixed_columns(table, 3, n);
+    if (series[0].size() != n) {
         state.SkipWithError("no cells table in the shared data");
         return;
     }
@@ -169,4 +172,10 @@ void CellsBoxPlots(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(CellsBoxPlots)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CellsBoxPlots)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const std::int64_t n : bench_row_counts()) b->Arg(n);
+    })
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

@@ -1,37 +1,43 @@
-// The correspondence analysis module against R in the same run
-// (bench/r_ca_anchor.sh, which installs R, ca and FactoMineR when they are
-// missing), on the 35,000 cells of the shared table: q = 3 or 10 columns
-// (bench_mixed_columns) each cut into 5 classes of equal counts, M = 15
-// and 50 modalities. One iteration is one run of the module, all axes: the
+// The correspondence analysis module against R's ca::ca in the same run
+// (bench/r_ca_anchor.sh, which installs R and ca when they are missing), on
+// the cells of the shared table at 10,000, 35,000 and 100,000 rows
+// (OSTREL_BENCH_ROWS lists others; past 35,000 the cells come again): q = 3
+// or 10 columns (bench_mixed_columns) each cut into 5 classes of equal
+// counts, M = 15 and 50 modalities. Both read the same classes from one
+// binary file.
+//
+// The headline is the first run in a new process (bench_process.h): this
+// program started again as a child that reads the classes, builds one
+// qualitative input per column and runs the analysis once, all axes (the
 // disjunctive table, the eigenpairs of SᵀS, every result of the
-// individuals and the modalities, the output rows.
-//
-// Reports the first run of the module in this new process (ours_s) against
-// the whole R process that builds the indicator table and runs ca::ca then
-// MCA (anchor_s, with R's start and the reading of the table), their ratio;
-// beside them, named so, the best of the later runs (warm_s) and R's own
-// timings of ca::ca (r_ca_s) and MCA (r_mca_s); same = 1 when both first
-// non-trivial eigenvalues agree to 1e-9.
-//
-// With q = 3 the power iteration does not settle on the cluster of
-// eigenvalues near 1/3 within its 4,999 steps a pair, and the Jacobi
-// method decomposes SᵀS again. A failed run reports the failure instead
-// of figures.
+// individuals and the modalities, the output rows); against R's whole
+// process (its start, ca loaded, the classes read, the indicator table
+// built, ca::ca with every dimension), in turns, process by process.
+// Counters (min and median of the processes): first_run_s (the analysis
+// inside our new process), first_process_s and anchor_process_s (whole
+// processes, wall), ratio (the anchor's median process over ours) and
+// ratio_run (over our run); first_read_s (reading and the inputs),
+// anchor_ca_s (the indicator table and ca::ca inside R); then, named so,
+// warm_s: the best of three analyses again in this process. same = 1 when
+// the first non-trivial eigenvalues agree to 1e-9.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/tree/data_tree.h"
 #include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
@@ -39,6 +45,7 @@
 
 namespace {
 
+constexpr const char* first_run_variable = "OSTREL_BENCH_CA_RUN";
 constexpr std::int32_t classes_per_column = 5;
 
 // Class 1 ... k of each value: the value of rank r (from 1, ties in order)
@@ -86,82 +93,115 @@ private:
     std::vector<std::int32_t> classes_;
 };
 
-// The whole R process's seconds, then R's ca and MCA seconds and first
-// eigenvalue; empty when it could not run.
-std::vector<double> r_anchor(const std::vector<std::vector<std::int32_t>>& columns) {
-    const std::string folder = bench_temp_folder();
-    if (folder.empty()) return {};
-    const std::string file = folder + "/classes.bin";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (std::size_t i = 0; i < columns[0].size(); ++i)
-            for (const std::vector<std::int32_t>& column : columns)
-                out.write(reinterpret_cast<const char*>(&column[i]), sizeof(std::int32_t));
+// The n x q classes, row after row, as int32.
+bool write_classes(const std::string& file, const std::vector<std::vector<std::int32_t>>& columns) {
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t i = 0; i < columns[0].size(); ++i)
+        for (const std::vector<std::int32_t>& column : columns)
+            out.write(reinterpret_cast<const char*>(&column[i]), sizeof(std::int32_t));
+    return bool(out);
+}
+
+std::vector<std::vector<std::int32_t>> read_classes(const std::string& file, std::size_t n, std::size_t q) {
+    const std::vector<std::int32_t> values = bench_read_array<std::int32_t>(file);
+    if (values.size() != n * q) return {};
+    std::vector<std::vector<std::int32_t>> columns(q, std::vector<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < q; ++c) columns[c][i] = values[i * q + c];
+    return columns;
+}
+
+// The analysis over one qualitative input per column, all axes; null when
+// it cannot be made (the group keeps everything).
+tq_mod_afc* make_analysis(dg_mod_group* group, const std::vector<std::vector<std::int32_t>>& columns) {
+    auto* afc = dynamic_cast<tq_mod_afc*>(bench_modules().builder.create_module(
+        dg_family::processing, dg_module_type::correspondence_analysis, group, nullptr));
+    if (!afc) return nullptr;
+    bench_class_module* first = nullptr;
+    for (const std::vector<std::int32_t>& column : columns) {
+        auto* parent = new bench_class_module(group, column, first);
+        if (!parent->valid || !parent->on_constructed() || !parent->link_child(afc)) return nullptr;
+        if (!first) first = parent;
+        parent->run();
     }
+    kel_owned<kel_data_tree> tree(afc->save_parameters());
+    if (!tree || !tree->set_child_boolean("all_axis", 1) || !afc->load_parameters(tree.get())) return nullptr;
+    return afc;
+}
+
+// The child: "FILE N Q": the classes read, the inputs built, one analysis.
+int first_run_child(const std::string& task) {
+    std::istringstream in(task);
+    std::string file;
+    std::size_t n = 0, q = 0;
+    in >> file >> n >> q;
     const auto start = std::chrono::steady_clock::now();
-    std::vector<double> r =
-        bench_anchor_numbers("r_ca_anchor.sh",
-                             bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " +
-                                 std::to_string(columns.size()) + " " + std::to_string(classes_per_column),
-                             3);
-    const double whole = bench_seconds_since(start);
-    std::filesystem::remove_all(folder);
-    if (r.empty()) return {};
-    r.insert(r.begin(), whole);
-    return r;
+    const std::vector<std::vector<std::int32_t>> columns = read_classes(file, n, q);
+    if (columns.empty()) return 2;
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    tq_mod_afc* afc = make_analysis(group.get(), columns);
+    if (!afc) return 3;
+    const double read_s = bench_seconds_since(start);
+    const auto run = std::chrono::steady_clock::now();
+    afc->run();
+    if (!afc->is_done() || afc->has_failed()) return 4;
+    bench_print_figure("run_s", bench_seconds_since(run));
+    bench_print_figure("read_s", read_s);
+    // Every digit, for the comparison with the anchor's.
+    std::printf("lambda1 %.17g\n", afc->eigenvalues()[1]);
+    return 0;
 }
 
 void CellsCorrespondences(benchmark::State& state) {
-    const auto q = static_cast<std::uint32_t>(state.range(0));
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto q = static_cast<std::uint32_t>(state.range(1));
     const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    const std::vector<std::vector<double>> numbers = bench_mixed_columns(table, q);
-    if (numbers[0].size() != 35000) {
+    const std::vector<std::vector<double>> numbers = bench_mixed_columns(table, q, n);
+    if (numbers[0].size() != n) {
         state.SkipWithError("no cells table in the shared data");
         return;
     }
     std::vector<std::vector<std::int32_t>> columns;
     for (const std::vector<double>& column : numbers)
         columns.push_back(equal_count_classes(column, classes_per_column));
-    (void)bench_modules();
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    auto* afc = dynamic_cast<tq_mod_afc*>(bench_modules().builder.create_module(
-        dg_family::processing, dg_module_type::correspondence_analysis, group.get(), nullptr));
-    bench_require(afc != nullptr, "analysis module");
-    bench_class_module* first = nullptr;
-    for (const std::vector<std::int32_t>& column : columns) {
-        auto* parent = new bench_class_module(group.get(), column, first);
-        bench_require(parent->valid && parent->on_constructed() && parent->link_child(afc), "inputs");
-        if (!first) first = parent;
-        parent->run();
+    const bench_scratch_folder scratch;
+    const std::string file = scratch.path + "/classes.bin";
+    if (scratch.path.empty() || !write_classes(file, columns)) {
+        state.SkipWithError("the classes could not be written");
+        return;
     }
-    kel_owned<kel_data_tree> tree(afc->save_parameters());
-    bench_require(tree && tree->set_child_boolean("all_axis", 1) && afc->load_parameters(tree.get()), "all axes");
-
-    double first_run = 0;
-    double warm = 1e30;
+    const std::string task = file + " " + std::to_string(n) + " " + std::to_string(q);
+    const std::vector<std::string> anchor{std::string(OSTREL_BENCH_SOURCE) + "/r_ca_anchor.sh", file, std::to_string(n),
+                                          std::to_string(q), std::to_string(classes_per_column)};
+    bench_first_runs runs;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        afc->run();
-        if (!afc->is_done() || afc->has_failed()) {
-            state.SkipWithError("the analysis failed: no complete eigen decomposition");
-            return;
-        }
-        const double seconds = bench_seconds_since(start);
-        if (first_run == 0) {
-            first_run = seconds;
-        } else {
-            warm = std::min(warm, seconds);
-        }
+        runs = bench_first_runs_vs_anchor(first_run_variable, task, anchor, "ca_s");
+        if (!bench_report_first_runs(state, runs, "run_s", {"read_s"}, {"ca_s"})) return;
     }
-    const std::vector<double> r = r_anchor(columns);
-    if (r.empty()) return;
-    bench_report_anchor(state, r[0], "ours_s", first_run);
-    if (warm < 1e30) state.counters["warm_s"] = warm;
-    state.counters["r_ca_s"] = r[1];
-    state.counters["r_mca_s"] = r[2];
-    state.counters["same"] = std::fabs(afc->eigenvalues()[1] - r[3]) <= 1e-9 * std::fabs(r[3]);
+    const std::vector<double> ours = runs.ours.figure("lambda1");
+    const std::vector<double> theirs = runs.anchor.figure("lambda1");
+    state.counters["same"] =
+        !ours.empty() && !theirs.empty() && std::fabs(ours[0] - theirs[0]) <= 1e-9 * std::fabs(theirs[0]);
+
+    // Warm: the analysis again in this process.
+    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
+    tq_mod_afc* afc = make_analysis(group.get(), columns);
+    bench_require(afc != nullptr, "analysis module");
+    state.counters["warm_s"] = bench_best_of(3, [&] {
+        afc->run();
+        return afc->is_done() && !afc->has_failed();
+    });
 }
 
 }  // namespace
 
-BENCHMARK(CellsCorrespondences)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CellsCorrespondences)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const std::int64_t n : bench_row_counts())
+            for (const std::int64_t q : {3, 10}) b->Args({n, q});
+    })
+    ->ArgNames({"rows", "q"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+int main(int argc, char** argv) { return bench_main(argc, argv, first_run_variable, first_run_child); }

@@ -1,28 +1,47 @@
-// The hierarchical classification module against fastcluster's hclust in
-// the same run (bench/r_hac_anchor.sh, which installs R and fastcluster
-// when they are missing), on the first N = 1,000, 3,000 and 5,000 cells of
-// the shared table (pop, area_km2, density), centred and reduced, by Ward's
-// criterion and by the average distance.
+// The hierarchical classification module against scipy's linkage and
+// fastcluster in the same run (bench/hac_anchor.sh, which installs them
+// through apt when they are missing), on the first N cells of the shared
+// table (pop, area_km2, density), centred and reduced: Ward's criterion at
+// N = 1,000, 5,000 and 35,000, the average distance at 1,000, 3,000 and
+// 5,000, the gravity centres at 1,000 and 5,000.
 //
-// Ours is the first classification in a new process: this program started
-// again as a child that builds the inputs and runs the module once (the
-// whole tree, its coordinates, the cut into 6 classes); the yardstick is
-// R's whole process (starting R, reading the table, the distances, the
-// classification). Both with their peak memory (GNU time around them).
-// Counters: ours_s and anchor_s (whole processes, wall), ratio (anchor over
-// ours), ours_compute_s and anchor_hclust_s (the classification alone
-// inside each process: warm figures beside them), ours_peak_mb and
-// anchor_peak_mb, same = 1 when the sums of the merge levels agree to 1e-9.
+// The headline is the first classification in a new process: this program
+// started again as a child that builds the inputs and runs the module once
+// (the whole tree, its coordinates, the cut into 6 classes), against each
+// yardstick's whole process (starting Python, reading the table, the
+// classification), in turns (ours, scipy, fastcluster, then again), each
+// with its peak memory (GNU time around it). Counters, min and median of
+// the processes (OSTREL_BENCH_PROCESSES, at least 3):
+// - ours_process_s, scipy_process_s, fastcluster_process_s: the whole
+//   processes (wall); ratio_scipy and ratio_fastcluster: their median over
+//   ours;
+// - ours_run_s: the first classification inside our process (from the
+//   module's start to its end);
+// - ours_peak_mb, scipy_peak_mb, fastcluster_peak_mb: peak resident
+//   memory, medians;
+// - warm figures, beside them and named so: ours_warm_s, the lesser of a
+//   second and a third classification in one more process of ours (run
+//   before the others), and scipy_work_s, fastcluster_work_s, the
+//   classification timed inside Python (medians);
+// - same_scipy, same_fastcluster: 1 when the sums of the merge levels, and
+//   of each level times the leaves its node joins, agree within 1e-9 (the
+//   levels alone: Ward's always add up to the total inertia).
+// scipy's linkage keeps the N (N - 1) / 2 distances and a copy of them
+// (9.8 GB at 35,000): it is not run where they would pass 2 GB, and
+// scipy_skipped says so.
 //
-// StopAtTenThousand: the module run on a thread over the first 10,000
-// cells, a stop requested after one second: stop_s is the time from the
-// request to the end of the run.
+// StopAtThirtyFiveThousand: the module run on a thread over the 35,000
+// cells by Ward's criterion, a stop requested after one second:
+// progress_at_stop is the progress the module showed then, stop_s the time
+// from the request to the end of the run, stopped = 1 when the run ended
+// without a tree.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,6 +58,8 @@
 namespace {
 
 constexpr const char* task_variable = "OSTREL_BENCH_HAC";
+// scipy is not asked for more distances than these bytes.
+constexpr double scipy_table_limit = 2e9;
 
 std::vector<std::vector<double>> hac_table(std::uint32_t n) {
     const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
@@ -70,30 +91,64 @@ tq_mod_cah* make_module(dg_mod_group* group, const std::vector<std::vector<doubl
     return cah;
 }
 
-double level_sum(const tq_mod_cah& cah) {
+// The sum of the merge levels, and that of each level times the leaves
+// its node joins.
+double level_sum(const tq_mod_cah& cah, bool shape) {
     const kel_cah_tree& tree = cah.tree();
     double sum = 0;
-    for (std::uint32_t p = tree.individuals() + 1; p <= tree.size(); ++p) sum += tree.at(p).level;
+    for (std::uint32_t p = tree.individuals() + 1; p <= tree.size(); ++p)
+        sum += tree.at(p).level * (shape ? tree.at(p).element_count() : 1);
     return sum;
 }
 
-// The child: "N CRITERION": one classification, its figures printed.
+// The child: "N CRITERION" runs one classification (the headline) and
+// prints its figures; "N CRITERION warm" then runs two more and prints the
+// least of their times (warm_s).
 int classify_once(const std::string& task) {
     std::istringstream in(task);
     std::uint32_t n = 0;
     std::int32_t criterion = 0;
-    in >> n >> criterion;
+    std::string warm;
+    in >> n >> criterion >> warm;
     const std::vector<std::vector<double>> columns = hac_table(n);
     if (columns.empty()) return 2;
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
     tq_mod_cah* cah = make_module(group.get(), columns, criterion);
     if (!cah) return 3;
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     cah->run();
     if (!cah->is_done() || cah->has_failed()) return 4;
-    bench_print_figure("compute_s", bench_seconds_since(start));
-    bench_print_figure("levels", level_sum(*cah));
+    bench_print_figure("run_s", bench_seconds_since(start));
+    // At full precision: the comparison is within 1e-9.
+    std::printf("levels %.17g\nshape %.17g\n", level_sum(*cah, false), level_sum(*cah, true));
+    if (warm != "warm") return 0;
+    double least = 0;
+    for (int i = 0; i < 2; ++i) {
+        start = std::chrono::steady_clock::now();
+        cah->run();
+        if (!cah->is_done() || cah->has_failed()) return 5;
+        const double s = bench_seconds_since(start);
+        least = i == 0 ? s : std::min(least, s);
+    }
+    bench_print_figure("warm_s", least);
     return 0;
+}
+
+const char* method_of(std::int32_t criterion) {
+    return criterion == 705 ? "ward" : criterion == 704 ? "centroid" : "average";
+}
+
+// Both sums of ours within 1e-9 of every run of theirs.
+bool same_tree(const bench_process_series& ours, const bench_process_series& theirs) {
+    for (const char* figure : {"levels", "shape"}) {
+        const std::vector<double> mine = ours.figure(figure);
+        const std::vector<double> other = theirs.figure(figure);
+        if (mine.empty() || other.empty()) return false;
+        for (const double a : mine)
+            for (const double b : other)
+                if (std::fabs(a - b) > 1e-9 * std::fabs(b)) return false;
+    }
+    return true;
 }
 
 void CellsClassified(benchmark::State& state) {
@@ -104,8 +159,8 @@ void CellsClassified(benchmark::State& state) {
         state.SkipWithError("no cells table in the shared data");
         return;
     }
-    const std::string folder = bench_temp_folder();
-    const std::string file = folder + "/table.bin";
+    bench_scratch_folder scratch;
+    const std::string file = scratch.path + "/table.bin";
     {
         std::ofstream out(file, std::ios::binary);
         for (std::uint32_t i = 0; i < n; ++i)
@@ -113,39 +168,50 @@ void CellsClassified(benchmark::State& state) {
                 out.write(reinterpret_cast<const char*>(&column[i]), sizeof(double));
     }
     const std::string task = std::to_string(n) + " " + std::to_string(criterion);
-    const char* method = criterion == 705 ? "ward.D2" : "average";
-    bench_process_run ours;
-    bench_process_run anchor;
+    const bool run_scipy = double(n) * (n - 1) / 2 * sizeof(double) * 2 <= scipy_table_limit;
+    const auto anchor = [&](const char* tool) {
+        return bench_run_process({std::string(OSTREL_BENCH_SOURCE) + "/hac_anchor.sh", tool, file, std::to_string(n),
+                                  std::to_string(columns.size()), method_of(criterion)});
+    };
+    bench_process_series ours;
+    bench_process_series scipy;
+    bench_process_series fastcluster;
+    bench_process_run warm;
     for (auto _ : state) {
-        ours = bench_run_self(task_variable, task);
-        anchor = bench_run_process({std::string(OSTREL_BENCH_SOURCE) + "/r_hac_anchor.sh", file, std::to_string(n),
-                                    std::to_string(columns.size()), method});
+        warm = bench_run_self(task_variable, task + " warm");
+        for (int i = 0; i < bench_process_count(); ++i) {
+            ours.runs.push_back(bench_run_self(task_variable, task));
+            if (run_scipy) scipy.runs.push_back(anchor("scipy"));
+            fastcluster.runs.push_back(anchor("fastcluster"));
+            if (!ours.runs.back().ok || (run_scipy && !scipy.runs.back().ok) || !fastcluster.runs.back().ok) break;
+        }
     }
-    std::filesystem::remove_all(folder);
-    if (!ours.ok) {
+    if (!ours.runs.back().ok) {
         state.SkipWithError("the classification failed");
         return;
     }
-    const std::map<std::string, double> figures = bench_figures_of(ours.output);
-    state.counters["ours_compute_s"] = figures.count("compute_s") ? figures.at("compute_s") : 0;
-    state.counters["ours_peak_mb"] = ours.peak_mb;
-    if (!anchor.ok) {
-        state.counters["ours_s"] = ours.wall_s;
-        return;
+    bench_report_spread(state, "ours_process", "s", ours.of(&bench_process_run::wall_s));
+    bench_report_spread(state, "ours_run", "s", ours.figure("run_s"));
+    const std::map<std::string, double> warm_figures = bench_figures_of(warm.output);
+    if (warm_figures.count("warm_s")) state.counters["ours_warm_s"] = warm_figures.at("warm_s");
+    state.counters["ours_peak_mb"] = bench_median_of(ours.of(&bench_process_run::peak_mb));
+    const double ours_median = bench_median_of(ours.of(&bench_process_run::wall_s));
+    state.counters["scipy_skipped"] = run_scipy ? 0 : 1;
+    for (const auto& [name, series] :
+         {std::pair<std::string, const bench_process_series*>{"scipy", &scipy},
+          std::pair<std::string, const bench_process_series*>{"fastcluster", &fastcluster}}) {
+        if (series->runs.empty() || !series->runs.back().ok) continue;
+        const std::vector<double> process = series->of(&bench_process_run::wall_s);
+        bench_report_spread(state, name + "_process", "s", process);
+        state.counters[name + "_work_s"] = bench_median_of(series->figure("work_s"));
+        state.counters[name + "_peak_mb"] = bench_median_of(series->of(&bench_process_run::peak_mb));
+        if (ours_median > 0) state.counters["ratio_" + name] = bench_median_of(process) / ours_median;
+        state.counters["same_" + name] = same_tree(ours, *series);
     }
-    bench_report_anchor(state, anchor.wall_s, "ours_s", ours.wall_s);
-    state.counters["anchor_peak_mb"] = anchor.peak_mb;
-    double hclust_s = 0;
-    double theirs = 0;
-    std::istringstream r(anchor.output);
-    r >> hclust_s >> theirs;
-    state.counters["anchor_hclust_s"] = hclust_s;
-    const double levels = figures.count("levels") ? figures.at("levels") : 0;
-    state.counters["same"] = std::fabs(levels - theirs) <= 1e-9 * std::fabs(theirs);
 }
 
-void StopAtTenThousand(benchmark::State& state) {
-    const std::vector<std::vector<double>> columns = hac_table(10000);
+void StopAtThirtyFiveThousand(benchmark::State& state) {
+    const std::vector<std::vector<double>> columns = hac_table(35000);
     if (columns.empty()) {
         state.SkipWithError("no cells table in the shared data");
         return;
@@ -154,10 +220,12 @@ void StopAtTenThousand(benchmark::State& state) {
     tq_mod_cah* cah = make_module(group.get(), columns, 705);
     bench_require(cah != nullptr, "classification module");
     double stop_s = 0;
+    double progress = 0;
     bool stopped = false;
     for (auto _ : state) {
         std::thread run([cah] { cah->run(); });
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        progress = cah->get_progress();
         const auto asked = std::chrono::steady_clock::now();
         cah->request_stop(false);
         run.join();
@@ -165,12 +233,23 @@ void StopAtTenThousand(benchmark::State& state) {
         stopped = !cah->has_tree();
     }
     state.counters["stop_s"] = stop_s;
+    state.counters["progress_at_stop"] = progress;
     state.counters["stopped"] = stopped;
 }
 
 }  // namespace
 
-BENCHMARK(CellsClassified)->ArgsProduct({{1000, 3000, 5000}, {705, 703}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(StopAtTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(CellsClassified)
+    ->Args({1000, 705})
+    ->Args({5000, 705})
+    ->Args({35000, 705})
+    ->Args({1000, 703})
+    ->Args({3000, 703})
+    ->Args({5000, 703})
+    ->Args({1000, 704})
+    ->Args({5000, 704})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(StopAtThirtyFiveThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) { return bench_main(argc, argv, task_variable, classify_once); }

@@ -1,6 +1,8 @@
 // The winner module against R's max.col in the same run
 // (bench/r_winner_anchor.sh, which installs R when it is missing), on the
-// 35,000 cells of the shared table: three columns (bench_mixed_columns),
+// cells of the shared table at 10,000, 35,000 and 100,000 rows
+// (OSTREL_BENCH_ROWS lists others; past 35,000 the cells come again): three
+// columns (bench_mixed_columns),
 // one iteration one run of the module (every cell's winners, its label and
 // class, the labels' texts).
 //
@@ -75,9 +77,10 @@ double first_winner_sum(tq_mod_winner& winner, const std::vector<std::string>& n
 }
 
 void CellsWinner(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
     const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    const std::vector<std::vector<double>> columns = bench_mixed_columns(table, 3);
-    if (columns[0].size() != 35000) {
+    const std::vector<std::vector<double>> columns = bench_mixed_columns(table, 3, n);
+    if (columns[0].size() != n) {
         state.SkipWithError("no cells table in the shared data");
         return;
     }
@@ -123,4 +126,10 @@ void CellsWinner(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(CellsWinner)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(CellsWinner)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const std::int64_t n : bench_row_counts()) b->Arg(n);
+    })
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);

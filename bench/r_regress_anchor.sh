@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The yardstick of bench_regression: R's lm of pop on area_km2 over the
-# 35,000 cells table (id, pop, area_km2, density), with the residuals, the
-# correlation and the population variances the regression module gives,
-# timed inside R (repeated until 0.2 s have passed, so that starting R and
-# reading the table are not counted). Installs R through apt when it is
-# missing.
+# same pairs, with the residuals, the correlation and the population
+# variances the regression module gives, timed inside R (repeated until
+# 0.2 s have passed, so that starting R and reading the pairs are not
+# counted). Installs R through apt when it is missing.
 #
-#     r_regress_anchor.sh TABLE
+#     r_regress_anchor.sh FILE N
 #
+# FILE holds the n pairs (area_km2, pop) as doubles, pair after pair.
 # Prints the seconds per fit, then the slope.
 set -euo pipefail
 if ! command -v Rscript >/dev/null; then
@@ -19,7 +19,9 @@ if ! command -v Rscript >/dev/null; then
 fi
 Rscript --vanilla - "$@" <<'R'
 args <- commandArgs(trailingOnly = TRUE)
-d <- read.delim(args[1], colClasses = c("character", "numeric", "numeric", "numeric"))
+n <- as.integer(args[2])
+m <- matrix(readBin(args[1], "double", 2 * n, size = 8), n, 2, byrow = TRUE)
+d <- data.frame(area_km2 = m[, 1], pop = m[, 2])
 fit_all <- function() {
   fit <- lm(pop ~ area_km2, data = d)
   e <- resid(fit)

@@ -21,6 +21,9 @@ ostrel_pkg(zlib zlib)
 ostrel_pkg(minizip minizip)
 ostrel_pkg(sqlite sqlite3)
 ostrel_pkg(odbc odbc)
+# Eigen 3 (headers only): the blocked matrix products and the symmetric
+# eigen solver of the factor analyses, inside data/math's own sources.
+ostrel_pkg(eigen eigen3)
 # The toolkit's drawing back-end, called directly by the screen device to clip
 # along a polygon.
 ostrel_pkg(cairo cairo)

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev libxerces-c-dev libgdal-dev libshp-dev libhpdf-dev libgd-dev
   libcairo2-dev libpango1.0-dev libglib2.0-dev libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libminizip-dev
-  libsqlite3-dev sqlite3 unixodbc-dev odbcinst libsqliteodbc libgoogle-perftools-dev
+  libsqlite3-dev sqlite3 unixodbc-dev odbcinst libsqliteodbc libgoogle-perftools-dev libeigen3-dev
   xvfb xauth fonts-liberation fonts-dejavu-core
   clang-format python3 python3-shapely libxml2-utils imagemagick unzip zip locales
   emf2svg librsvg2-bin xclip xdotool

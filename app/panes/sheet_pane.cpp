@@ -166,8 +166,9 @@ void tq_sheet::on_save_data(wxCommandEvent&) {
 }
 
 void tq_sheet::on_save_map(wxCommandEvent&) {
-    kel_dt_holder* holder = sheet_ ? sheet_->get_key_holder() : nullptr;
-    auto* module = dynamic_cast<tq_mod_gen*>(holder);
+    // The module whose sheet this is (its key column may be another
+    // holder: the names of a matrix's pairs).
+    auto* module = icon_ ? dynamic_cast<tq_mod_gen*>(icon_->module()) : nullptr;
     dg_diagram_handler* handler = icon_ ? icon_->module_handler() : nullptr;
     if (!module || (handler && !handler->worker_idle())) return;
     kel_vect_list* map = module->get_output_map();

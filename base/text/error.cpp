@@ -10,6 +10,7 @@
 #include "base/containers/list_view.h"
 #include "base/text/c_locale.h"
 #include "base/text/messages.h"
+#include "base/text/real_text.h"
 #include "base/text/string.h"
 
 namespace {
@@ -229,9 +230,12 @@ unsigned kel_format_message(char* out, unsigned size, const char* pattern, std::
                     s.print(spec, t.text);
                 } else {
                     char number[64];
-                    if (arg->type == kel_arg::kind::real)
-                        std::snprintf(number, sizeof number, "%g", arg->real);
-                    else if (arg->type == kel_arg::kind::integer)
+                    // A real is written in its shortest form that reads
+                    // back as the same number ("200", "254.5", "1e-05").
+                    if (arg->type == kel_arg::kind::real) {
+                        if (kel_real_text(arg->real, number, sizeof number) == 0)
+                            std::snprintf(number, sizeof number, "%g", arg->real);
+                    } else if (arg->type == kel_arg::kind::integer)
                         std::snprintf(number, sizeof number, "%lld", static_cast<long long>(arg->integer));
                     else
                         std::snprintf(number, sizeof number, "%llu",

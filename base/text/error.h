@@ -85,6 +85,9 @@ void kel_append_html_lines(kel_string* page, const kel_string* text);
 // Formats `pattern` the way printf would, taking each conversion's value
 // from `args` in order (with the value converted to what the conversion
 // needs). Writes at most `size` - 1 bytes and a NUL; returns the length.
-// Numbers are written with a point whatever the locale. "%n" and "*"
-// widths are written out as text.
+// Numbers are written with a point whatever the locale; a number given to
+// "%s" is written as its text: an integer in decimal, a real in the
+// shortest form that reads back as the same double ("200", "254.5",
+// kel_real_text), which is how messages show the numbers of a user's data.
+// "%n" and "*" widths are written out as text.
 unsigned kel_format_message(char* out, unsigned size, const char* pattern, std::initializer_list<kel_arg> args);

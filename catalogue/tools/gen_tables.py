@@ -17,6 +17,7 @@ representable in Windows code page 1252. The empty key (a line holding only a
 tab) carries the empty text."""
 import pathlib
 import re
+import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -85,7 +86,10 @@ def write(lang, var, entries, what):
         f'sizeof entries_{lang} / sizeof entries_{lang}[0]}};',
         '',
     ]
-    (OUT / f'texts_{lang}.cpp').write_text('\n'.join(lines), encoding='utf-8')
+    out = OUT / f'texts_{lang}.cpp'
+    out.write_text('\n'.join(lines), encoding='utf-8')
+    # The sources are kept in the house format; the tables are no exception.
+    subprocess.run(['clang-format', '-i', str(out)], check=True)
 
 
 def main():

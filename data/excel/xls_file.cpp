@@ -9,6 +9,7 @@
 #include "base/text/charset_tables.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "data/sources/table_values.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ kel_string* new_cell_string(const xls_sheet& sheet, std::int32_t row, std::int32
 }
 
 bool is_missing_mark(const kel_string* text) { return text->equals_text("----", kel_charset_win); }
+
+bool reads_numbers(std::int16_t type) { return type == kel_array::type_int || type == kel_array::type_double; }
 
 }  // namespace
 
@@ -206,23 +209,18 @@ kel_string* kel_xls_file::make_id(const kel_string* text) {
 void kel_xls_file::empty_arrays() {
     for (kel_owned<kel_array>* a : {&ids, &reals, &integers, &texts, &paths, &unavailable})
         if (*a) (*a)->clear();
+    unread_numbers.clear();
 }
 
 bool kel_xls_file::store_value(std::uint32_t position, const kel_string* text, std::int16_t type) {
     switch (type) {
         case kel_array::type_int: {
-            kel_owned<kel_string> copy = kel_make<kel_string>();
             std::int32_t v;
-            if (!copy || !copy->assign(text)) return false;
-            copy->replace_char('.', ',', kel_charset_win);
-            return copy->parse_long(v) && integers && integers->set_int(position, v);
+            return kel_parse_table_integer(text, v) && integers && integers->set_int(position, v);
         }
         case kel_array::type_double: {
-            kel_owned<kel_string> copy = kel_make<kel_string>();
             double v;
-            if (!copy || !copy->assign(text)) return false;
-            copy->replace_char(',', '.', kel_charset_win);
-            return copy->parse_double(v) && reals && reals->set_double(position, v);
+            return kel_parse_table_real(text, v) && reals && reals->set_double(position, v);
         }
         case kel_array::type_string:
             return texts && texts->set_string_copy(position, text);
@@ -303,6 +301,8 @@ bool kel_xls_file::read_pairs(const xls_sheet& sheet, bool has_header, std::uint
         if (sheet.cell_text(row, value_column - 1, text) == xls_cell_state::text) {
             if (!xls_text_to_string(text, cell.get())) return false;
             available = !is_missing_mark(cell.get()) && store_value(n, cell.get(), type);
+            if (!available && reads_numbers(type) && kel_is_written_text(cell.get()))
+                unread_numbers.note(static_cast<std::uint32_t>(row) + 1, cell.get());
         }
         if (!available && !unavailable->set_char(n, 1)) return false;
     }
@@ -369,7 +369,11 @@ bool kel_xls_file::read_matrix(const xls_sheet& sheet, bool has_header, std::int
             if (!xls_text_to_string(text, cell.get())) return false;
             if (is_missing_mark(cell.get())) continue;
             const std::uint32_t n = ids->count() + 1;
-            if (!store_value(n, cell.get(), type)) continue;
+            if (!store_value(n, cell.get(), type)) {
+                if (reads_numbers(type) && kel_is_written_text(cell.get()))
+                    unread_numbers.note(static_cast<std::uint32_t>(row.first) + 1, cell.get());
+                continue;
+            }
             kel_string* pair = kel_create<kel_string>();
             bool made = pair && pair->assign(row.second.get());
             // A Unicode part keeps the whole key in Unicode.

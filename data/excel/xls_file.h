@@ -10,9 +10,11 @@
 // file) never share anything. One object is used by one thread at a time.
 //
 // Cell texts and sheet names become strings by xls_text_to_string. Values
-// are read from the texts: integers after every "." became "," (so 12.5
-// reads 12), reals after every "," became "."; the text "----" is an
-// unavailable value.
+// are read from the texts as every reader of tables reads numbers
+// (data/sources/table_values.h: a point or a comma before the decimals,
+// ".5" a number, an integer the number's integer part, so 12.5 reads 12);
+// the text "----" is an unavailable value. A text a number column cannot
+// read is unavailable too, and counted with its row in unread_numbers.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "base/containers/typed_array.h"
 #include "base/text/error.h"
 #include "data/excel/workbook.h"
+#include "data/sources/table_values.h"
 
 class kel_list;
 class kel_path;
@@ -101,6 +104,9 @@ public:
     kel_owned<kel_array> texts;        // type 5, kel_string
     kel_owned<kel_array> paths;        // type 17, kel_path
     kel_owned<kel_array> unavailable;  // char: 1 = unavailable
+    // The cell texts of the last read that its number type could not read
+    // (rows counted from 1, as the sheet shows them).
+    kel_unread_numbers unread_numbers;
 
 private:
     const xls_sheet* find_sheet(const kel_string* name) const;

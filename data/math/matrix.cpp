@@ -1,5 +1,6 @@
 #include "data/math/matrix.h"
 
+#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr double lowest_start = -1e30;
+
+// The storage of a kel_matrix as the linear algebra library sees it.
+using row_major = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using matrix_view = Eigen::Map<row_major>;
+using const_matrix_view = Eigen::Map<const row_major>;
 
 std::uint32_t clamp_dimension(std::uint32_t n) { return n >= 1 && n <= kel_matrix::max_dimension ? n : 1; }
 
@@ -346,45 +352,36 @@ bool kel_matrix::make_reduced(kel_owned<kel_matrix>& result) const {
         result.reset();
         return false;
     }
-    const double scale = greatest_element();
+    // Each column's deviation is weighed against the column's own largest
+    // absolute value, so that the units of one column (millions beside
+    // shares of a thousandth) never make another look constant.
     const std::vector<double> deviations = column_deviations();
-    for (std::uint32_t c = 0; c < columns_; ++c) {
-        if (kel_nearly_equal(deviations[c], 0.0, scale)) return false;
-        for (std::uint32_t r = 0; r < rows_; ++r) result->data_[std::size_t(r) * columns_ + c] /= deviations[c];
+    std::vector<double> magnitudes(columns_, 0.0);
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+        const double* row = data_.data() + std::size_t(r) * columns_;
+        for (std::uint32_t c = 0; c < columns_; ++c) magnitudes[c] = std::max(magnitudes[c], std::fabs(row[c]));
     }
-    return true;
+    std::uint32_t reduced = 0;
+    while (reduced < columns_ && !kel_nearly_equal(deviations[reduced], 0.0, magnitudes[reduced])) ++reduced;
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+        double* row = result->data_.data() + std::size_t(r) * columns_;
+        for (std::uint32_t c = 0; c < reduced; ++c) row[c] /= deviations[c];
+    }
+    return reduced == columns_;
 }
 
 kel_owned<kel_matrix> kel_matrix::cross_product() const {
     kel_owned<kel_matrix> out = kel_make<kel_matrix>(columns_, columns_);
     if (!out) return nullptr;
-    std::vector<long double> acc;
-    try {
-        acc.assign(std::size_t(columns_) * columns_, 0.0L);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    // Row by row over the upper triangle, so that the storage is read in
-    // order.
-    for (std::uint32_t r = 0; r < rows_; ++r) {
-        const double* row = data_.data() + std::size_t(r) * columns_;
-        for (std::uint32_t i = 0; i < columns_; ++i) {
-            const long double x = row[i];
-            long double* target = acc.data() + std::size_t(i) * columns_;
-            for (std::uint32_t j = i; j < columns_; ++j) target[j] += x * row[j];
-        }
-    }
-    for (std::uint32_t i = 0; i < columns_; ++i) {
-        for (std::uint32_t j = i; j < columns_; ++j) {
-            const double v = static_cast<double>(acc[std::size_t(i) * columns_ + j]);
-            out->set(i, j, v);
-            out->set(j, i, v);
-        }
-    }
+    if (columns_ == 0 || rows_ == 0) return out;
+    // The lower triangle by the library's blocked symmetric rank update,
+    // then mirrored, so that the result is exactly symmetric.
+    matrix_view product(out->data_.data(), columns_, columns_);
+    product.selfadjointView<Eigen::Lower>().rankUpdate(const_matrix_view(data_.data(), rows_, columns_).transpose());
+    for (std::uint32_t i = 0; i < columns_; ++i)
+        for (std::uint32_t j = i + 1; j < columns_; ++j) product(i, j) = product(j, i);
     return out;
 }
-
-double kel_matrix::greatest_element() const { return greatest_of(data_.data(), data_.size()); }
 
 bool kel_matrix::is_symmetric() const { return symmetric(data_.data(), rows_); }
 
@@ -542,19 +539,21 @@ kel_owned<kel_matrix> kel_matrix::multiply(const kel_matrix& other) const {
     if (columns_ != other.rows_) return nullptr;
     kel_owned<kel_matrix> out = kel_make<kel_matrix>(rows_, other.columns_);
     if (!out) return nullptr;
-    const std::uint32_t m = other.columns_;
-    std::vector<long double> acc(m);
-    for (std::uint32_t i = 0; i < rows_; ++i) {
-        std::fill(acc.begin(), acc.end(), 0.0L);
-        const double* row = data_.data() + std::size_t(i) * columns_;
-        for (std::uint32_t k = 0; k < columns_; ++k) {
-            const long double a = row[k];
-            const double* other_row = other.data_.data() + std::size_t(k) * m;
-            for (std::uint32_t j = 0; j < m; ++j) acc[j] += a * other_row[j];
-        }
-        double* target = out->data_.data() + std::size_t(i) * m;
-        for (std::uint32_t j = 0; j < m; ++j) target[j] = static_cast<double>(acc[j]);
-    }
+    if (rows_ == 0 || other.columns_ == 0) return out;
+    matrix_view(out->data_.data(), rows_, other.columns_).noalias() =
+        const_matrix_view(data_.data(), rows_, columns_) *
+        const_matrix_view(other.data_.data(), other.rows_, other.columns_);
+    return out;
+}
+
+kel_owned<kel_matrix> kel_matrix::transposed_product(const kel_matrix& other) const {
+    if (rows_ != other.rows_) return nullptr;
+    kel_owned<kel_matrix> out = kel_make<kel_matrix>(columns_, other.columns_);
+    if (!out) return nullptr;
+    if (columns_ == 0 || other.columns_ == 0) return out;
+    matrix_view(out->data_.data(), columns_, other.columns_).noalias() =
+        const_matrix_view(data_.data(), rows_, columns_).transpose() *
+        const_matrix_view(other.data_.data(), other.rows_, other.columns_);
     return out;
 }
 

@@ -8,7 +8,11 @@
 // set_row_count / set_column_count may bring a dimension to 0.
 //
 // Statistics work per column over the rows and use population forms
-// (divided by the row count). Sums and products accumulate in long double.
+// (divided by the row count); their sums accumulate in long double. The
+// matrix products (cross_product, multiply, transposed_product) are the
+// blocked kernels of a linear algebra library, in double: each element
+// within a few units of rounding of the exact sum times the magnitude of
+// its terms.
 //
 // Elimination and eigen problems accept square matrices only; any other
 // shape gives false and empty results. The elimination records what it does
@@ -150,13 +154,16 @@ public:
     [[nodiscard]] bool correlation_matrix(kel_owned<kel_matrix>& result) const;
     // Every value minus its column mean; null when out of memory.
     kel_owned<kel_matrix> make_centred() const;
-    // Every value divided by its column's deviation (not centred). The
-    // columns are divided in order; at the first column whose deviation is
-    // within |greatest element| * 1e-10 of 0 the work stops with false, the
-    // result holding the earlier columns divided and the others unchanged.
-    // False with a null result when out of memory.
+    // Every value divided by its column's deviation (not centred). A column
+    // whose deviation is within 1e-10 times its own largest absolute value
+    // of 0 is constant, whatever the other columns' units: the columns
+    // before the first constant one are divided and the others left
+    // unchanged, and the result is false. Rescaling a column changes
+    // nothing but the rounding. False with a null result when out of
+    // memory.
     [[nodiscard]] bool make_reduced(kel_owned<kel_matrix>& result) const;
-    // columns x columns matrix of sums over the rows of value(r, i) * value(r, j).
+    // columns x columns matrix of sums over the rows of value(r, i) * value(r, j)
+    // (this' x this), exactly symmetric; null when out of memory.
     kel_owned<kel_matrix> cross_product() const;
 
     // --- elimination and eigen problems
@@ -200,6 +207,9 @@ public:
     // this x other; null when this matrix's columns differ from the other's
     // rows or when out of memory.
     kel_owned<kel_matrix> multiply(const kel_matrix& other) const;
+    // this' x other (columns x other's columns); null when the row counts
+    // differ or when out of memory.
+    kel_owned<kel_matrix> transposed_product(const kel_matrix& other) const;
     void multiply_by(double x);
     // Every value times 1 / x; false and no change when x is 0.
     [[nodiscard]] bool divide_by(double x);
@@ -224,7 +234,6 @@ private:
 
     bool is_affine() const { return rows_ == 3 && columns_ == 3; }
     void set_identity3();
-    double greatest_element() const;
     bool is_symmetric() const;
 
     storage data_;

@@ -212,12 +212,13 @@ void kel_sheet_displayer::on_column_values_ready(kel_dt_holder* holder) {
     if (k < 2 || k > holder_count_) return;
     const std::uint32_t col = k - 1;
     const std::int16_t type = holder->value_type;
-    // A matrix column shows its cells only beside a matrix key, whose rows
-    // are the same pairs; elsewhere it stays empty (the input matrix dialog
-    // shows it).
+    // A matrix column shows its cells only beside a key whose rows are the
+    // same pairs (a matrix key, or one whose rows are pairs); elsewhere it
+    // stays empty (the input matrix dialog shows it).
     const kel_dt_holder* key = get_key_holder();
-    const bool shown = kel_sheet_type_shown(type) ||
-                       (kel_sheet_type_is_matrix(type) && key && kel_sheet_type_is_matrix(key->value_type));
+    const bool pairs =
+        key && (kel_sheet_type_is_matrix(key->value_type) || key->has_column_flag(kel_dt_column_pair_rows));
+    const bool shown = kel_sheet_type_shown(type) || (kel_sheet_type_is_matrix(type) && pairs);
     if (shown && holder->get_row_count() > row_count_) {
         // A column never removes rows; the key column's new cells stay empty.
         AppendRows(static_cast<int>(holder->get_row_count() - row_count_));
@@ -245,19 +246,20 @@ void kel_sheet_displayer::on_key_values_cleared(kel_dt_holder* holder) {
     refresh_cells();
 }
 
+// A name change relabels the holder's column wherever it stands: a module
+// that is the key of its own sheet may show its values in a column after
+// the key (a matrix, after the names of its pairs).
 void kel_sheet_displayer::on_column_name_changed(kel_dt_holder* holder) {
     if (queued_from_other_thread(column_name_changed, holder)) return;
     const std::uint32_t k = position_of(holder);
-    if (k < 2) return;
+    if (k < 1 || k > holder_count_) return;
     table_->set_label(k - 1, holder_name(holder));
     refresh_cells();
 }
 
 void kel_sheet_displayer::on_key_name_changed(kel_dt_holder* holder) {
     if (queued_from_other_thread(key_name_changed, holder)) return;
-    if (holder_count_ == 0 || position_of(holder) != 1) return;
-    table_->set_label(0, holder_name(holder));
-    refresh_cells();
+    on_column_name_changed(holder);
 }
 
 void kel_sheet_displayer::on_size(wxSizeEvent& event) {

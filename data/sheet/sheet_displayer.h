@@ -15,9 +15,11 @@
 // Cell texts by value type (data/sheet/cell_text.h); "----" for a missing
 // value; matrix columns stay empty and grey (their values are edited in the
 // input matrix dialog, opened by a double-click on the column's label),
-// except in the sheet of a matrix key holder: its rows are its n x n pairs
-// in its own order, and it and the matrix columns beside it show their
-// cells.
+// except in the sheet of a matrix key holder, or of a key holder whose
+// rows are pairs (kel_dt_column_pair_rows, the names "idA>idB" of a
+// matrix's n x n pairs): its rows are those pairs in its own order, and
+// the matrix columns beside it show their cells. A holder's name change
+// relabels its column wherever it stands.
 // Editable columns (kel_dt_column_editable) have black text; the others are
 // read-only and grey. Columns are fitted to their texts up to 5,000 rows,
 // at most 300 pixels wide; the key column keeps 150 to 300 pixels. The

@@ -27,6 +27,7 @@
 #include "data/sources/data_import.h"
 #include "data/sources/data_import_handles.h"
 #include "data/sources/odbc_support.h"
+#include "data/sources/table_values.h"
 
 namespace {
 
@@ -73,11 +74,11 @@ struct column_kind {
 
 bool store_integer(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
     std::int32_t value = 0;
-    return text->parse_long(value) && data->set_int(row, column, value);
+    return kel_parse_table_integer(text, value) && data->set_int(row, column, value);
 }
 bool store_real(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
     double value = 0.0;
-    return text->parse_double(value) && data->set_double(row, column, value);
+    return kel_parse_table_real(text, value) && data->set_double(row, column, value);
 }
 bool store_text(kel_array_set* data, std::uint32_t row, std::uint32_t column, const kel_string* text) {
     return data->set_string_copy(row, column, text);

@@ -262,7 +262,9 @@ bool kel_dbf_file::read_columns(std::int16_t value_column, std::int16_t kind) {
         if (!field_text(header, record, 0, id_text.get()) || !field_text(header, record, k, value_text.get()))
             return false;
         const std::uint32_t n = append_id(make_id(id_text.get()));
-        if (n == 0 || !store_value(n, value_text.get(), kind)) return false;
+        // Records are counted from 1, deleted ones included, as a dBase
+        // viewer numbers them.
+        if (n == 0 || !store_value(n, value_text.get(), kind, static_cast<std::uint32_t>(done))) return false;
     }
 }
 
@@ -334,7 +336,7 @@ bool kel_dbf_file::read_matrix(std::int16_t kind) {
             const kel_string* column_id = column_ids->get_string(j);
             if (column_id->length() > 0 && !key->append(column_id)) return false;
             bool stored = false;
-            if (!store_cell(key.get(), text.get(), kind, &stored)) return false;
+            if (!store_cell(key.get(), text.get(), kind, static_cast<std::uint32_t>(done), &stored)) return false;
         }
     }
     return true;

@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "base/io/path.h"
+#include "base/text/c_locale.h"
 #include "base/text/string.h"
 
 bool kel_is_value_kind(std::int16_t kind) {
@@ -46,57 +49,124 @@ bool kel_is_missing_text(const kel_string* field) {
     return u[0] == '-' && u[1] == '-' && u[2] == '-' && u[3] == '-';
 }
 
+namespace {
+
+bool is_digit_unit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 bool kel_parse_table_real(const kel_string* field, double& value) {
     if (!field) return false;
     const std::uint32_t* u = field->code_units();
     const std::uint32_t n = field->length();
     if (!u || n == 0) return false;
-    const auto digit = [](std::uint32_t c) { return c >= '0' && c <= '9'; };
-    // Numbers longer than this go the general way.
-    constexpr std::size_t room = 96;
-    char text[room];
-    std::size_t k = 0;
     std::uint32_t i = 0;
     while (i < n && u[i] == 32) ++i;
     bool negative = false;
     if (i < n && (u[i] == '-' || u[i] == '+')) negative = u[i++] == '-';
-    std::uint32_t integer_digits = 0;
-    for (; i < n && digit(u[i]); ++i, ++integer_digits) {
-        if (k >= room - 16) return field->parse_double(value);
-        text[k++] = static_cast<char>(u[i]);
-    }
-    if (integer_digits == 0) return false;
+    const std::uint32_t integer_at = i;
+    while (i < n && is_digit_unit(u[i])) ++i;
+    const std::uint32_t integer_digits = i - integer_at;
+    std::uint32_t fraction_at = i;
+    std::uint32_t fraction_digits = 0;
     if (i < n && (u[i] == '.' || u[i] == ',')) {
-        text[k++] = '.';
-        ++i;
-        std::uint32_t decimals = 0;
-        for (; i < n && digit(u[i]); ++i, ++decimals) {
-            if (k >= room - 16) return field->parse_double(value);
-            text[k++] = static_cast<char>(u[i]);
-        }
-        if (decimals == 0) return false;
+        fraction_at = ++i;
+        while (i < n && is_digit_unit(u[i])) ++i;
+        fraction_digits = i - fraction_at;
+        // A separator needs a digit after it: "5." and "." are no numbers.
+        if (fraction_digits == 0) return false;
     }
+    if (integer_digits == 0 && fraction_digits == 0) return false;
+    std::uint32_t exponent_at = i;
+    std::uint32_t exponent_units = 0;  // the sign included
     if (i < n && (u[i] == 'e' || u[i] == 'E')) {
-        text[k++] = 'e';
-        ++i;
-        if (i < n && (u[i] == '-' || u[i] == '+')) text[k++] = static_cast<char>(u[i++]);
+        exponent_at = ++i;
+        if (i < n && (u[i] == '-' || u[i] == '+')) ++i;
         // The integer digits less one, plus the exponent, may not pass 308.
-        const std::uint64_t c = integer_digits - 1u;
-        if (c > 308 || i >= n || !digit(u[i])) return false;
+        const std::uint64_t c = integer_digits > 0 ? integer_digits - 1u : 0u;
+        if (c > 308 || i >= n || !is_digit_unit(u[i])) return false;
         std::uint64_t exponent = 0;
-        for (; i < n && digit(u[i]); ++i) {
+        for (; i < n && is_digit_unit(u[i]); ++i) {
             exponent = exponent * 10 + (u[i] - '0');
             if (c + exponent > 308) return false;
-            if (k >= room - 1) return field->parse_double(value);
-            text[k++] = static_cast<char>(u[i]);
         }
+        exponent_units = i - exponent_at;
+    }
+    // The number as plain ASCII: digits, a point, digits, "e" and the
+    // exponent. Tables hold millions of short numbers: those are written on
+    // the stack.
+    const std::size_t length = std::size_t(integer_digits > 0 ? integer_digits : 1) + 1 + fraction_digits +
+                               (exponent_units > 0 ? exponent_units + 1 : 0);
+    char small[96];
+    std::string large;
+    char* text = small;
+    if (length > sizeof small) {
+        large.resize(length);
+        text = large.data();
+    }
+    std::size_t k = 0;
+    if (integer_digits == 0) text[k++] = '0';
+    for (std::uint32_t j = 0; j < integer_digits; ++j) text[k++] = static_cast<char>(u[integer_at + j]);
+    text[k++] = '.';
+    for (std::uint32_t j = 0; j < fraction_digits; ++j) text[k++] = static_cast<char>(u[fraction_at + j]);
+    if (exponent_units > 0) {
+        text[k++] = 'e';
+        for (std::uint32_t j = 0; j < exponent_units; ++j) text[k++] = static_cast<char>(u[exponent_at + j]);
     }
     double result = 0;
     const std::from_chars_result r = std::from_chars(text, text + k, result);
-    // Out of range (an infinity or an underflow): the general way decides.
-    if (r.ec != std::errc() || r.ptr != text + k) return field->parse_double(value);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Below the smallest normal double: the C library gives the
+        // nearest denormal or zero; an infinity is refused.
+        large.assign(text, k);
+        const locale_t c = kel_c_locale();
+        result = c ? strtod_l(large.c_str(), nullptr, c) : std::strtod(large.c_str(), nullptr);
+        if (!std::isfinite(result)) return false;
+    } else if (r.ec != std::errc() || r.ptr != text + k) {
+        return false;
+    }
     value = negative ? -result : result;
     return true;
+}
+
+bool kel_parse_table_integer(const kel_string* field, std::int32_t& value) {
+    if (!field) return false;
+    const std::uint32_t* u = field->code_units();
+    const std::uint32_t n = field->length();
+    if (!u || n == 0) return false;
+    std::uint32_t i = 0;
+    while (i < n && u[i] == 32) ++i;
+    if (i < n && (u[i] == '-' || u[i] == '+')) ++i;
+    if (i < n && is_digit_unit(u[i])) return field->parse_long(value);
+    // A fraction alone (".5", "-,5"): its integer part is 0.
+    if (i + 1 < n && (u[i] == '.' || u[i] == ',') && is_digit_unit(u[i + 1])) {
+        value = 0;
+        return true;
+    }
+    return false;
+}
+
+bool kel_is_written_text(const kel_string* field) {
+    if (!field || kel_is_missing_text(field)) return false;
+    const std::uint32_t* u = field->code_units();
+    for (std::uint32_t i = 0; i < field->length(); ++i)
+        if (u[i] != 32) return true;
+    return false;
+}
+
+void kel_unread_numbers::note(std::uint32_t row, const kel_string* text) {
+    ++count;
+    if (first.size() >= kept) return;
+    std::string utf8 = text ? text->to_utf8() : std::string();
+    // A long text is told by its beginning.
+    constexpr std::size_t shown = 40;
+    if (utf8.size() > shown) {
+        std::size_t cut = shown;
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+        utf8.resize(cut);
+        utf8 += "...";
+    }
+    first.push_back({row, std::move(utf8)});
 }
 
 bool kel_format_table_value(std::int16_t kind, const void* value, kel_string* target) {
@@ -156,6 +226,7 @@ bool kel_table_results::results_ready() const { return ids && reals && integers 
 void kel_table_results::clear_results() {
     for (kel_array* list : {ids, reals, integers, texts, files, missing})
         if (list) list->clear();
+    unread_numbers.clear();
 }
 
 std::uint32_t kel_table_results::append_id(kel_string* id) {
@@ -168,19 +239,26 @@ std::uint32_t kel_table_results::append_id(kel_string* id) {
     return index;
 }
 
-bool kel_table_results::put(std::uint32_t index, const kel_string* field, std::int16_t kind, bool* read) {
+bool kel_table_results::put(std::uint32_t index, const kel_string* field, std::int16_t kind, std::uint32_t source_row,
+                            bool* read) {
     *read = false;
     if (kel_is_missing_text(field)) return true;
     switch (kind) {
         case kel_value_integer: {
             std::int32_t v;
-            if (!field->parse_long(v)) return true;
+            if (!kel_parse_table_integer(field, v)) {
+                if (kel_is_written_text(field)) unread_numbers.note(source_row, field);
+                return true;
+            }
             *read = true;
             return integers->set_int(index, v);
         }
         case kel_value_real: {
             double v;
-            if (!kel_parse_table_real(field, v)) return true;
+            if (!kel_parse_table_real(field, v)) {
+                if (kel_is_written_text(field)) unread_numbers.note(source_row, field);
+                return true;
+            }
             *read = true;
             return reals->set_double(index, v);
         }
@@ -205,19 +283,21 @@ bool kel_table_results::put(std::uint32_t index, const kel_string* field, std::i
     }
 }
 
-bool kel_table_results::store_value(std::uint32_t index, const kel_string* field, std::int16_t kind) {
+bool kel_table_results::store_value(std::uint32_t index, const kel_string* field, std::int16_t kind,
+                                    std::uint32_t source_row) {
     bool read = false;
-    if (!put(index, field, kind, &read)) return false;
+    if (!put(index, field, kind, source_row, &read)) return false;
     if (!read) return missing->set_char(index, 1);
     return true;
 }
 
-bool kel_table_results::store_cell(const kel_string* key, const kel_string* field, std::int16_t kind, bool* stored) {
+bool kel_table_results::store_cell(const kel_string* key, const kel_string* field, std::int16_t kind,
+                                   std::uint32_t source_row, bool* stored) {
     *stored = false;
     // The value goes at the index the key will take.
     const std::uint32_t index = ids->count() + 1;
     bool read = false;
-    if (!put(index, field, kind, &read)) return false;
+    if (!put(index, field, kind, source_row, &read)) return false;
     if (!read) return true;
     kel_string* copy = kel_create<kel_string>();
     if (!copy || !copy->assign(key)) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/containers/typed_array.h"
 #include "base/system/object.h"
@@ -43,11 +45,47 @@ kel_string* kel_make_matrix_key(const kel_string* row_id, const kel_string* colu
 inline constexpr const char* kel_missing_text = "----";
 [[nodiscard]] bool kel_is_missing_text(const kel_string* field);
 
-// kel_string::parse_double without its allocation: the same grammar
-// (leading blanks, a sign, at least one integer digit, a point or a comma
-// with at least one digit, an exponent within the same bound) and the same
-// correctly rounded result, for the millions of fields of a table.
+// The numbers of data files, as every reader of tables reads them (text
+// fields, dBase fields, workbook cells, the fields of a data source):
+// leading blanks, a sign, integer digits, a point or a comma followed by at
+// least one digit, an exponent. The integer digits may be left out before
+// a fraction (".097", "-.5" and "+.5" are numbers; ".", "5." and ".e3"
+// are not). With c the integer digits less one (0 without any), c plus the
+// exponent read so far may not pass 308. Whatever follows the number is
+// ignored. The result is correctly rounded, in the "C" locale whatever the
+// process's.
 [[nodiscard]] bool kel_parse_table_real(const kel_string* field, double& value);
+
+// An integer of a data file: the integer part of the number that field
+// holds as kel_parse_table_real reads its beginning (leading blanks, a
+// sign, decimal digits; "12.7" gives 12, ".5" and "-.5" give 0), which must
+// fit 32 bits.
+[[nodiscard]] bool kel_parse_table_integer(const kel_string* field, std::int32_t& value);
+
+// A field that is neither empty (blanks only) nor the missing value: a
+// text that a number column does not read is counted as one of these.
+[[nodiscard]] bool kel_is_written_text(const kel_string* field);
+
+// The cells of a number column that held a text that is no number (not
+// empty, not "----"): how many, and the first few with the row they stand
+// on in their source (a text file's line, a dBase record, a sheet's row,
+// each counted from 1), so that a reader's caller can say which they were.
+struct kel_unread_numbers {
+    static constexpr std::size_t kept = 5;
+    struct cell {
+        std::uint32_t row = 0;
+        std::string text;  // UTF-8
+    };
+    std::uint32_t count = 0;
+    std::vector<cell> first;
+
+    // Counts the cell; keeps it when fewer than `kept` are kept.
+    void note(std::uint32_t row, const kel_string* text);
+    void clear() {
+        count = 0;
+        first.clear();
+    }
+};
 
 // The text of a value of the kind, replacing the target's text (charset
 // 3 for numbers, the value's own charset for texts):
@@ -76,15 +114,19 @@ public:
 
     // Whether every list could be made.
     [[nodiscard]] bool results_ready() const;
-    // Empties the six lists.
+    // Empties the six lists and the unread numbers.
     void clear_results();
     // Stores the field as the value of the kind at the index, or sets the
     // missing flag when the field is "----" or does not read as a number
-    // of the kind. False only when memory runs out.
-    [[nodiscard]] bool store_value(std::uint32_t index, const kel_string* field, std::int16_t kind);
+    // of the kind (a written text that is no number is also noted in
+    // unread_numbers, at the source row given). False only when memory
+    // runs out.
+    [[nodiscard]] bool store_value(std::uint32_t index, const kel_string* field, std::int16_t kind,
+                                   std::uint32_t source_row);
     // The same for a matrix cell: "----" or a field that does not read as
     // a number stores nothing and answers false in *stored.
-    [[nodiscard]] bool store_cell(const kel_string* key, const kel_string* field, std::int16_t kind, bool* stored);
+    [[nodiscard]] bool store_cell(const kel_string* key, const kel_string* field, std::int16_t kind,
+                                  std::uint32_t source_row, bool* stored);
     // Appends an id (taking ownership, also on failure); its index.
     [[nodiscard]] std::uint32_t append_id(kel_string* id);
     // Brings the list of the kind and the missing flags up to the id count.
@@ -96,9 +138,11 @@ public:
     kel_array* texts = nullptr;
     kel_array* files = nullptr;
     kel_array* missing = nullptr;
+    // The texts of the last read that a number kind could not read.
+    kel_unread_numbers unread_numbers;
 
 private:
     // Parses the field as a value of the kind into the list at the index;
     // false in *read when it is "----" or not a number.
-    bool put(std::uint32_t index, const kel_string* field, std::int16_t kind, bool* read);
+    bool put(std::uint32_t index, const kel_string* field, std::int16_t kind, std::uint32_t source_row, bool* read);
 };

@@ -124,7 +124,8 @@ bool kel_txt_file::read_columns(bool has_header, std::int16_t value_column, std:
         if (!take(id_field.get(), units, 0, first_end) || !take(value_field.get(), units, value_start, value_end))
             return false;
         const std::uint32_t index = append_id(make_id(id_field.get()));
-        if (index == 0 || !store_value(index, value_field.get(), kind)) return false;
+        if (index == 0 || !store_value(index, value_field.get(), kind, static_cast<std::uint32_t>(line_count)))
+            return false;
     }
     return ended_cleanly(this);
 }
@@ -200,7 +201,7 @@ bool kel_txt_file::read_matrix(bool has_header, std::int16_t kind) {
                 !append_field(key.get(), column_ids->get_string(j)))
                 return false;
             bool stored = false;
-            if (!store_cell(key.get(), cells[j], kind, &stored)) return false;
+            if (!store_cell(key.get(), cells[j], kind, static_cast<std::uint32_t>(line_count), &stored)) return false;
         }
     }
     return !io_failed();

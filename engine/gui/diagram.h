@@ -177,6 +177,16 @@ public:
     // The icon at (x, y) of the diagram: the topmost, or the first in list
     // order when top_first is false; null when none.
     kel_wxdiagicon* icon_at(double x, double y, bool top_first) const;
+    // What a right drag from the diagram point `from` to `to` does at its
+    // release: the link from the icon under `from` (the first in list
+    // order) to the one under `to`, when links are enabled and the two
+    // differ, asked of the source's can_link_to; refused links reach
+    // on_link_refused. Nothing without two icons.
+    void link_icons_at(const kel_vector& from, const kel_vector& to);
+    // Takes up a right drag whose press the window did not receive (the
+    // input went to a modal window meanwhile) as if it had: the press at
+    // the diagram point, the mouse captured; the release then links.
+    void resume_right_drag(const kel_vector& from);
     // The tooltip shown again when it is the icon's, the pointer resting on
     // it: after a rename it names the module by its new name.
     void refresh_tooltip(kel_wxdiagicon* icon);
@@ -232,6 +242,8 @@ public:
     std::int32_t scroll_y = 0;
 
 protected:
+    // The link of a right drag between the two icons (either may be null).
+    void link_icons(kel_wxdiagicon* source, kel_wxdiagicon* target);
     // Starts the toolkit's drag of the data from the window, the icon's
     // picture showing where it goes; returns when the drag has ended.
     virtual wxDragResult run_drag(kel_wxdiagicon* icon, wxDataObject& data);

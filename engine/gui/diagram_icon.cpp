@@ -174,6 +174,19 @@ wxRect kel_wxdiagicon::refresh_rect() const {
     return wxRect(static_cast<int>(position.x) + 1 - ox, static_cast<int>(position.y) + 1 - oy, 29, 29);
 }
 
+void kel_wxdiagicon::draw_failed_mark(wxDC& dc, int px, int py) {
+    // A disc of 12 pixels whose centre is 19 pixels into the picture, and
+    // the mark in it: a bar of 2 x 5 and a dot of 2 x 2.
+    const int cx = px + 19, cy = py + 19;
+    dc.SetPen(wxPen(wxColour(255, 255, 255), 1));
+    dc.SetBrush(wxBrush(wxColour(210, 20, 20)));
+    dc.DrawEllipse(cx - 6, cy - 6, 12, 12);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(cx - 1, cy - 4, 2, 5);
+    dc.DrawRectangle(cx - 1, cy + 2, 2, 2);
+}
+
 void kel_wxdiagicon::draw(wxDC& dc) {
     const kel_wxdiagram_handler* editor = handler();
     const int ox = relative && editor ? editor->scroll_x : 0;
@@ -182,6 +195,7 @@ void kel_wxdiagicon::draw(wxDC& dc) {
     const int py = static_cast<int>(picture_box.min.y) - oy;
     if (picture) dc.DrawBitmap(*picture, px, py, true);
     if (dimmed && dim_overlay) dc.DrawBitmap(*dim_overlay, px, py, true);
+    if (failed) draw_failed_mark(dc, px, py);
     if (label && label->length() > 0 && (!editor || editor->show_names)) {
         dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
         dc.DrawText(wx_text(label.get()), static_cast<int>(label_position.x) - ox,

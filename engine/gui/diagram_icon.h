@@ -18,6 +18,10 @@
 //                 names, grown by 4; else picture_box grown by 1
 //   selection     the 29 x 29 square at (x + 1, y + 1)
 //
+// A failed icon carries a red disc with a white exclamation mark over the
+// lower right corner of its picture, from (x + 16, y + 16) to (x + 27,
+// y + 27), inside the whole box.
+//
 // An arrow is one link, drawn as a grey line between the centres of both
 // pictures with a triangular head at its midpoint pointing to the child; a
 // selected arrow's head is filled with the editor's blink colour and
@@ -96,6 +100,8 @@ public:
     void set_picture(const char* const* xpm);
     void set_selected(bool on);
     void set_dimmed(bool on) { dimmed = on; }
+    // The failed mark (no repaint).
+    void set_failed(bool on) { failed = on; }
 
     // ---- tests, all on the stored boxes, borders included
     bool hit_test(double x, double y) const;
@@ -150,6 +156,8 @@ public:
     kel_owned<kel_list> arrows;  // of kel_wxdiagarrow, owned; one per child, in link order
     bool selected = false;
     bool dimmed = false;
+    // What the icon stands for failed: the failed mark is drawn.
+    bool failed = false;
     // Drawing subtracts the scroll offsets and draws the selection square;
     // false only while the editor draws the whole diagram as a picture.
     bool relative = true;
@@ -157,6 +165,8 @@ public:
 
 private:
     [[nodiscard]] bool link(kel_wxdiagicon* child, bool restored);
+    // The failed mark over the picture drawn at (px, py).
+    static void draw_failed_mark(wxDC& dc, int px, int py);
 };
 
 class kel_wxdiagarrow : public virtual kel_object {

@@ -280,19 +280,34 @@ void kel_wxdiagram_handler::on_right_up(wxMouseEvent& event) {
         const kel_vector p = diagram_point(event, scroll_x, scroll_y);
         kel_wxdiagicon* target = icon_at(p.x, p.y, false);
         kel_wxdiagicon* source = link_source;
-        if (target && source && target != source && links_enabled) {
-            if (source->can_link_to(target)) {
-                if (!source->connect_to(target)) on_link_refused(source, target);
-                set_modified(true);
-            } else {
-                on_link_refused(source, target);
-            }
-        }
+        link_icons(source, target);
         wipe_feedback();
         window->Refresh(false);
         link_source = nullptr;
     }
     window->SetFocus();
+}
+
+void kel_wxdiagram_handler::link_icons(kel_wxdiagicon* source, kel_wxdiagicon* target) {
+    if (!target || !source || target == source || !links_enabled) return;
+    if (source->can_link_to(target)) {
+        if (!source->connect_to(target)) on_link_refused(source, target);
+        set_modified(true);
+    } else {
+        on_link_refused(source, target);
+    }
+}
+
+void kel_wxdiagram_handler::link_icons_at(const kel_vector& from, const kel_vector& to) {
+    link_icons(icon_at(from.x, from.y, false), icon_at(to.x, to.y, false));
+}
+
+void kel_wxdiagram_handler::resume_right_drag(const kel_vector& from) {
+    if (!links_enabled || window->HasCapture()) return;
+    press_point = current_point = previous_point = from;
+    link_source = icon_at(from.x, from.y, false);
+    if (link_source) grab_offset = from - link_source->position;
+    window->CaptureMouse();
 }
 
 void kel_wxdiagram_handler::on_left_double_click(wxMouseEvent& event) {

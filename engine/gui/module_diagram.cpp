@@ -5,11 +5,15 @@
 
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
 #include "base/containers/table.h"
 #include "base/text/messages.h"
+#include "base/text/string.h"
 #include "engine/factory/mod_builder.h"
 #include "engine/gui/module_data.h"
 #include "engine/gui/module_icon.h"
@@ -27,7 +31,84 @@ kel_table* argument_table(dg_mod_gen* first, dg_mod_gen* second = nullptr) {
     return table.release();
 }
 
+// The failed module whose failure starts the cascade that reached m: m
+// itself when no parent of it failed, else the first failed parent's.
+const dg_mod_gen* failure_source(const dg_mod_gen* m) {
+    for (std::uint32_t steps = 0; steps < 10000; ++steps) {
+        const dg_mod_gen* failed_parent = nullptr;
+        for (const dg_mod_gen* parent : m->parent_modules())
+            if (parent->has_failed()) {
+                failed_parent = parent;
+                break;
+            }
+        if (!failed_parent) return m;
+        m = failed_parent;
+    }
+    return m;
+}
+
+// The right drags over the diagram that a wait's modal window kept from it:
+// each right press on the diagram to its release, in diagram points; a
+// release outside the diagram draws nothing.
+class link_watch {
+public:
+    struct gesture {
+        kel_vector from;
+        kel_vector to;
+    };
+
+    explicit link_watch(const kel_wxdiagram_handler& editor) : editor_(editor) {}
+    // A button the wait window was handed, at its point on the screen.
+    void button(int number, bool down, const wxPoint& screen) {
+        if (number != 3) return;
+        const wxPoint at = editor_.window->ScreenToClient(screen);
+        const bool inside = editor_.window->GetClientRect().Contains(at);
+        const kel_vector point(at.x + editor_.scroll_x, at.y + editor_.scroll_y, 0);
+        if (down) {
+            drawing = inside;
+            current.from = point;
+        } else if (drawing) {
+            drawing = false;
+            current.to = point;
+            if (inside) drawn.push_back(current);
+        }
+    }
+
+    std::vector<gesture> drawn;  // ended, in order
+    gesture current;             // the one being drawn
+    bool drawing = false;        // its button is still down
+
+private:
+    const kel_wxdiagram_handler& editor_;
+};
+
 }  // namespace
+
+std::vector<const dg_mod_gen*> dg_failure_sources(const std::vector<const dg_mod_gen*>& failed) {
+    std::vector<const dg_mod_gen*> sources;
+    for (const dg_mod_gen* m : failed) {
+        if (!m) continue;
+        const dg_mod_gen* source = failure_source(m);
+        if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+    }
+    return sources;
+}
+
+kel_string* dg_failure_message(const std::vector<const dg_mod_gen*>& failed) {
+    const std::vector<const dg_mod_gen*> sources = dg_failure_sources(failed);
+    if (sources.empty()) return nullptr;
+    kel_owned<kel_string> cause(sources.front()->failure_cause());
+    kel_owned<kel_string> said = kel_make<kel_string>();
+    if (!said || !said->set_length(0)) return nullptr;
+    (void)format(said.get(), kel_message_text("dg_module_failed"), sources.front()->get_name(), cause.get());
+    if (sources.size() > 1) {
+        kel_string more;
+        (void)format(&more, kel_message_text("dg_modules_failed_more"), static_cast<std::int32_t>(sources.size() - 1));
+        (void)said->append_code_unit('\n', kel_charset_win);
+        said->append(&more);
+    }
+    return said.release();
+}
 
 // ==================================================================== window
 
@@ -142,15 +223,43 @@ std::int32_t dg_diagram_handler::post_command(const char* name, kel_table* argum
 void dg_diagram_handler::wait_for_command(std::int32_t id) {
     if (!worker_ || id == 0) return;
     window->SetCursor(wxCursor(wxCURSOR_WAIT));
+    link_watch watch(*this);
+    bool shown = false;
     {
         kel_wxwait wait(window, nullptr, worker_.get(), id, true, wait_delay_ms);
         wait.shrink_status_strip();
+        wait.blocked_button = [&watch](int button, bool down, const wxPoint& screen) {
+            watch.button(button, down, screen);
+        };
         computing = true;
         wait.show_modal();
         computing = false;
+        shown = wait.was_shown();
     }
     window->SetCursor(wxCursor(wxCURSOR_ARROW));
     window->Refresh(true);
+    // The links drawn while the wait window kept the input from the
+    // diagram are made now, once the sender is done with its command; one
+    // whose button is still down goes on. (While the window was unseen the
+    // toolkit kept the input and hands it over afterwards.)
+    if (!shown) return;
+    for (const link_watch::gesture& g : watch.drawn)
+        window->CallAfter([this, g] {
+            if (!closing && !computing) link_icons_at(g.from, g.to);
+        });
+    if (!watch.drawing) return;
+    const kel_vector from = watch.current.from;
+    window->CallAfter([this, from] {
+        if (closing || computing) return;
+        const wxMouseState pointer = wxGetMouseState();
+        if (pointer.RightIsDown()) {
+            resume_right_drag(from);
+            return;
+        }
+        // Released meanwhile, where the pointer is now.
+        const wxPoint at = window->ScreenToClient(pointer.GetPosition());
+        if (window->GetClientRect().Contains(at)) link_icons_at(from, kel_vector(at.x + scroll_x, at.y + scroll_y, 0));
+    });
 }
 
 bool dg_diagram_handler::run_command(const char* name, kel_table* arguments) {
@@ -163,9 +272,17 @@ bool dg_diagram_handler::run_command(const char* name, kel_table* arguments) {
 
 void dg_diagram_handler::refresh_icons() {
     check_worker_idle();
+    std::vector<const dg_mod_gen*> failed;
     for (kel_list_node* n = icons.first_node(); n; n = icons.next_node(n))
-        if (auto* icon = dynamic_cast<dg_diagicon*>(kel_icon_of(n))) icon->refresh_state();
+        if (auto* icon = dynamic_cast<dg_diagicon*>(kel_icon_of(n))) {
+            icon->refresh_state();
+            if (icon->failed_in_last_command()) failed.push_back(icon->module());
+        }
     if (listener_ && group()) listener_->on_problems(group()->has_problems());
+    if (listener_ && !failed.empty()) {
+        kel_owned<kel_string> said(dg_failure_message(failed));
+        if (said) listener_->show_status(said.get());
+    }
 }
 
 dg_diagicon* dg_diagram_handler::find_icon_of_module(const dg_mod_gen* module) const {

@@ -23,6 +23,13 @@
 //   run_module (windows that need a      "RUNMODULE"     refresh_icons
 //     module's results)
 //
+// While the wait window shows, its modal loop keeps the input from the
+// diagram; the wait watches the pointer instead, and each link the user
+// draws meanwhile (a right drag from an icon of this diagram to another,
+// outside the wait window) is made once the command and its sender are
+// done, through the editor's own link rules; one whose button is still
+// held when the wait ends goes on as a link being drawn.
+//
 // Copy, paste and drop post nothing: they flag the new modules as needing
 // recomputation. The clipboard carries the modules as a "module_group"
 // data tree in the format "kel_dg_modules_data"; a module icon dragged out
@@ -44,6 +51,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/group/diagram_thread.h"
 #include "engine/group/mod_group.h"
@@ -71,6 +79,23 @@ public:
     // A short message for the user (the text is the catalogue's).
     virtual void show_status(const kel_string*) {}
 };
+
+// Failures said at once. After every wait, refresh_icons gives each icon
+// whose module's last run failed the failed mark (and takes it from the
+// others), and tells the listener, through show_status, of the modules
+// that failed in that command: the module where their cascade starts (the
+// first failed module up the first failed parents) with the first thing
+// its record says, and how many other cascades there are; the error report
+// has the rest.
+//
+// The modules where the failures of the modules given start (each
+// module's source once, in the order first met).
+std::vector<const dg_mod_gen*> dg_failure_sources(const std::vector<const dg_mod_gen*>& failed);
+// What the diagram says of the failed modules: "dg_module_failed" with
+// the first source's name and failure cause, then, on a line of its own,
+// "dg_modules_failed_more" with the number of the other sources. A new
+// string the caller owns; null when there is none or memory runs out.
+kel_string* dg_failure_message(const std::vector<const dg_mod_gen*>& failed);
 
 // The window of a module diagram. The application derives its diagram
 // window from it and makes the handler; the owner is the window the
@@ -136,12 +161,14 @@ public:
     // not be posted (no worker).
     virtual std::int32_t post_command(const char* name, kel_table* arguments);
     // Busy cursor, the wait dialog after wait_delay_ms, arrow cursor and
-    // a full repaint.
+    // a full repaint; then the links drawn while the wait window showed
+    // are queued to be made (above).
     void wait_for_command(std::int32_t id);
     // post_command and wait_for_command; false when nothing was posted.
     [[nodiscard]] bool run_command(const char* name, kel_table* arguments);
     // refresh_state of every icon in order, then the listener hears
-    // whether the group has problems.
+    // whether the group has problems, and, through show_status, of the
+    // modules that failed in the command just waited for.
     void refresh_icons();
     dg_diagicon* find_icon_of_module(const dg_mod_gen* module) const;
     // "ALLFROMNEED", wait, refresh; icons whose label is no longer their

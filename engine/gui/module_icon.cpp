@@ -127,6 +127,13 @@ void dg_diagicon::refresh_state() {
         if (h) h->set_modified(true);
         if (parameters && !parameters->applying) close_parameters();
     }
+    const std::uint32_t runs = module_->run_count();
+    failed_now_ = runs != runs_seen_ && module_->has_failed();
+    runs_seen_ = runs;
+    if (failed != module_->has_failed()) {
+        set_failed(module_->has_failed());
+        if (window) window->RefreshRect(refresh_rect(), false);
+    }
     if (kel_dt_displayer* sheet = module_->get_displayer()) sheet->flush_notifications();
 }
 
@@ -141,7 +148,15 @@ void dg_diagicon::on_run(dg_mod_gen*) { ran = 1; }
 kel_string* dg_diagicon::get_tooltip_text() {
     const dg_diagram_handler* h = module_handler();
     if (!module_ || (h && !h->worker_idle())) return label.get();
-    return const_cast<kel_string*>(module_->describe_ports());
+    const kel_string* ports = module_->describe_ports();
+    if (!module_->has_failed()) return const_cast<kel_string*>(ports);
+    kel_owned<kel_string> errors(module_->error_lines());
+    tooltip_ = kel_make<kel_string>();
+    if (!tooltip_ || !errors) return const_cast<kel_string*>(ports);
+    (void)tooltip_->assign(ports);
+    (void)tooltip_->append_code_unit('\n', kel_charset_win);
+    tooltip_->append(errors.get());
+    return tooltip_.get();
 }
 
 void dg_diagicon::on_double_click() {

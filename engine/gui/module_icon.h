@@ -16,7 +16,12 @@
 // the worker; each only raises a byte flag. refresh_state, after the wait,
 // reads and clears them: the needs-recompute mark and the diagram's flag,
 // the modified flag, the closing of a parameter window that is not in its
-// own Apply or OK, then the module's queued sheet notifications.
+// own Apply or OK, then the module's queued sheet notifications. It also
+// gives the icon the failed mark while the module's last run failed, and
+// notes whether the module failed in the command just waited for (it ran
+// since the last refresh: its run count moved), for the diagram to say.
+// The tooltip of a failed module adds its messages to the port
+// description.
 //
 // Unique names: a name another module of the group holds gets a blank and
 // the next number; a suffix of one or two characters after the last blank
@@ -60,11 +65,14 @@ public:
     void make_unique_name();
     // Consumes the flags the module raised (after every wait).
     void refresh_state();
+    // The module ran in the command the last refresh_state followed, and
+    // failed.
+    bool failed_in_last_command() const { return failed_now_; }
     dg_diagram_handler* module_handler() const;
 
     // ---- hooks of the editor
-    // The module's port description; the label without module or while
-    // the worker runs.
+    // The module's port description, followed by its messages when its
+    // last run failed; the label without module or while the worker runs.
     kel_string* get_tooltip_text() override;
     void on_double_click() override;
     void before_delete() override;
@@ -110,6 +118,10 @@ private:
     void post_link_command(const char* name, dg_diagicon* child);
 
     kel_owned<dg_mod_gen> module_;
+    // The module's run count at the last refresh_state.
+    std::uint32_t runs_seen_ = 0;
+    bool failed_now_ = false;
+    kel_owned<kel_string> tooltip_;
 };
 
 // The module of an icon of the editor's list; null for another kind.

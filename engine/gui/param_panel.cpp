@@ -99,6 +99,7 @@ void dg_panel_handler::load_parameters() {
     if (!module) return;
     check_worker_idle();
     working_tree.reset(module->save_parameters());
+    if (frame) frame->show_module_errors();
 }
 
 void dg_panel_handler::apply_parameters() {

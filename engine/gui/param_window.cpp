@@ -3,10 +3,13 @@
 // param_panel.cpp.
 #include <wx/bmpbuttn.h>
 #include <wx/dcgraph.h>
+#include <wx/html/htmlcell.h>
+#include <wx/html/htmlwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -115,6 +118,14 @@ constexpr picture_entry pictures[] = {
     {"resettq5.png", 24, paint_reset}, {"canceltq5.png", 24, paint_cancel},          {"helptq5.png", 24, paint_help},
 };
 
+// The error band: its ground, its least and greatest height, and the
+// width its report is measured at before the frame has one.
+const wxColour error_ground(0xFF, 0xEC, 0xEC);
+constexpr int error_band_lowest = 36;
+constexpr int error_band_highest = 120;
+constexpr int error_band_width = 300;
+constexpr int error_band_border = 4;
+
 // The module's 24 x 24 picture; a blank one when it has none.
 wxBitmap module_picture(dg_mod_gen* module) {
     if (module && module->icon_picture()) {
@@ -220,6 +231,13 @@ void dg_param::create_controls() {
     header->SetSizer(header_row);
     column->Add(header, 0, wxEXPAND, 0);
 
+    errors = new wxHtmlWindow(this, dg_param_id_errors, wxDefaultPosition, wxSize(-1, error_band_lowest),
+                              wxHW_SCROLLBAR_AUTO | wxBORDER_THEME, "errors");
+    errors->SetHTMLBackgroundColour(error_ground);
+    errors->SetBorders(error_band_border);
+    errors->Hide();
+    column->Add(errors, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 3);
+
     column->Add(panel, 1, wxEXPAND, 0);
 
     auto* buttons =
@@ -242,6 +260,7 @@ void dg_param::create_controls() {
     wxString title = kel_wx_catalogue_text("param_title");
     if (h->module) title += kel_wx_text(h->module->get_name());
     SetTitle(title);
+    show_module_errors();
     column->Fit(this);
     column->SetSizeHints(this);
     // Centred again at its final size.
@@ -250,6 +269,39 @@ void dg_param::create_controls() {
         for (const int id : {dg_param_id_ok_no_compute, dg_param_id_apply, dg_param_id_help})
             if (wxWindow* button = FindWindow(id)) button->Disable();
     }
+}
+
+void dg_param::show_module_errors() {
+    if (!errors) return;
+    const dg_panel_handler* h = panel_handler();
+    const dg_mod_gen* module = h ? h->module : nullptr;
+    kel_owned<kel_string> report;
+    if (module && module->has_failed()) report.reset(module->make_html_report(nullptr));
+    const bool show = report != nullptr;
+    if (show) {
+        // On the band's ground, its text in dark red (the details keep
+        // their grey).
+        wxString page = kel_wx_text(report.get());
+        page.Replace("<body>", "<body bgcolor='#FFECEC' text='#960000'>", false);
+        page.Replace("<br></body>", "</body>", false);
+        errors->SetPage(page);
+        // As high as the report at the band's width, within its bounds.
+        const int width = std::max(GetClientSize().x, error_band_width) - 2 * error_band_border - 8;
+        int height = error_band_lowest;
+        if (wxHtmlContainerCell* cell = errors->GetInternalRepresentation()) {
+            cell->Layout(width);
+            height = std::clamp(cell->GetHeight() + 2 * error_band_border + 6, error_band_lowest, error_band_highest);
+        }
+        errors->SetMinSize(wxSize(-1, height));
+    }
+    const bool was_shown = errors->IsShown();
+    errors->Show(show);
+    if (!show && !was_shown) return;
+    // Laid out again; a frame already on the screen grows to hold the band.
+    if (IsShown())
+        kel_wxwin_fit_to_content(this);
+    else
+        Layout();
 }
 
 void dg_param::on_move(wxMoveEvent& event) {

@@ -8,12 +8,15 @@
 // decided here.
 //
 // Frame layout (ids): header panel 203 with the module picture 103, the
-// type text 104 and Help 102 (24 x 24); the module panel 100; the button
-// panel 205, right-aligned: OK 106 (48 x 24), OK without compute 107, Apply
-// 109, a 5 x 5 spacer, Reset 110, Cancel 108 (24 x 24 each). Each button
-// has a tooltip and a built-in picture named after its resource
-// ("../../../develres/Lib_img/TOOLBAR/oktq5.png" ...). Title: "Parameters
-// of module " and the module's name; at least 200 x 200.
+// type text 104 and Help 102 (24 x 24); the error band 206, shown only
+// while the module's last run failed: its error report (the messages and
+// details the document's report gives it) in dark red on a pale red
+// ground, 36 to 120 pixels high, scrolling beyond; the module panel 100;
+// the button panel 205, right-aligned: OK 106 (48 x 24), OK without
+// compute 107, Apply 109, a 5 x 5 spacer, Reset 110, Cancel 108 (24 x 24
+// each). Each button has a tooltip and a built-in picture named after its
+// resource ("../../../develres/Lib_img/TOOLBAR/oktq5.png" ...). Title:
+// "Parameters of module " and the module's name; at least 200 x 200.
 //
 // The buttons, in a document diagram (icons movable):
 //   Apply   validate; apply; when changed: "NEWPARAM", wait, refresh the
@@ -61,6 +64,7 @@ class kel_string;
 class kel_vector;
 class kel_view_model;
 class wxBitmapButton;
+class wxHtmlWindow;
 
 // Window ids of the frame.
 enum dg_param_id : int {
@@ -75,6 +79,7 @@ enum dg_param_id : int {
     dg_param_id_reset = 110,
     dg_param_id_header = 203,
     dg_param_id_buttons = 205,
+    dg_param_id_errors = 206,
 };
 
 class dg_param : public wxFrame {
@@ -96,10 +101,16 @@ public:
     static wxBitmap picture_for(const char* resource_name);
     // Takes the frame out of its icon's keeping (closing or closed).
     void detach_from_icon();
+    // The error band follows the module: shown with its report while its
+    // last run failed, hidden otherwise; the frame grows when the band
+    // needs room. Nothing before create_controls. The panel handler's
+    // load calls it.
+    void show_module_errors();
 
-    dg_diagicon* icon = nullptr;  // not owned; null once detached
-    dg_panel* panel = nullptr;    // a child window
-    bool applying = false;        // its own Apply or OK is running
+    dg_diagicon* icon = nullptr;     // not owned; null once detached
+    dg_panel* panel = nullptr;       // a child window
+    wxHtmlWindow* errors = nullptr;  // the error band, a child window
+    bool applying = false;           // its own Apply or OK is running
 
 private:
     dg_panel_handler* panel_handler() const;
@@ -150,8 +161,9 @@ public:
     ~dg_panel_handler() override;
 
     // ---- what a derived handler answers
-    // The working tree becomes a fresh copy of the module's parameters; a
-    // derived handler calls this first, then fills its controls from it.
+    // The working tree becomes a fresh copy of the module's parameters (and
+    // the frame's error band follows the module); a derived handler calls
+    // this first, then fills its controls from it.
     virtual void load_parameters();
     // A derived handler writes its controls into the working tree, then
     // calls this: the module takes the tree when it differs.

@@ -20,6 +20,7 @@
 #include "base/system/work.h"
 #include "base/text/string.h"
 #include "catalogue/local.h"
+#include "geometry/screen/gtk_windows.h"
 #include "geometry/screen/wx_text.h"
 
 namespace {
@@ -101,6 +102,9 @@ wxEND_EVENT_TABLE()
     status_text->Disable();
     status_strip->Hide();
     place_status_strip();
+    kel_gtk_when_buttons_blocked(this, [this](int button, bool down, wxPoint screen) {
+        if (blocked_button) blocked_button(button, down, screen);
+    });
 }
 
 void kel_wxwait::place_status_strip() {
@@ -165,6 +169,7 @@ int kel_wxwait::show_modal() {
     }
     timer.Start(tick_ms);
     status_strip->Hide();
+    shown_ = true;
     const int answer = ShowModal();
     status_strip->Hide();
     return answer;

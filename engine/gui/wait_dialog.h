@@ -19,7 +19,9 @@
 // other window-system events of the interface category are served every
 // 10 ms or so; user input waits until the wait is over (once shown, the
 // modal window keeps it from the other windows). Timers run in both
-// phases, as they do under any modal window.
+// phases, as they do under any modal window. The mouse buttons the shown
+// window keeps from the other windows (GTK hands them to the modal window)
+// reach blocked_button, so that what the user did meanwhile is not lost.
 //
 // Everything runs on the GUI thread. The worker's status text is read
 // through its own lock, its flags and progress as atomic values, and the
@@ -32,6 +34,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
 
 class kel_work;
 class kel_thread_command;
@@ -74,6 +77,8 @@ public:
     // True while the command is pending, or the work has not started or
     // is running.
     bool still_running() const;
+    // Whether show_modal showed the window (the wait outlasted the delay).
+    bool was_shown() const { return shown_; }
 
     kel_work* work = nullptr;              // not owned
     kel_thread_command* thread = nullptr;  // not owned
@@ -87,6 +92,9 @@ public:
     wxDialog* status_strip = nullptr;      // owned by the wait window
     wxTextCtrl* status_text = nullptr;     // in the strip
     wxTimer timer;
+    // Each mouse button pressed (down) or released on another window while
+    // this one is shown, with its point on the screen; empty: nothing.
+    std::function<void(int button, bool down, const wxPoint& screen)> blocked_button;
 
 private:
     void make_pictures();
@@ -100,6 +108,7 @@ private:
     wxBitmap background_;
     wxBitmap lit_dot_;
     wxBitmap unlit_dot_;
+    bool shown_ = false;
 
     wxDECLARE_EVENT_TABLE();
 };

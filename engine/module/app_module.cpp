@@ -9,8 +9,11 @@
 #include "base/containers/list_view.h"
 #include "base/containers/table.h"
 #include "base/containers/typed_array.h"
+#include "base/table_model/dt_displayer.h"
+#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "data/sources/table_values.h"
+#include "engine/module/matrix_pairs.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 
@@ -47,9 +50,92 @@ void discard_sort_items(kel_table* items) {
 
 }  // namespace
 
+// ---- the values column of a module that makes a map
+
+// The second column of a map-making module's own sheet: the value the
+// module carries for the entity of each row, read through the module's
+// rows (its entity list, in the order the key column sorted it). Its type
+// follows the module's output type at every hand-over; it is attached to
+// the sheet only while that type carries values.
+class tq_mod_gen::sheet_values : public kel_dt_holder {
+public:
+    explicit sheet_values(tq_mod_gen* owner) : owner_(owner) { sort_type = sort_none; }
+
+    // The holder type of the owner's values: 2, 9, 10 or 5; 0 when its
+    // output carries none per entity.
+    std::int16_t wanted_type() const {
+        switch (owner_->output_type()) {
+            case dg_data_type::numeric:
+            case dg_data_type::quantified:
+            case dg_data_type::qualitative:
+            case dg_data_type::text:
+                return dg_code(owner_->output_type());
+            default:
+                return 0;
+        }
+    }
+
+    // Takes the owner's type and names the column after it. The name is
+    // changed while no displayer is bound, so that nothing is told from
+    // the worker; the caller posts the change.
+    void take_type(std::int16_t type) {
+        value_type = type;
+        const char* key = dg_data_type_key(static_cast<dg_data_type>(type));
+        kel_dt_displayer* shown = get_displayer();
+        const bool key_holder = is_key_holder();
+        bind_displayer(nullptr, false);
+        (void)set_name(key ? kel_message_text(key) : nullptr);
+        bind_displayer(shown, key_holder);
+    }
+    void bind(kel_dt_displayer* displayer) { bind_displayer(displayer, false); }
+
+    std::uint32_t get_row_count() override { return owner_->get_row_count(); }
+    // The value of the row as the type the sheet was told (the owner's
+    // own type before the column is shown).
+    const void* get_value(std::uint32_t row) override {
+        switch (static_cast<dg_data_type>(value_type != 0 ? value_type : wanted_type())) {
+            case dg_data_type::numeric:
+                return owner_->sheet_value(row);
+            case dg_data_type::quantified:
+            case dg_data_type::qualitative:
+                return owner_->sheet_class(row);
+            case dg_data_type::text: {
+                const std::uint32_t position = owner_->sheet_position(row);
+                return owner_->output_texts && position >= 1 && position <= owner_->text_count
+                           ? owner_->output_texts[position - 1]
+                           : nullptr;
+            }
+            default:
+                return nullptr;
+        }
+    }
+    // Classes are numbered from 1; class n is named by text n.
+    std::int16_t get_class_count() override {
+        return static_cast<std::int16_t>(std::min<std::uint32_t>(owner_->text_count, 32767));
+    }
+    kel_string* get_class_label(std::int16_t n) override {
+        const kel_string* text = owner_->output_texts && n >= 1 && std::uint32_t(n) <= owner_->text_count
+                                     ? owner_->output_texts[n - 1]
+                                     : nullptr;
+        return text ? kel_new_copy(text) : kel_create<kel_string>();
+    }
+
+private:
+    tq_mod_gen* owner_;
+};
+
 tq_mod_gen::tq_mod_gen(dg_mod_group* group) : dg_mod_gen(group) { label_ = kel_make<kel_string>(); }
 
 tq_mod_gen::~tq_mod_gen() {
+    // The sheet lets every holder go, the values column among them, before
+    // the column goes with this module.
+    if (values_column_ && is_key_holder()) {
+        if (kel_dt_displayer* shown = get_displayer()) {
+            shown->detach_all();
+            forget_displayer();
+        }
+        values_column_->forget_displayer();
+    }
     output_map = nullptr;
     output_entities = nullptr;
     output_values = nullptr;
@@ -81,7 +167,14 @@ double* tq_mod_gen::get_output_values() {
 }
 kel_hash_container* tq_mod_gen::get_output_matrix() {
     run_for_getter(output_matrix);
+    // A matrix kept as numbers per pair gets its keyed table at the first
+    // request.
+    if (!output_matrix && output_pairs && matrix_owned) output_matrix = output_pairs->make_keyed();
     return output_matrix;
+}
+const tq_pair_matrix* tq_mod_gen::get_output_pairs() {
+    run_for_getter(output_pairs.get());
+    return output_pairs.get();
 }
 std::int32_t* tq_mod_gen::get_output_classes() {
     run_for_getter(output_classes);
@@ -141,6 +234,9 @@ void tq_mod_gen::pass_on_flags(const tq_results_view& parent) {
 
 void tq_mod_gen::clear_results() {
     dg_mod_gen::clear_results();
+    if (values_column_)
+        if (kel_dt_displayer* shown = values_column_->get_displayer())
+            shown->post_column_values_cleared(values_column_.get());
     if (map_owned) {
         if (output_map) {
             output_map->delete_all();
@@ -154,6 +250,7 @@ void tq_mod_gen::clear_results() {
     free_array(output_classes, &class_count, classes_owned);
     free_array(output_unavailable, &unavailable_count, unavailable_owned);
     free_matrix(output_matrix, matrix_owned);
+    output_pairs.reset();
     free_matrix(output_class_matrix, class_matrix_owned);
     if (texts_owned && output_texts)
         for (std::uint32_t i = 0; i < text_count; ++i) kel_object::discard(output_texts[i]);
@@ -169,6 +266,61 @@ void tq_mod_gen::clear_results() {
     sheet_rows_.reset();
     matrix_rows_.reset();
     matrix_columns_.reset();
+}
+
+// ---- the sheet of a module that makes a map
+
+void tq_mod_gen::show_entities_in_sheet() {
+    sort_type = dg_code(dg_data_type::text);
+    value_type = dg_code(dg_data_type::text);
+    bind_displayer(nullptr, true);
+    if (!values_column_) values_column_.reset(new (std::nothrow) sheet_values(this));
+    if (!values_column_ || !values_column_->valid) {
+        values_column_.reset();
+        valid = false;
+    }
+}
+
+kel_dt_holder* tq_mod_gen::values_column() const { return values_column_.get(); }
+
+void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
+    if (values_column_ && values_column_->get_displayer()) {
+        values_column_->get_displayer()->on_column_detached(values_column_.get());
+        values_column_->forget_displayer();
+    }
+    dg_mod_gen::attach_displayer(displayer, as_key);
+    if (!values_column_ || !displayer || !as_key) return;
+    const std::int16_t type = values_column_->wanted_type();
+    if (type == 0) return;
+    values_column_->take_type(type);
+    values_column_->attach_displayer(displayer, false);
+}
+
+void tq_mod_gen::update_displayer() {
+    dg_mod_gen::update_displayer();
+    if (!values_column_) return;
+    sheet_values& column = *values_column_;
+    kel_dt_displayer* sheet = is_key_holder() ? get_displayer() : nullptr;
+    kel_dt_displayer* current = column.get_displayer();
+    const std::int16_t type = sheet ? column.wanted_type() : 0;
+    if (current && (current != sheet || type == 0)) {
+        current->post_column_detached(&column);
+        column.forget_displayer();
+        current = nullptr;
+    }
+    if (!sheet || type == 0) return;
+    if (!current) {
+        column.take_type(type);
+        column.bind(sheet);
+        sheet->post_column_attached(&column);
+    } else if (type != column.value_type) {
+        column.take_type(type);
+        sheet->post_column_name_changed(&column);
+    }
+    if (is_done())
+        sheet->post_column_values_ready(&column);
+    else
+        sheet->post_column_values_cleared(&column);
 }
 
 // ---- entities
@@ -233,13 +385,17 @@ const void* tq_mod_gen::get_value(std::uint32_t row) {
     label_->clear();
     const kel_list_node* node = label_rows_.at(output_entities, row);
     if (!node) return label_.get();
-    const auto* object = kel_list_item<const kel_vect_object>(node);
-    if (const kel_string* id = id_of(object)) label_->append(id);
-    if (const kel_string* name = name_of(object)) {
-        label_->append_char('-', kel_charset_win);
-        label_->append(name);
-    }
+    tq_append_entity_label(label_.get(), kel_list_item<const kel_vect_object>(node));
     return label_.get();
+}
+
+void tq_append_entity_label(kel_string* label, const kel_vect_object* object) {
+    if (!label) return;
+    if (const kel_string* id = id_of(object)) label->append(id);
+    if (const kel_string* name = name_of(object)) {
+        label->append_char('-', kel_charset_win);
+        label->append(name);
+    }
 }
 
 std::uint32_t tq_mod_gen::sheet_position(std::uint32_t row) {

@@ -24,7 +24,11 @@
 // Data sheet. Any module can be the key holder of a sheet: its rows are
 // the entities, labelled "id-name" (the id alone, "-name", or empty when
 // the object has neither), and it sorts them by a column or by its own
-// labels.
+// labels. A module that makes a map of its own (show_entities_in_sheet)
+// is the key holder of its own sheet: the labels are its key column, and
+// the values it carries for its entities (numbers, classes or texts) are a
+// second column beside them, so that every such module's sheet shows its
+// entities with their identifier, name and values.
 //
 // Threads. Getters and clearing run on the worker during commands; the
 // sheet operations run on the interface thread between commands. A label
@@ -33,6 +37,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "engine/module/mod_gen.h"
@@ -50,6 +55,12 @@ struct tq_web_maps;
 struct kel_list_node;
 class kel_vect_list;
 class kel_vect_object;
+class tq_pair_matrix;
+
+// Appends the label the data sheet gives the entity of the object: its
+// id, "-" and its name (the id alone, "-name", or nothing when it has
+// neither). What messages name an entity by.
+void tq_append_entity_label(kel_string* label, const kel_vect_object* object);
 
 class tq_mod_gen : public dg_mod_gen {
 public:
@@ -73,7 +84,15 @@ public:
     kel_vect_list* get_output_map();
     kel_list* get_output_entities();
     double* get_output_values();
+    // The numeric matrix keyed by pairs. A module that keeps its matrix as
+    // one number per pair (output_pairs) makes this table from it at the
+    // first request and owns it as it owns the pairs; null when memory
+    // runs out.
     kel_hash_container* get_output_matrix();
+    // The numeric matrix as one number per pair of entities
+    // (engine/module/matrix_pairs.h), for a module whose matrix is a
+    // distance between its entities; null for the others.
+    const tq_pair_matrix* get_output_pairs();
     std::int32_t* get_output_classes();
     kel_hash_container* get_output_class_matrix();
     kel_string** get_output_texts();
@@ -90,6 +109,20 @@ public:
     void build_entities_from_map();
 
     // ---- the data sheet's key holder
+    // Shows the module's entities in a sheet of their own: the module
+    // becomes a key holder whose labels (texts) are the key column, sorted
+    // by text; when its output type carries a value per entity (numeric
+    // data, quantified, qualitative or text data), a second column, named
+    // after that data type, shows the value of each row, "----" where the
+    // entity has none. Constructors of the modules that make a map call it.
+    void show_entities_in_sheet();
+    // That second column (null for other modules); for tests and views.
+    kel_dt_holder* values_column() const;
+    // As the key holder of a sheet, the values column joins it after the
+    // labels.
+    void attach_displayer(kel_dt_displayer* displayer, bool as_key) override;
+    // The base's hand-over, then the values column's (queued).
+    void update_displayer() override;
     std::uint32_t get_row_count() override;
     // The label of the row (a kel_string owned by the module), empty
     // outside the rows. Reading row n + 1 after row n costs one step.
@@ -251,12 +284,17 @@ protected:
     kel_list* output_entities = nullptr;
     double* output_values = nullptr;
     kel_hash_container* output_matrix = nullptr;
+    // Always the module's own (never passed on); output_matrix, when made
+    // from it, is owned with it (matrix_owned).
+    std::unique_ptr<tq_pair_matrix> output_pairs;
     std::int32_t* output_classes = nullptr;
     kel_hash_container* output_class_matrix = nullptr;
     kel_string** output_texts = nullptr;
     std::uint8_t* output_unavailable = nullptr;
 
 private:
+    class sheet_values;
+    friend class sheet_values;
     // Runs the module for a getter when it has neither succeeded nor failed.
     void run_for_getter(const void* slot);
     tq_row_cursor label_rows_;
@@ -266,4 +304,5 @@ private:
     tq_row_cursor matrix_rows_;
     tq_row_cursor matrix_columns_;
     kel_owned<kel_string> label_;
+    kel_owned<sheet_values> values_column_;
 };

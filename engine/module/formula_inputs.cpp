@@ -3,6 +3,7 @@
 #include "base/containers/hash_container.h"
 #include "base/text/string.h"
 #include "engine/module/app_module.h"
+#include "engine/module/matrix_pairs.h"
 
 kel_calc_input tq_formula_input(tq_mod_gen& module) {
     kel_calc_input input;
@@ -15,8 +16,9 @@ kel_calc_input tq_formula_input(tq_mod_gen& module) {
     if (type == dg_data_type::numeric) {
         input.holds_values = results.values().filled();
     } else if (type == dg_data_type::numeric_matrix) {
-        const kel_hash_container* matrix = results.matrix();
-        input.holds_values = matrix && matrix->entry_count() > 0;
+        // Read as kept: a matrix of numbers per pair is not made into a
+        // keyed table here.
+        input.holds_values = !tq_matrix_cells(results).empty();
     }
     if (type != dg_data_type::numeric_matrix) {
         const tq_entities_view entities = results.entities();

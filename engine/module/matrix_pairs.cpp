@@ -1,14 +1,22 @@
 #include "engine/module/matrix_pairs.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
 
 #include "base/containers/hash_container.h"
+#include "base/containers/list.h"
+#include "base/containers/list_view.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/text/messages.h"
 #include "base/text/string.h"
+#include "data/sources/table_values.h"
+#include "engine/module/module_codes.h"
 #include "geometry/objects/vect_object.h"
 
 namespace {
@@ -150,4 +158,146 @@ bool tq_pair_name(const kel_vect_object* origin, const kel_vect_object* destinat
     const kel_string* from = origin ? name_or_id(origin) : nullptr;
     const kel_string* to = destination ? name_or_id(destination) : nullptr;
     return (!from || out.assign(from)) && out.append_text(" => ", kel_charset_win) && (!to || out.append(to));
+}
+
+// ==================================================================== one number per pair
+
+namespace {
+
+// Room for `count` doubles, not set: from 2 MiB on aligned on 2 MiB and
+// marked for the system's huge pages (a hint, ignored where there are
+// none). Throws std::bad_alloc.
+double* allocate_cells(std::size_t count) {
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    const std::size_t bytes = count * sizeof(double);
+    if (bytes < huge) {
+        void* cells = std::malloc(bytes);
+        if (!cells) throw std::bad_alloc();
+        return static_cast<double*>(cells);
+    }
+    const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+    void* cells = std::aligned_alloc(huge, rounded);
+    if (!cells) throw std::bad_alloc();
+    (void)madvise(cells, rounded, MADV_HUGEPAGE);
+    return static_cast<double*>(cells);
+}
+
+// An identifier's code units with its charset after them: the part of a
+// pair key the identifier gives.
+std::u32string key_part(const kel_string& id) {
+    std::u32string part(reinterpret_cast<const char32_t*>(id.code_units()), id.length());
+    part.push_back(char32_t(std::uint16_t(id.charset_id())));
+    return part;
+}
+
+}  // namespace
+
+tq_pair_matrix::tq_pair_matrix(const tq_entities_view& entities, double diagonal) : diagonal_(diagonal) {
+    row_member_.reserve(entities.size());
+    std::unordered_map<std::u32string, std::int32_t> last;
+    for (const tq_entity e : entities) {
+        const kel_string* id = e.head ? e.head->entity_key() : nullptr;
+        if (!id) {
+            row_member_.push_back(-1);
+            continue;
+        }
+        const auto k = static_cast<std::int32_t>(members_.size());
+        members_.push_back(e.head);
+        last[key_part(*id)] = k;
+        row_member_.push_back(k);
+    }
+    // Each row finds the cells of the last member of its identifier.
+    for (std::int32_t& m : row_member_)
+        if (m >= 0) m = last[key_part(*members_[std::size_t(m)]->entity_key())];
+    const std::size_t n = members_.size();
+    cells_.reset(allocate_cells(n > 1 ? n * (n - 1) / 2 : 1));
+}
+
+void tq_pair_matrix::cells_free::operator()(double* cells) const { std::free(cells); }
+
+const double* tq_pair_matrix::row_cell(std::uint32_t row_a, std::uint32_t row_b) const {
+    if (row_a >= row_member_.size() || row_b >= row_member_.size()) return nullptr;
+    const std::int32_t a = row_member_[row_a], b = row_member_[row_b];
+    if (a < 0 || b < 0) return nullptr;
+    return a == b ? &diagonal_ : &cells_[slot(std::uint32_t(a), std::uint32_t(b))];
+}
+
+kel_hash_container* tq_pair_matrix::make_keyed() const {
+    const std::uint64_t n = members_.size();
+    if (n * n >= 0x80000000u) return nullptr;
+    kel_owned<kel_hash_container> table(kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 100u));
+    if (!table || !table->rehash(kel_next_power_of_two(std::uint32_t(n * n)))) return nullptr;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t j = 0; j < n; ++j) {
+            kel_owned<kel_string> key(kel_make_matrix_key(members_[i]->entity_key(), members_[j]->entity_key()));
+            kel_hash_entry* entry = key ? table->insert_object_key(key.get(), nullptr) : nullptr;
+            if (!entry) return nullptr;
+            const double v = i == j ? diagonal_ : cells_[slot(i, j)];
+            std::memcpy(entry->value, &v, sizeof v);
+        }
+    }
+    return table.release();
+}
+
+tq_matrix_cells::tq_matrix_cells(const tq_results_view& module) {
+    pairs_ = module.pairs();
+    if (pairs_) return;
+    table_ = module.matrix();
+    if (!table_) return;
+    for (const tq_entity e : module.entities()) ids_.push_back(e.head ? e.head->entity_key() : nullptr);
+}
+
+bool tq_matrix_cells::empty() const {
+    return pairs_ ? pairs_->member_count() == 0 : !table_ || table_->entry_count() == 0;
+}
+
+std::uint64_t tq_matrix_cells::count() const {
+    if (pairs_) return std::uint64_t(pairs_->member_count()) * pairs_->member_count();
+    return table_ ? table_->entry_count() : 0;
+}
+
+const double* tq_matrix_cells::at(std::uint32_t row_a, std::uint32_t row_b) const {
+    if (pairs_) return pairs_->row_cell(row_a, row_b);
+    if (!table_ || row_a >= ids_.size() || row_b >= ids_.size() || !ids_[row_a] || !ids_[row_b]) return nullptr;
+    kel_owned<kel_string> key(kel_make_matrix_key(ids_[row_a], ids_[row_b]));
+    if (!key) throw std::bad_alloc();
+    return static_cast<const double*>(table_->get_object_key(key.get()));
+}
+
+// ==================================================================== the pairs as sheet rows
+
+tq_pair_rows::tq_pair_rows(kel_list* const& entities) : entities_(entities) {
+    label_ = kel_make<kel_string>();
+    value_type = dg_code(dg_data_type::text);
+    sort_type = sort_none;
+    set_column_flag(kel_dt_column_pair_rows, true);
+    (void)set_name(kel_message_text("id"));
+}
+
+tq_pair_rows::~tq_pair_rows() = default;
+
+std::uint32_t tq_pair_rows::get_row_count() {
+    if (!entities_) return 0;
+    const std::uint64_t n = entities_->count();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n * n, UINT32_MAX));
+}
+
+const void* tq_pair_rows::get_value(std::uint32_t row) {
+    const std::uint32_t n = entities_ ? entities_->count() : 0;
+    if (!label_ || n == 0 || row < 1 || row > get_row_count()) return nullptr;
+    label_->clear();
+    const kel_list_node* a = rows_.at(entities_, (row - 1) / n + 1);
+    const kel_list_node* b = columns_.at(entities_, (row - 1) % n + 1);
+    const kel_string* ia = a ? kel_list_item<const kel_vect_object>(a)->entity_key() : nullptr;
+    const kel_string* ib = b ? kel_list_item<const kel_vect_object>(b)->entity_key() : nullptr;
+    if (ia && ib) {
+        kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
+        if (key) (void)label_->assign(key.get());
+    }
+    return label_.get();
+}
+
+void tq_pair_rows::reset() {
+    rows_.reset();
+    columns_.reset();
 }

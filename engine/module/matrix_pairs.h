@@ -1,3 +1,9 @@
+// What the modules share about matrices over the pairs of an entity list:
+// the pairs a matrix names (the walk below), a matrix kept as one number
+// per pair (tq_pair_matrix), the cells of a module's matrix by entity rows
+// whichever way it is kept (tq_matrix_cells), and the pairs as the rows of
+// a data sheet (tq_pair_rows).
+//
 // The pairs of entities that a matrix names, found from its cells.
 //
 // Model. A matrix (numeric or of classes) keys each cell by the text of
@@ -38,10 +44,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "base/system/object.h"
+#include "base/table_model/dt_holder.h"
 #include "engine/module/results_view.h"
+#include "engine/module/row_cursor.h"
 
+class kel_list;
 struct kel_hash_entry;
 class kel_string;
 class kel_vect_object;
@@ -79,3 +91,132 @@ bool tq_pair_end_drawable(const kel_vect_object* object);
 // identifier (nothing for one that has neither); false when memory runs
 // out.
 [[nodiscard]] bool tq_pair_name(const kel_vect_object* origin, const kel_vect_object* destination, kel_string& out);
+
+// ==================================================================== one number per pair
+
+// A numeric matrix between the entities of a list that reads the same both
+// ways (a distance), kept as plain numbers: one double per unordered pair
+// of members and one number for every member with itself, 4 bytes an
+// ordered pair.
+//
+// Members. The entities whose head object has an identifier (entity_key),
+// in entity-list order; member k is the k-th of them. The cell of members
+// i and j (i != j) is kept once, in the strict lower triangle row by row.
+//
+// Keys. A child that reads the matrix by pair keys ("idA>idB",
+// kel_make_matrix_key) gets make_keyed's table: the cell of every ordered
+// pair of members entered in member order, so that of members with the
+// same identifier (text and charset) the later one's cells stay, as in any
+// table filled in that order. row_cell answers what that table holds under
+// the identifiers of two entity rows, without the table.
+//
+// Failure. The constructor throws std::bad_alloc; make_keyed answers null
+// when memory runs out.
+//
+// Threads. Filled by its module's compute on the worker; read by the
+// module's children there, and by its sheet on the interface thread
+// between commands.
+class tq_pair_matrix {
+public:
+    // The members of the entities, every cell not yet set.
+    tq_pair_matrix(const tq_entities_view& entities, double diagonal);
+
+    std::uint32_t member_count() const { return static_cast<std::uint32_t>(members_.size()); }
+    // The head object of member k.
+    const kel_vect_object* member(std::uint32_t k) const { return members_[k]; }
+    // The cell of two different members.
+    double& cell(std::uint32_t i, std::uint32_t j) { return cells_[slot(i, j)]; }
+    // The number of every member with itself.
+    double* diagonal() { return &diagonal_; }
+    const double* diagonal() const { return &diagonal_; }
+    // The cell the keyed table holds under the identifiers of the entities
+    // at the two rows (0-based, in entity-list order); null when either has
+    // no identifier or lies past the list.
+    const double* row_cell(std::uint32_t row_a, std::uint32_t row_b) const;
+    // A new table of every ordered pair's cell under its pair key (8-byte
+    // items, sized for member_count()^2 keys); the caller owns it. Null
+    // when memory runs out.
+    [[nodiscard]] kel_hash_container* make_keyed() const;
+
+private:
+    static std::size_t slot(std::uint32_t i, std::uint32_t j) {
+        if (i < j) std::swap(i, j);
+        return std::size_t(i) * (i - 1) / 2 + j;
+    }
+
+    struct cells_free {
+        void operator()(double* cells) const;
+    };
+
+    std::vector<const kel_vect_object*> members_;
+    // Per entity row, the member whose cells the keys find (the last of its
+    // identifier), -1 for a row without identifier.
+    std::vector<std::int32_t> row_member_;
+    // From 2 MiB on, on pages of 2 MiB where the system gives them (one
+    // page fault where there would be 512).
+    std::unique_ptr<double[], cells_free> cells_;
+    double diagonal_;
+};
+
+// The cells of a module's numeric matrix by the rows of its entity list,
+// whichever way the module keeps them: a tq_pair_matrix read directly, a
+// keyed table through the pair keys of the rows' identifiers.
+//
+// Failure. at throws std::bad_alloc when a key cannot be made.
+//
+// Threads. Those of the module's results (results_view.h).
+class tq_matrix_cells {
+public:
+    explicit tq_matrix_cells(const tq_results_view& module);
+
+    // The module has no matrix, or one without a cell.
+    bool empty() const;
+    // How many cells a keyed table of the matrix holds (at least).
+    std::uint64_t count() const;
+    // The cell of the entities at the two rows (0-based, entity-list
+    // order), as the keys of their identifiers find it; null when there is
+    // none.
+    const double* at(std::uint32_t row_a, std::uint32_t row_b) const;
+
+private:
+    const tq_pair_matrix* pairs_ = nullptr;
+    const kel_hash_container* table_ = nullptr;
+    std::vector<const kel_string*> ids_;  // by row, for the keyed table
+};
+
+// ==================================================================== the pairs as sheet rows
+
+// The key column of a matrix's data sheet: n x n rows for the n entities
+// of a list, row (A - 1) x n + B naming the pair of the entities at rows A
+// and B by their identifiers, "idA>idB" (kel_make_matrix_key; an empty
+// text where either has none), so that the sheet's text reads back as a
+// matrix keyed by its pairs. Named with the catalogue's "id" text, as the
+// input matrix's export names its pair column. Its value type is text and
+// its column flag says its rows are pairs (the sheet shows the matrix
+// columns beside it); its rows keep their order (no sort, no row keys).
+//
+// The list is the one the slot given points to at each question (a
+// module's entity list); two cursors walk it, as tq_mod_gen's matrix rows
+// do.
+//
+// Threads. The sheet's: the interface thread, between commands. reset()
+// belongs to the module's clearing.
+class tq_pair_rows : public kel_dt_holder {
+public:
+    explicit tq_pair_rows(kel_list* const& entities);
+    ~tq_pair_rows() override;
+
+    // n x n, 0 without list; the largest row number when n x n is beyond it.
+    std::uint32_t get_row_count() override;
+    // The pair's name (a string of the holder's, valid until the next
+    // call); null outside the rows.
+    const void* get_value(std::uint32_t row) override;
+    // Forgets where the cursors stood (the list is going).
+    void reset();
+
+private:
+    kel_list* const& entities_;
+    tq_row_cursor rows_;
+    tq_row_cursor columns_;
+    kel_owned<kel_string> label_;
+};

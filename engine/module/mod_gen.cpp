@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/containers/list.h"
 #include "base/table_model/dt_displayer.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -203,6 +204,7 @@ void dg_mod_gen::run_protocol(bool after_parameter_change) {
         return;
     }
     running_ = true;
+    ++run_count_;
     start();
     set_status(get_name());
     kel_error::clear();
@@ -227,6 +229,38 @@ void dg_mod_gen::run_protocol(bool after_parameter_change) {
     running_ = false;
     if (!ok) add_error("err_in_module", get_name());
     set_needs_recompute(false);
+}
+
+kel_string* dg_mod_gen::failure_cause() const {
+    if (!has_failed() || !messages) return nullptr;
+    kel_owned<kel_string> cause = kel_make<kel_string>();
+    if (!cause || !cause->set_length(0)) return nullptr;
+    const std::uint32_t count = messages->count();
+    if (count > 1) {
+        (void)cause->assign(static_cast<const kel_string*>(messages->first_node()->data));
+    } else if (details && details->length() > 0) {
+        const std::uint32_t end = details->find_char('\n', kel_charset_win, 1);
+        (void)cause->assign_substring(details, 1, end == 0 ? details->length() : end - 1);
+    }
+    if (cause->length() == 0 && count > 0)
+        (void)cause->assign(static_cast<const kel_string*>(messages->last_node()->data));
+    if (cause->length() == 0) return nullptr;
+    return cause.release();
+}
+
+kel_string* dg_mod_gen::error_lines() const {
+    kel_owned<kel_string> lines = kel_make<kel_string>();
+    if (!lines || !lines->set_length(0)) return nullptr;
+    if (messages)
+        for (const kel_string* message : kel_list_view<kel_string>(messages)) {
+            lines->append(message);
+            (void)lines->append_code_unit('\n', kel_charset_win);
+        }
+    if (details) lines->append(details);
+    while (lines->length() > 0 && lines->get_code_unit(lines->length()) == '\n')
+        (void)lines->set_length(lines->length() - 1);
+    if (lines->length() == 0) return nullptr;
+    return lines.release();
 }
 
 void dg_mod_gen::clear_results() {

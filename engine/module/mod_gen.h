@@ -202,6 +202,21 @@ public:
     bool has_failed() const { return failed_.load(); }
     bool is_done() const { return done_.load(); }
     bool needs_recompute() const { return needs_recompute_.load(); }
+    // How many runs have passed the first check of the run protocol (a run
+    // of a module already running is not counted): the interface thread
+    // compares it with the count it last saw to tell a module that ran in
+    // the last command, whatever ended the run.
+    std::uint32_t run_count() const { return run_count_.load(); }
+    // What a failed run says first, as one line: the compute's first
+    // message (the last, "err_in_module", names the module only), else the
+    // first line of the details ("fully_connected" ...), else that last
+    // message. A new string the caller owns; null when the last run did not
+    // fail or memory runs out. Read while the module is not running.
+    [[nodiscard]] kel_string* failure_cause() const;
+    // The messages, one a line, then the details, as the error report
+    // gives them without markup. A new string the caller owns; null when
+    // the record is empty or memory runs out.
+    [[nodiscard]] kel_string* error_lines() const;
 
     // What the last run tells without failing (a base map's objects that
     // its reader passed over or that came without an identifier): shown in
@@ -244,6 +259,7 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> done_{false};
     std::atomic<bool> needs_recompute_{false};
+    std::atomic<std::uint32_t> run_count_{0};
     kel_owned<kel_string> description_;
     dg_mod_group* group_ = nullptr;
     std::atomic<dg_mod_observer*> observer_{nullptr};

@@ -60,6 +60,8 @@ tq_rows_view tq_results_view::rows() const {
 
 const kel_hash_container* tq_results_view::matrix() const { return module_ ? module_->get_output_matrix() : nullptr; }
 
+const tq_pair_matrix* tq_results_view::pairs() const { return module_ ? module_->get_output_pairs() : nullptr; }
+
 const kel_hash_container* tq_results_view::class_matrix() const {
     return module_ ? module_->get_output_class_matrix() : nullptr;
 }

@@ -62,6 +62,7 @@
 
 class kel_hash_container;
 class kel_object;
+class tq_pair_matrix;
 class kel_string;
 class kel_vect_list;
 class kel_vect_object;
@@ -284,6 +285,11 @@ public:
     // Numbers and classes keyed by pair keys ("id>id"); null when none.
     const kel_hash_container* matrix() const;
     const kel_hash_container* class_matrix() const;
+    // The numbers of the matrix as one number per pair of entities, when
+    // the module keeps them so (a distance, matrix_pairs.h); matrix() then
+    // gives the same cells keyed, a table made at its first request.
+    // tq_matrix_cells reads either.
+    const tq_pair_matrix* pairs() const;
 
 private:
     friend class tq_mod_gen;

@@ -1,5 +1,5 @@
 // A packed R-tree over a fixed set of boxes: which of them meet a query
-// box, answered without looking at the others.
+// box, answered without looking at the others, and which lie nearest it.
 //
 // Model. The boxes are numbered 0 .. n-1 by their caller (a layer gives
 // each object its position in the list). The tree is made once from all of
@@ -21,7 +21,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -39,6 +41,28 @@ public:
     void visit(const kel_bounds& query, Visit&& visit) const;
     // The numbers of those boxes, ascending, appended to out.
     void query(const kel_bounds& query, std::vector<std::uint32_t>& out) const;
+
+    // The queue of a nearest-first search (nodes and boxes still to be
+    // seen), kept by the caller from one query to the next so that its
+    // memory serves again.
+    class nearest_queue {
+        friend class kel_box_index;
+        struct entry {
+            double distance;
+            std::uint32_t level;  // 0 for a leaf
+            std::uint32_t index;  // in its level
+        };
+        std::vector<entry> heap_;
+    };
+    // The boxes by their distance on x and y from the query box, nearest
+    // first: calls visit(number, distance) for one box after the other
+    // until it answers false or every box has come. The distance is the
+    // stored box's (0 where it meets the query), so never above that of
+    // the box it stands for; boxes at equal distances come in no particular
+    // order. A query with a NaN coordinate is at no distance of any box:
+    // every box comes, at a NaN distance.
+    template <typename Visit>
+    void nearest_first(const kel_bounds& query, nearest_queue& queue, Visit&& visit) const;
 
     // Boxes held (those with a NaN coordinate are not).
     std::size_t size() const { return leaf_count_; }
@@ -93,5 +117,44 @@ void kel_box_index::visit(const kel_bounds& query, Visit&& visit) const {
         }
         for (std::uint32_t c = first; c < end; ++c)
             if (meets(children[c])) stack[top++] = {below, c};
+    }
+}
+
+template <typename Visit>
+void kel_box_index::nearest_first(const kel_bounds& query, nearest_queue& queue, Visit&& visit) const {
+    if (leaf_count_ == 0) return;
+    const double qx0 = query.min.x, qy0 = query.min.y, qx1 = query.max.x, qy1 = query.max.y;
+    if (std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1)) {
+        for (std::uint32_t k = 0; k < leaf_count_; ++k)
+            if (!visit(numbers_[k], std::numeric_limits<double>::quiet_NaN())) return;
+        return;
+    }
+    auto distance = [&](const box& b) {
+        const double dx = std::max({0.0, double(b.min_x) - qx1, qx0 - double(b.max_x)});
+        const double dy = std::max({0.0, double(b.min_y) - qy1, qy0 - double(b.max_y)});
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    using entry = nearest_queue::entry;
+    const auto farther = [](const entry& a, const entry& b) { return a.distance > b.distance; };
+    std::vector<entry>& heap = queue.heap_;
+    heap.clear();
+    const auto levels = static_cast<std::uint32_t>(level_start_.size() - 1);
+    heap.push_back({distance(boxes_[level_start_[levels - 1]]), levels - 1, 0});
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), farther);
+        const entry next = heap.back();
+        heap.pop_back();
+        if (next.level == 0) {
+            if (!visit(numbers_[next.index], next.distance)) return;
+            continue;
+        }
+        const std::uint32_t below = next.level - 1;
+        const std::uint32_t first = next.index * node_size;
+        const std::uint32_t end = std::min(first + node_size, level_start_[below + 1] - level_start_[below]);
+        const box* children = boxes_.data() + level_start_[below];
+        for (std::uint32_t c = first; c < end; ++c) {
+            heap.push_back({distance(children[c]), below, c});
+            std::push_heap(heap.begin(), heap.end(), farther);
+        }
     }
 }

@@ -142,6 +142,32 @@ void kel_gtk_when_restyled(wxWindow* window, std::function<void()> restyled) {
                           new std::function<void()>(std::move(restyled)), forget_restyled, GConnectFlags(0));
 }
 
+namespace {
+
+using blocked_buttons = std::function<void(int button, bool down, wxPoint screen)>;
+
+gboolean on_button_handed(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return FALSE;
+    // The window's own buttons come from its own GDK windows.
+    GdkWindow* own = gtk_widget_get_window(widget);
+    if (!event->window || !own || gdk_window_get_toplevel(event->window) == own) return FALSE;
+    (*static_cast<blocked_buttons*>(data))(static_cast<int>(event->button), event->type == GDK_BUTTON_PRESS,
+                                           wxPoint(static_cast<int>(event->x_root), static_cast<int>(event->y_root)));
+    return FALSE;
+}
+
+void forget_blocked(gpointer data, GClosure*) { delete static_cast<blocked_buttons*>(data); }
+
+}  // namespace
+
+void kel_gtk_when_buttons_blocked(wxWindow* modal, std::function<void(int button, bool down, wxPoint screen)> blocked) {
+    auto* widget = modal ? static_cast<GtkWidget*>(modal->GetHandle()) : nullptr;
+    if (!widget || !blocked) return;
+    for (const char* signal : {"button-press-event", "button-release-event"})
+        g_signal_connect_data(widget, signal, G_CALLBACK(on_button_handed), new blocked_buttons(blocked),
+                              forget_blocked, GConnectFlags(0));
+}
+
 int kel_gtk_hide_tooltips() {
     int hidden = 0;
     GList* windows = gtk_window_list_toplevels();

@@ -23,6 +23,13 @@
 //   box the title asked for except when it is its own default caption,
 //   "Message", which every box of the program asks for.
 //
+// Buttons a modal window keeps from the others. While a window is modal,
+// GTK hands it every mouse button press and release made on another window
+// of the program, which takes none. kel_gtk_when_buttons_blocked calls
+// `blocked` with the button (1 left, 2 middle, 3 right), whether it went
+// down, and the point on the screen, for each one handed to the window,
+// for as long as the window lives; the window's own are not passed on.
+//
 // Failures: none to report; without a display nothing is done.
 //
 // GUI thread only.
@@ -48,6 +55,9 @@ void kel_gtk_when_restyled(wxWindow* window, std::function<void()> restyled);
 
 // Hides every tooltip shown now; the number hidden.
 int kel_gtk_hide_tooltips();
+
+// Calls `blocked` for the buttons handed to the modal window (above).
+void kel_gtk_when_buttons_blocked(wxWindow* modal, std::function<void(int button, bool down, wxPoint screen)> blocked);
 
 // Turns the watch of shown windows on or off; turning it on twice, or off
 // when it is off, changes nothing.

@@ -55,13 +55,18 @@ using catalogue_test::read_directives;
 // file), the preferences' word
 // that the program has no update server to check, the opened document
 // some of whose modules could not be computed, the classification
-// whose table of distances does not fit in memory, the four headings of
+// that does not fit in memory and its note on the criteria that keep a
+// table of distances, the four headings of
 // the sector grouping's report, the distance matrix that does not fit
 // in memory, the site location's objective whose data totals 0, and the
 // site location panel's three refusals (a distance or an objective that is
-// not a number of 0 or more, an objective without absolute data).
+// not a number of 0 or more, an objective without absolute data), the
+// data module's note on the texts of a number column that are not numbers
+// with the three ways it places them (line, record, row), and the
+// diagram's two words on the modules that failed in a command (where the
+// failures start, how many others).
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 140;
+constexpr std::size_t added_keys = 147;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

@@ -336,9 +336,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 // the counties' map (47, 369): the module's sheet comes as a new tab of the
 // data pane, beside the map's. The tab clicked, the sheet's copy button
 // (the fourth of its tool row, under the tabs) puts the whole sheet on the
-// clipboard: its column's name, then a line for each of the 100 x 100
-// pairs of counties, each county 0 from itself. The module deleted, its
-// sheet closes and the data pane shows the map's sheet as before.
+// clipboard: its columns' names (the pairs, the distances), then a line
+// for each of the 100 x 100 pairs of counties, the pair named "A>B" by the
+// counties' identifiers, each county 0 from itself. The module deleted,
+// its sheet closes and the data pane shows the map's sheet as before.
 void flying_distances_in_their_sheet(const scratch_folder& home) {
     const auto started = std::chrono::steady_clock::now();
     xdotool("mousemove 1000 12");
@@ -365,12 +366,22 @@ void flying_distances_in_their_sheet(const scratch_folder& home) {
             return rows.size() == 10001u;
         },
         15s);
-    ASSERT_EQ(rows.size(), 10001u) << "the column's name and the 100 x 100 pairs";
-    EXPECT_EQ(rows[0], "Flying distance");
-    EXPECT_EQ(rows[1], "0") << "the first county from itself";
-    EXPECT_EQ(rows[102], "0") << "the second county from itself";
-    EXPECT_GT(std::atof(rows[2].c_str()), 0.0) << "the first county from the second";
-    EXPECT_EQ(rows[2], rows[101]) << "the same distance both ways";
+    ASSERT_EQ(rows.size(), 10001u) << "the columns' names and the 100 x 100 pairs";
+    EXPECT_EQ(rows[0], "Identifiers\tFlying distance");
+    // A row's pair, "A>B", and its distance.
+    const auto pair_of = [](const std::string& row) { return row.substr(0, row.find('\t')); };
+    const auto distance_of = [](const std::string& row) { return row.substr(row.find('\t') + 1); };
+    const std::string first = pair_of(rows[1]).substr(0, pair_of(rows[1]).find('>'));
+    const std::string second = pair_of(rows[102]).substr(0, pair_of(rows[102]).find('>'));
+    ASSERT_FALSE(first.empty() || second.empty() || first == second);
+    EXPECT_EQ(pair_of(rows[1]), first + ">" + first);
+    EXPECT_EQ(distance_of(rows[1]), "0") << "the first county from itself";
+    EXPECT_EQ(pair_of(rows[102]), second + ">" + second);
+    EXPECT_EQ(distance_of(rows[102]), "0") << "the second county from itself";
+    EXPECT_EQ(pair_of(rows[2]), first + ">" + second);
+    EXPECT_EQ(pair_of(rows[101]), second + ">" + first);
+    EXPECT_GT(std::atof(distance_of(rows[2]).c_str()), 0.0) << "the first county from the second";
+    EXPECT_EQ(distance_of(rows[2]), distance_of(rows[101])) << "the same distance both ways";
 
     click(300, 360);  // the module's icon
     (void)settled(3s);

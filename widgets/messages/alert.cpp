@@ -1,5 +1,7 @@
 #include "widgets/messages/alert.h"
 
+#include <wx/arrstr.h>
+#include <wx/control.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -59,9 +61,29 @@ int kel_alert::slide_y(slide rule, std::uint32_t step, std::uint32_t steps, int 
 }
 
 void kel_alert::wrap_text() {
-    message_text_->SetLabel(message_);
-    const int width = GetClientSize().x;
-    if (width > 0) message_text_->Wrap(width);
+    // The text as it stands: "&" is no mnemonic ("Box & Whiskers").
+    message_text_->SetLabel(wxControl::EscapeMnemonics(message_));
+    const wxSize room = GetClientSize();
+    if (room.x > 0) message_text_->Wrap(room.x);
+    // Whole lines only: a message taller than the banner ends with an
+    // ellipsis after the last line that fits, the whole of it a tooltip.
+    const int line_height = message_text_->GetCharHeight();
+    const int fitting = line_height > 0 ? room.y / line_height : 0;
+    wxArrayString lines = wxSplit(message_text_->GetLabel(), '\n', '\0');
+    if (fitting >= 1 && static_cast<int>(lines.size()) > fitting) {
+        lines.resize(static_cast<std::size_t>(fitting));
+        wxString& last = lines.back();
+        const wxString ellipsis = wxString::FromUTF8("\xE2\x80\xA6");
+        while (!last.empty() && message_text_->GetTextExtent(last + ellipsis).x > room.x) last.RemoveLast();
+        last.Trim();
+        last += ellipsis;
+        message_text_->SetLabel(wxJoin(lines, '\n', '\0'));
+        message_text_->SetToolTip(message_);
+        message_panel_->SetToolTip(message_);
+    } else {
+        message_text_->UnsetToolTip();
+        message_panel_->UnsetToolTip();
+    }
     message_panel_->Layout();
 }
 

@@ -16,7 +16,10 @@
 //   state 3  sliding out: y = trunc(h - sin(t pi/2 + pi/2) h), steps 0 to 16;
 //   state 4  finishing: back to idle.
 // A new message restarts the cycle from idle with the new text. The text
-// is wrapped to the banner's width, again whenever the banner is resized.
+// is wrapped to the banner's width, again whenever the banner is resized,
+// and shows whole lines only: a message taller than the banner ends with
+// an ellipsis after the last line that fits, and its whole text is the
+// message's tooltip.
 //
 // GUI thread only; the animation runs on timer events.
 #pragma once

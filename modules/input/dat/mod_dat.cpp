@@ -16,6 +16,7 @@
 #include "base/io/files.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
+#include "base/text/messages.h"
 #include "data/excel/xls_file.h"
 #include "data/sources/dbf_file.h"
 #include "data/sources/sql_client.h"
@@ -519,6 +520,23 @@ bool tq_mod_dat::report_join() {
         add_error("err_dat_join_none", &table_text, &map_text);
         return false;
     }
+    if (reads_numbers(output_type()) && c.unread.count > 0) {
+        // "line 4: "n/a"; line 9: "?"": the first texts with their rows.
+        kel_string cells;
+        const kel_string* row_pattern = c.row_key ? kel_message_text(c.row_key) : nullptr;
+        kel_string row_text;
+        for (const kel_unread_numbers::cell& cell : c.unread.first) {
+            if (cells.length() > 0) (void)cells.append_text("; ", kel_charset_unicode);
+            if (row_pattern && format(&row_text, row_pattern, static_cast<std::int32_t>(cell.row)))
+                (void)cells.append(&row_text);
+            (void)cells.append_text(": \"", kel_charset_unicode);
+            kel_string text(cell.text.c_str(), kel_charset_unicode);
+            (void)cells.append(&text);
+            (void)cells.append_text("\"", kel_charset_unicode);
+        }
+        if (c.unread.count > c.unread.first.size()) (void)cells.append_text("; ...", kel_charset_unicode);
+        notes().add_detail_line("dat_not_numbers", static_cast<std::int32_t>(c.unread.count), &cells);
+    }
     if (reads_numbers(output_type()) && c.with_value == 0) add_error("err_dat_no_number");
     return true;
 }
@@ -697,7 +715,9 @@ bool tq_mod_dat::read_data_file() {
         }
         if (ok) {
             tq_dat_rows rows;
-            if (kind) rows = {txt->ids, txt->reals, txt->integers, txt->texts, txt->files, txt->missing};
+            if (kind)
+                rows = {txt->ids,   txt->reals,   txt->integers,        txt->texts,
+                        txt->files, txt->missing, &txt->unread_numbers, "dat_cell_line"};
             ok = join_rows(rows);
             if (!ok) merge(txt.get(), prefix.get());
         }
@@ -721,7 +741,9 @@ bool tq_mod_dat::read_data_file() {
     }
     if (ok) {
         tq_dat_rows rows;
-        if (kind) rows = {dbf->ids, dbf->reals, dbf->integers, dbf->texts, dbf->files, dbf->missing};
+        if (kind)
+            rows = {dbf->ids,   dbf->reals,   dbf->integers,        dbf->texts,
+                    dbf->files, dbf->missing, &dbf->unread_numbers, "dat_cell_record"};
         ok = join_rows(rows);
         if (!ok) merge(dbf.get(), prefix.get());
     }
@@ -772,8 +794,8 @@ bool tq_mod_dat::read_workbook() {
     if (ok) {
         tq_dat_rows rows;
         if (kind)
-            rows = {xls->ids.get(),   xls->reals.get(), xls->integers.get(),
-                    xls->texts.get(), xls->paths.get(), xls->unavailable.get()};
+            rows = {xls->ids.get(),   xls->reals.get(),       xls->integers.get(),  xls->texts.get(),
+                    xls->paths.get(), xls->unavailable.get(), &xls->unread_numbers, "dat_cell_row"};
         ok = join_rows(rows);
         if (ok) kel_error::clear();
     }
@@ -906,6 +928,14 @@ bool tq_mod_dat::join_rows(const tq_dat_rows& rows) { return join(rows, false); 
 
 bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     last_join_ = {};
+    if (rows.unread) {
+        try {
+            last_join_.unread = *rows.unread;
+        } catch (const std::bad_alloc&) {
+            last_join_.unread.first.clear();
+        }
+        last_join_.row_key = rows.row_key;
+    }
     if (!output_map || !has_no_data()) return false;
     if (!output_map->indices_valid()) (void)output_map->renumber();
     row_source src;

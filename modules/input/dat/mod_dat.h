@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "base/system/object.h"
+#include "data/sources/table_values.h"
 #include "engine/module/app_module.h"
 #include "modules/input/dat/dat_keys.h"
 
@@ -72,7 +73,9 @@ inline constexpr std::int32_t tq_max_class = 16384;
 // Which source a data module reads.
 enum class tq_dat_source : std::uint8_t { none, file, workbook, partner, odbc };
 
-// The six parallel arrays a table reader gives (1-based kel_array), borrowed.
+// The six parallel arrays a table reader gives (1-based kel_array), borrowed,
+// with the texts a number column could not read and the catalogue key
+// naming a row of the source ("line %d", "record %d", "row %d").
 struct tq_dat_rows {
     kel_array* ids = nullptr;
     kel_array* reals = nullptr;
@@ -80,6 +83,8 @@ struct tq_dat_rows {
     kel_array* texts = nullptr;
     kel_array* paths = nullptr;
     kel_array* missing = nullptr;
+    const kel_unread_numbers* unread = nullptr;
+    const char* row_key = nullptr;
 };
 
 class tq_mod_dat : public tq_mod_gen {
@@ -171,6 +176,10 @@ public:
         // UTF-8, the identifiers of the first rows that match no object
         // (at most unmatched_named), in row order.
         std::vector<std::string> unmatched;
+        // The texts of a number column that are no number (they count as
+        // missing values), and the key naming their rows.
+        kel_unread_numbers unread;
+        const char* row_key = nullptr;
     };
     static constexpr std::size_t unmatched_named = 5;
     const join_counts& last_join() const { return last_join_; }
@@ -215,8 +224,9 @@ private:
     bool read_partner();
     bool join(const tq_dat_rows& rows, bool first_wins);
     // After the join of a file, workbook or ODBC source: the counts in the
-    // notes, a warning when a number column gave no number, and false with
-    // the error when no row met the map.
+    // notes, with how many texts of a number column were no number (the
+    // first few with their rows), a warning when a number column gave no
+    // number, and false with the error when no row met the map.
     bool report_join();
     bool take_parent_outputs();
     [[nodiscard]] kel_path* resolve_source_path();

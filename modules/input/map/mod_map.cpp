@@ -66,9 +66,8 @@ tq_mod_map::tq_mod_map(dg_mod_group* group) : tq_mod_gen(group) {
     path_.reset(kel_new_copy(base_path_.get()));
     if (path_) (void)path_->append_component(catalogue_text("mod_map_key"));
     format_ = catalogue_text("unkown_format");
-    value_type = dg_code(dg_data_type::text);
     // The module defines the entities: a data sheet shows them as rows.
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!base_path_ || !path_) valid = false;
     // Named after its kind until a file or a source names it.
     if (!set_name(catalogue_text("mod_map_key"))) valid = false;

@@ -313,7 +313,11 @@ bool tq_mod_cloud::place_all() {
                     break;
                 }
                 if (r == tq_cloud_share_result::bad_count) {
-                    add_error("err_cloud_bad_point_nb", static_cast<double>(tq_cloud_max_count));
+                    // The first entity whose count is out of range, and its value.
+                    kel_string entity;
+                    tq_append_entity_label(&entity, objects[group.front()]);
+                    add_error("err_cloud_bad_point_nb", static_cast<double>(tq_cloud_max_count), &entity,
+                              inputs_[k].values[group.front()]);
                     return false;
                 }
             }

@@ -36,8 +36,8 @@
 // (no map or entity list, an input without values or flags, with a value
 // count unlike the map's, or on another map), "err_mod_input_all_unavail",
 // "err_map_not_surf" (no available surface), "err_cloud_bad_point_nb" with
-// 200 (a count outside 0 .. 200), "err_mod_input_all_null" (nothing
-// placed). A stop request (polled per object and per polygon) fails without
+// 200, the first entity whose count is outside 0 .. 200 and its value,
+// "err_mod_input_all_null" (nothing placed). A stop request (polled per object and per polygon) fails without
 // a message of its own.
 //
 // Legend (cloud_legend.cpp): one "elem" element with a 1 x 1 symbol and a

@@ -338,10 +338,7 @@ bool tq_mod_filter::compute_conditions() {
             return false;
         }
     }
-    if (!qualitative) {
-        value_type = dg_code(dg_data_type::text);
-        return true;
-    }
+    if (!qualitative) return true;
     output_classes = new_array<std::int32_t>(kept);
     if (!output_classes) {
         add_error("err_mod_input_not_set");

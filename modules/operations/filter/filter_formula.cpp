@@ -163,7 +163,6 @@ bool tq_mod_filter::compute_formula_data() {
     std::memcpy(output_values, kept_values.data(), kept * sizeof(double));
     value_count = kept;
     unavailable_count = kept;
-    value_type = dg_code(dg_data_type::numeric);
     minimum_index = lowest_at;
     maximum_index = highest_at;
     return true;

@@ -56,9 +56,7 @@ tq_mod_filter::tq_mod_filter(dg_mod_group* group) : tq_mod_gen(group) {
     classes_owned = true;
     texts_owned = true;
     unavailable_owned = true;
-    // The sheet shows the kept entities' labels as its key column.
-    sort_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_filter_key"))) valid = false;
 }
 

@@ -122,12 +122,14 @@ void tq_paramh_regress::check_worker_idle() const {
 void tq_paramh_regress::load_parameters() {
     dg_panel_handler::load_parameters();
     if (!valid) return;
-    results = working_tree ? tq_regress_read_results(*working_tree) : tq_regress_results{};
-
     // The module itself is read only with the worker idle.
     auto* regress = dynamic_cast<tq_mod_regress*>(module);
     check_worker_idle();
-    if (regress && regress->is_done() && !regress->has_failed()) {
+    // A failed run leaves cleared numbers in the tree, which are no
+    // results: the text stays empty and the window's error band says why.
+    fitted = regress && regress->is_done() && !regress->has_failed();
+    results = working_tree ? tq_regress_read_results(*working_tree) : tq_regress_results{};
+    if (fitted) {
         std::vector<tq_mod_gen*> parents;
         for (tq_mod_gen* p : regress->parent_modules()) parents.push_back(p);
         inputs->set_item_count(static_cast<std::uint32_t>(parents.size()));
@@ -154,7 +156,7 @@ void tq_paramh_regress::load_parameters() {
 }
 
 void tq_paramh_regress::show_results() {
-    if (text) text->ChangeValue(wxString::FromUTF8(tq_regress_result_text(results)));
+    if (text) text->ChangeValue(fitted ? wxString::FromUTF8(tq_regress_result_text(results)) : wxString());
 }
 
 void tq_paramh_regress::apply_parameters() {

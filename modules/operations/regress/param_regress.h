@@ -16,7 +16,9 @@
 // is idle) does it fill the list, one row per input in the module's
 // order ("X : " then "Y : " and the input's name), give the record the
 // two names as titles and rebuild the chart, so that after a failed run
-// the list and chart keep what they showed. Dragging a row recomputes at
+// the list and chart keep what they showed, while the text is empty: the
+// numbers a failed run leaves in the tree are no results (the window's
+// error band says what failed). Dragging a row recomputes at
 // once: the rows are relabelled, the inputs moved into the rows' order,
 // "NEWPARAM" posted and waited for (the window marked busy meanwhile), the
 // icons refreshed, the panel loaded again and the module's errors offered.
@@ -69,7 +71,7 @@ public:
     // Moves the module's inputs into the rows' order, then the common apply.
     void apply_parameters() override;
 
-    // The result text into field 1008.
+    // The result text into field 1008; empty unless the last run fitted.
     void show_results();
     // The list's rows were reordered by dragging (items_moved calls it once
     // the drop has ended).
@@ -90,8 +92,10 @@ public:
     void show_whole_chart();
     void search_chart();
 
-    // The numbers the text shows.
+    // The numbers the text shows, and whether they come from a fit (the
+    // module's last run succeeded).
     tq_regress_results results;
+    bool fitted = false;
 
     kel_reg_draw* chart = nullptr;
     kel_listdrop* inputs = nullptr;

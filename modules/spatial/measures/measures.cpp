@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "base/containers/hash_container.h"
+#include "base/table_model/dt_displayer.h"
 #include "base/tree/data_tree.h"
 #include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
@@ -69,6 +72,12 @@ bool tq_mod_position_values::step() {
     return !is_stop_requested();
 }
 
+bool tq_mod_position_values::advance(std::uint64_t steps) {
+    done_ += steps;
+    progress = double(done_) / total_ * 100.0;
+    return !is_stop_requested();
+}
+
 // ==================================================================== matrices
 
 namespace {
@@ -86,7 +95,7 @@ std::uint64_t physical_memory() {
 
 }  // namespace
 
-tq_mod_matrix_values::tq_mod_matrix_values(dg_mod_group* group) : tq_mod_gen(group) {
+tq_mod_matrix_values::tq_mod_matrix_values(dg_mod_group* group) : tq_mod_gen(group), pair_names_(output_entities) {
     map_owned = false;
     matrix_owned = true;
     value_type = dg_code(dg_data_type::numeric_matrix);
@@ -95,9 +104,54 @@ tq_mod_matrix_values::tq_mod_matrix_values(dg_mod_group* group) : tq_mod_gen(gro
     bind_displayer(nullptr, true);
 }
 
+tq_mod_matrix_values::~tq_mod_matrix_values() {
+    if (kel_dt_displayer* shown = get_displayer()) {
+        shown->detach_all();
+        forget_displayer();
+    }
+}
+
 std::uint32_t tq_mod_matrix_values::get_row_count() { return matrix_row_count(); }
 
-const void* tq_mod_matrix_values::get_value(std::uint32_t row) { return matrix_cell_at(row, output_matrix); }
+const void* tq_mod_matrix_values::get_value(std::uint32_t row) {
+    if (!output_pairs) return matrix_cell_at(row, output_matrix);
+    const std::uint32_t n = output_entities ? output_entities->count() : 0;
+    if (n == 0 || row < 1 || row > matrix_row_count()) return nullptr;
+    return output_pairs->row_cell((row - 1) / n, (row - 1) % n);
+}
+
+void tq_mod_matrix_values::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
+    if (!as_key) {
+        kel_dt_holder::attach_displayer(displayer, false);
+        return;
+    }
+    // The sheet the module leaves goes with its key column, the pairs.
+    if (kel_dt_displayer* shown = get_displayer(); shown && shown != displayer) shown->detach_all();
+    forget_displayer();
+    pair_names_.attach_displayer(displayer, true);
+    bind_displayer(displayer, true);
+    if (!displayer) return;
+    displayer->on_column_attached(this);
+    displayer->on_column_values_ready(this);
+}
+
+void tq_mod_matrix_values::update_displayer() {
+    kel_dt_displayer* shown = get_displayer();
+    if (!shown) return;
+    shown->post_key_values_ready(&pair_names_);
+    shown->post_column_values_ready(this);
+}
+
+void tq_mod_matrix_values::clear_results() {
+    // The base tells the sheet of the module as its key; the sheet's key is
+    // the pairs, told here, with the module's column.
+    tq_mod_gen::clear_results();
+    pair_names_.reset();
+    if (kel_dt_displayer* shown = get_displayer()) {
+        shown->post_key_values_cleared(&pair_names_);
+        shown->post_column_values_cleared(this);
+    }
+}
 
 bool tq_mod_matrix_values::sort_rows_by(kel_dt_holder* other) {
     // The holder's own sort, which with no sort type only clears the row
@@ -116,6 +170,30 @@ bool tq_mod_matrix_values::start_matrix(std::uint64_t cells, std::uint32_t n) {
     if (!output_matrix || !output_matrix->rehash(kel_next_power_of_two(std::uint32_t(cells)))) {
         add_error("err_matrix_too_large", n);
         return false;
+    }
+    return true;
+}
+
+bool tq_mod_matrix_values::start_pairs(const tq_entities_view& entities, std::uint32_t n) {
+    smallest = 1e30;
+    largest = -1e30;
+    std::uint64_t members = 0;
+    for (const tq_entity e : entities) members += e.head && e.head->entity_key() ? 1 : 0;
+    // A child may read every pair by key: the keys must fit in a table.
+    const std::uint64_t bytes = members * (members > 0 ? members - 1 : 0) / 2 * sizeof(double);
+    if (members * members >= 0x80000000u || bytes > physical_memory()) {
+        add_error("err_matrix_too_large", n);
+        return false;
+    }
+    try {
+        output_pairs = std::make_unique<tq_pair_matrix>(entities, 0.0);
+    } catch (const std::bad_alloc&) {
+        add_error("err_matrix_too_large", n);
+        return false;
+    }
+    if (members > 0) {
+        smallest = largest = 0.0;
+        minimum_cell = maximum_cell = output_pairs->diagonal();
     }
     return true;
 }

@@ -11,14 +11,21 @@
 // and largest value (-1 when no object has a value).
 //
 // Matrices. A module whose result is a numeric matrix (flying distance,
-// matrix operations) keys its cells "idA>idB" (kel_make_matrix_key) and
-// shows them in a data sheet of its own, as its key holder, through
-// tq_mod_gen's matrix rows: n x n rows for n entities, in entity-list
-// order (the sheet never reorders them: the entity list is the parent's).
-// A matrix of n x n cells is refused before it is filled when n x n does
-// not fit in a hash table or its cells would not fit in the memory of the
-// machine ("err_matrix_too_large", naming n); a cell that cannot be had
-// while filling fails the run with the same message.
+// matrix operations) has its cells "idA>idB" (kel_make_matrix_key): the
+// flying distance keeps them as one number per pair (tq_pair_matrix,
+// engine/module/matrix_pairs.h), from which a child that reads them by key
+// gets the keyed table; the matrix operations keep a keyed table. Its
+// sheet access (get_row_count, get_value) follows tq_mod_gen's matrix
+// rows: n x n rows for n entities, in entity-list order, row (A - 1) x n +
+// B the cell A>B (the sheet never reorders them: the entity list is the
+// parent's). The module has a data sheet of its own: the key column names
+// each row's pair ("idA>idB", tq_pair_rows), the module's cells beside it,
+// then the matrix columns of the modules below it; so the sheet's text
+// reads back into a data module as the matrix. A matrix of n x n cells is
+// refused before it is filled when n x n does not fit in a hash table or
+// its cells would not fit in the memory of the machine
+// ("err_matrix_too_large", naming n); a cell that cannot be had while
+// filling fails the run with the same message.
 //
 // Progress and stop. The runs count their steps against a total fixed
 // before they start (1,000,000 when it is 0) and read the stop request
@@ -30,6 +37,7 @@
 #include <span>
 
 #include "engine/module/app_module.h"
+#include "engine/module/matrix_pairs.h"
 
 class kel_data_tree;
 struct tq_spatial_entities;
@@ -60,6 +68,8 @@ protected:
                            std::span<const std::uint8_t> found);
     // Counts one step; false when a stop is requested.
     bool step();
+    // Counts that many steps at once; false when a stop is requested.
+    bool advance(std::uint64_t steps);
     void set_total(double steps) {
         total_ = steps > 0 ? steps : 1e6;
         done_ = 0;
@@ -74,20 +84,39 @@ private:
 class tq_mod_matrix_values : public tq_mod_gen {
 public:
     explicit tq_mod_matrix_values(dg_mod_group* group);
+    // Lets the sheet go before the pair names do.
+    ~tq_mod_matrix_values() override;
 
     // n x n for n entities, 0 without entity list.
     std::uint32_t get_row_count() override;
-    // The block of the cell row r shows (see tq_mod_gen's matrix rows).
+    // The cell row r shows (see tq_mod_gen's matrix rows), from the pairs
+    // or the keyed table, whichever the module keeps.
     const void* get_value(std::uint32_t row) override;
     // The rows keep their order: no sort, no row keys (a row is a pair of
     // entities, not one). False only for a null other.
     [[nodiscard]] bool sort_rows_by(kel_dt_holder* other) override;
+    // The sheet the module is the key of: the pair names attach as its key
+    // column (attached, values ready) and the module's cells as the column
+    // after it. The module stays the key holder of its sheet to the
+    // engine, which gives it no other.
+    void attach_displayer(kel_dt_displayer* displayer, bool as_key) override;
+    // Tells the sheet (queued) that the pair names and the cells are ready.
+    void update_displayer() override;
+    // The base's clearing, the pair names' cursors reset, and the sheet
+    // told (queued) that the names and the cells are cleared.
+    void clear_results() override;
 
 protected:
-    // A new owned matrix of 8-byte cells expecting `cells` cells: false
-    // with "err_matrix_too_large" naming n when that many cells cannot be
-    // held, or memory runs out.
+    // A new owned keyed matrix of 8-byte cells expecting `cells` cells:
+    // false with "err_matrix_too_large" naming n when that many cells
+    // cannot be held, or memory runs out.
     [[nodiscard]] bool start_matrix(std::uint64_t cells, std::uint32_t n);
+    // The owned pairs of the entities (output_pairs), the diagonal 0 and
+    // the smallest and largest cell that diagonal: false with
+    // "err_matrix_too_large" naming n when the keys of every pair of
+    // members would not fit in a hash table, the pairs not in memory, or
+    // memory runs out.
+    [[nodiscard]] bool start_pairs(const tq_entities_view& entities, std::uint32_t n);
     // Sets the cell of the two identifiers to the value and moves the
     // minimum and maximum cell (strict comparisons, from 1e30 and -1e30).
     // False with "err_matrix_too_large" naming n when the cell cannot be
@@ -95,4 +124,7 @@ protected:
     [[nodiscard]] bool set_cell(const kel_string* row_id, const kel_string* column_id, double value, std::uint32_t n);
     double smallest = 1e30;
     double largest = -1e30;
+
+private:
+    tq_pair_rows pair_names_;
 };

@@ -1,6 +1,5 @@
 #include "modules/spatial/measures/mod_flydist.h"
 
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -34,61 +33,47 @@ bool tq_mod_flydist::compute() {
         return false;
     }
     pass_on_map(in);
-    // The entities that take part: those whose head object has an
-    // identifier, in entity order.
-    struct member {
-        kel_vect_object* object;
-        const kel_string* id;
-        kel_vector centroid;
-    };
-    std::vector<member> members;
-    try {
-        for (const tq_entity e : entities) {
-            const kel_string* id = e.head ? e.head->entity_key() : nullptr;
-            if (!id) continue;
-            auto* object = const_cast<kel_vect_object*>(e.head);
-            members.push_back({object, id, take_centroid ? object->get_centroid() : kel_vector()});
-        }
-    } catch (const std::bad_alloc&) {
-        add_error("err_matrix_too_large", entities.size());
+    // The entities that take part (those whose head object has an
+    // identifier) are the members of the pairs.
+    const std::uint32_t n = entities.size();
+    if (!start_pairs(entities, n)) {
         clear_results();
         return false;
     }
-    const std::uint32_t n = entities.size();
-    const std::uint64_t m = members.size();
-    if (!start_matrix(m * m, n)) {
+    tq_pair_matrix& pairs = *output_pairs;
+    const std::uint32_t m = pairs.member_count();
+    std::vector<kel_vector> centroids;
+    try {
+        if (take_centroid) {
+            centroids.reserve(m);
+            for (std::uint32_t k = 0; k < m; ++k)
+                centroids.push_back(const_cast<kel_vect_object*>(pairs.member(k))->get_centroid());
+        }
+    } catch (const std::bad_alloc&) {
+        add_error("err_matrix_too_large", n);
         clear_results();
         return false;
     }
     const double scale = tq_spatial_scale(*map);
-    // The distance is the same both ways: each unordered pair is measured
-    // once, when its first entity's row is filled, and kept for the other
-    // row (pair (i, j), i < j, at i x m - i x (i + 1) / 2 + j - i - 1). Without
-    // the memory for it, every cell is measured.
-    const std::size_t pairs = members.size() * (members.size() - (members.empty() ? 0 : 1)) / 2;
-    std::unique_ptr<double[]> kept(pairs ? new (std::nothrow) double[pairs] : nullptr);
-    const auto slot = [&](std::size_t i, std::size_t j) { return i * m - i * (i + 1) / 2 + j - i - 1; };
-    for (std::size_t i = 0; i < members.size(); ++i) {
+    // The distance is the same both ways: each pair of members is measured
+    // once, from the earlier towards the later, into the row of the later.
+    const double total = double(m) * double(m > 0 ? m - 1 : 0) / 2.0;
+    for (std::uint32_t i = 0; i < m; ++i) {
         if (is_stop_requested()) {
             clear_results();
             return false;
         }
-        progress = double(i) / double(n) * 100.0;
-        const member& a = members[i];
-        for (std::size_t j = 0; j < members.size(); ++j) {
-            const member& b = members[j];
-            double d = 0.0;
-            if (kept && j < i) {
-                d = kept[slot(j, i)];
-            } else if (a.object != b.object) {
-                d = take_centroid ? a.centroid.minus(b.centroid).length()
-                                  : tq_spatial_distance(*a.object, *b.object, scale);
-                if (d < 0) d = 0.0;
-            }
-            if (kept && j > i) kept[slot(i, j)] = d;
-            if (!set_cell(a.id, b.id, d, n)) {
-                clear_results();
-                return false;
+        if (total > 0) progress = double(i) * double(i > 0 ? i - 1 : 0) / 2.0 / total * 100.0;
+        const kel_vect_object& later = *pairs.member(i);
+        for (std::uint32_t j = 0; j < i; ++j) {
+            double d = take_centroid ? centroids[j].minus(centroids[i]).length()
+                                     : tq_spatial_distance(*pairs.member(j), later, scale);
+            if (d < 0) d = 0.0;
+            double& cell = pairs.cell(i, j);
+            cell = d;
+            if (d > largest) {
+                largest = d;
+                maximum_cell = &cell;
             }
         }
     }

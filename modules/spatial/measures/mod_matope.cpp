@@ -11,17 +11,6 @@
 #include "data/sources/table_values.h"
 #include "geometry/objects/vect_object.h"
 
-namespace {
-
-// The input cell of the two identifiers, null when absent.
-const double* cell_of(const kel_hash_container& matrix, const kel_string* row_id, const kel_string* column_id) {
-    kel_owned<kel_string> key(kel_make_matrix_key(row_id, column_id));
-    if (!key) throw std::bad_alloc();
-    return static_cast<const double*>(matrix.get_object_key(key.get()));
-}
-
-}  // namespace
-
 tq_mod_matope::tq_mod_matope(dg_mod_group* group) : tq_mod_matrix_values(group) {
     set_codes(dg_family::processing, dg_module_type::matrix_operations);
     if (!set_name(kel_message_text("mod_matope_key"))) valid = false;
@@ -40,8 +29,8 @@ bool tq_mod_matope::compute() {
     tq_mod_gen* parent = parent_modules().first();
     const tq_results_view in = parent ? parent->results() : tq_results_view();
     const tq_entities_view entities = in.entities();
-    const kel_hash_container* matrix = in.matrix();
-    if (!in.map().filled() || !entities.filled() || !matrix || matrix->entry_count() == 0) {
+    const tq_matrix_cells matrix(in);
+    if (!in.map().filled() || !entities.filled() || matrix.empty()) {
         add_error("err_mod_input_not_set");
         return false;
     }
@@ -51,11 +40,11 @@ bool tq_mod_matope::compute() {
         std::vector<const kel_string*> ids;
         ids.reserve(n);
         for (const tq_entity e : entities) ids.push_back(e.head ? e.head->entity_key() : nullptr);
-        if (!start_matrix(matrix->entry_count() / 2, n)) {
+        if (!start_matrix(matrix.count() / 2, n)) {
             clear_results();
             return false;
         }
-        for (std::size_t i = 0; i < ids.size(); ++i) {
+        for (std::uint32_t i = 0; i < ids.size(); ++i) {
             if (is_stop_requested()) {
                 clear_results();
                 return false;
@@ -63,11 +52,11 @@ bool tq_mod_matope::compute() {
             progress = std::min(99.0, double(i) / 100000.0 * 100.0);
             const kel_string* a = ids[i];
             if (!a) continue;
-            for (std::size_t j = 0; j <= i; ++j) {
+            for (std::uint32_t j = 0; j <= i; ++j) {
                 const kel_string* b = ids[j];
                 if (!b) continue;
-                const double* x_cell = cell_of(*matrix, a, b);
-                const double* y_cell = i == j ? x_cell : cell_of(*matrix, b, a);
+                const double* x_cell = matrix.at(i, j);
+                const double* y_cell = i == j ? x_cell : matrix.at(j, i);
                 if (!x_cell && !y_cell) continue;
                 const double x = x_cell ? *x_cell : 0.0;
                 const double y = y_cell ? *y_cell : 0.0;

@@ -33,38 +33,33 @@ void tq_mod_mindist::declare_ports() {
 }
 
 template <class Measure>
-double tq_mod_mindist::nearest(double min_x, double min_y, double max_x, double max_y, Measure measure) {
+double tq_mod_mindist::nearest(const kel_bounds& box, Measure measure) {
     // Every operator object counts its step, measured or passed over.
-    for (std::uint32_t k = 0; k < operator_count_ && !stopped_; ++k) stopped_ = !step();
+    if (!stopped_) stopped_ = !advance(operator_count_);
     if (stopped_) return not_found;
-    order_.clear();
-    for (std::uint32_t k = 0; k < operators_.size(); ++k) {
-        const operator_box& b = operators_[k];
-        const double dx = std::max({0.0, b.min_x - max_x, min_x - b.max_x});
-        const double dy = std::max({0.0, b.min_y - max_y, min_y - b.max_y});
-        order_.emplace_back(std::hypot(dx, dy), k);
-    }
-    std::sort(order_.begin(), order_.end());
+    double best = not_found;
+    const auto keep = [&](const kel_vect_object& b) {
+        const double d = measure(b);
+        if (d >= 0 && d < best) best = d;
+    };
+    for (const kel_vect_object* b : unboxed_) keep(*b);
     // Outlines closer than the tolerance meet: a box a little farther than
     // the best distance may still hold an operator at 0.
     const double margin = scale_ * kel_relative_tolerance * 10.0;
-    double best = not_found;
-    for (const auto& [box_distance, k] : order_) {
-        if (box_distance > best + margin) break;
-        const double d = measure(*operators_[k].object);
-        if (d >= 0 && d < best) best = d;
-    }
+    index_.nearest_first(box, queue_, [&](std::uint32_t k, double box_distance) {
+        if (box_distance > best + margin) return false;
+        keep(*operators_[k]);
+        return true;
+    });
     return best;
 }
 
 double tq_mod_mindist::distance_from_object(const kel_vect_object& object) {
-    const kel_bounds& box = object.bounds;
-    return nearest(box.min.x, box.min.y, box.max.x, box.max.y,
-                   [&](const kel_vect_object& b) { return tq_spatial_distance(object, b, scale_); });
+    return nearest(object.bounds, [&](const kel_vect_object& b) { return tq_spatial_distance(object, b, scale_); });
 }
 
 double tq_mod_mindist::distance_from_point(const kel_vector& position) {
-    return nearest(position.x, position.y, position.x, position.y,
+    return nearest(kel_bounds(position, position),
                    [&](const kel_vect_object& b) { return tq_spatial_distance_to(b, position, scale_); });
 }
 
@@ -97,10 +92,19 @@ bool tq_mod_mindist::compute() {
         scale_ = tq_spatial_scale(*map);
         operator_count_ = o;
         operators_.clear();
-        for (const kel_vect_object* b : kel_list_view<const kel_vect_object>(operators))
-            if (b && tq_spatial_is_measurable(*b))
-                operators_.push_back({b, b->bounds.min.x, b->bounds.min.y, b->bounds.max.x, b->bounds.max.y});
-        order_.reserve(operators_.size());
+        unboxed_.clear();
+        std::vector<kel_bounds> boxes;
+        for (const kel_vect_object* b : kel_list_view<const kel_vect_object>(operators)) {
+            if (!b || !tq_spatial_is_measurable(*b)) continue;
+            const kel_bounds& box = b->bounds;
+            if (std::isnan(box.min.x) || std::isnan(box.min.y) || std::isnan(box.max.x) || std::isnan(box.max.y)) {
+                unboxed_.push_back(b);
+                continue;
+            }
+            operators_.push_back(b);
+            boxes.push_back(box);
+        }
+        index_ = kel_box_index(boxes);
         const tq_spatial_entities groups = tq_spatial_entities_of(*map);
         std::vector<double> minima(groups.count, not_found);
         std::vector<std::uint8_t> found(groups.count, 0);
@@ -109,7 +113,7 @@ bool tq_mod_mindist::compute() {
             const std::int32_t e = groups.entity[k];
             if (e < 0 || !tq_spatial_is_measurable(a)) {
                 // Nothing measured: the object's steps are counted all the same.
-                for (std::uint32_t s = 0; s < o && !stopped_; ++s) stopped_ = !step();
+                if (!stopped_) stopped_ = !advance(o);
                 continue;
             }
             double d = not_found;

@@ -3,9 +3,10 @@
 // polyline or point of an operator map. The first parent gives the target
 // map, the second the operator map.
 //
-// Each point, polygon or polyline of the target is measured against every
-// point, polygon or polyline of the operator map (modules/spatial/
-// spatial_rules.h: 0 inside a closed polygon or where outlines meet); with
+// Each point, polygon or polyline of the target gets its distance to the
+// nearest point, polygon or polyline of the operator map (modules/spatial/
+// spatial_rules.h: 0 inside a closed polygon or where outlines meet),
+// searched through a box index of the operators; with
 // "take_centroid" (off in a new module) a target polygon or polyline is
 // measured from its centroid, a point from its position as always. An
 // entity's value is the smallest distance of any of its objects, given to
@@ -23,9 +24,9 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
+#include "geometry/algorithms/box_index.h"
 #include "modules/spatial/measures/measures.h"
 
 class kel_vect_list;
@@ -47,27 +48,29 @@ public:
     // from the position, to the points, polygons and polylines of the
     // operator map the compute prepared, one step per operator object;
     // 1e30 when none was measured, or when a stop was requested. The
-    // operators are measured nearest box first, and those whose box lies
-    // farther than the smallest distance found (beyond the geometric
-    // tolerance) are passed over: the smallest distance is the one a
-    // measure of every operator gives.
+    // operators are found through a box index of the operator map
+    // (geometry/algorithms/box_index.h), nearest box first, and those
+    // whose box lies farther than the smallest distance found (beyond the
+    // geometric tolerance) are never measured: the smallest distance is
+    // the one a measure of every operator gives.
     double distance_from_object(const kel_vect_object& object);
     double distance_from_point(const kel_vector& position);
 
     bool take_centroid = false;
 
 private:
-    struct operator_box {
-        const kel_vect_object* object;
-        double min_x, min_y, max_x, max_y;
-    };
     // The operators by their box's distance from the box given, nearest
-    // first, measured until the next box is farther than the best found.
+    // first, measured until the next box is farther than the best found;
+    // those without a box (a NaN coordinate) are always measured.
     template <class Measure>
-    double nearest(double min_x, double min_y, double max_x, double max_y, Measure measure);
+    double nearest(const kel_bounds& box, Measure measure);
 
-    std::vector<operator_box> operators_;
-    std::vector<std::pair<double, std::uint32_t>> order_;
+    // The measurable operators with a box, numbered as the index numbers
+    // their boxes, and those without one.
+    std::vector<const kel_vect_object*> operators_;
+    std::vector<const kel_vect_object*> unboxed_;
+    kel_box_index index_;
+    kel_box_index::nearest_queue queue_;
     std::uint32_t operator_count_ = 0;  // every operator object, for the steps
     double scale_ = 1.0;
     bool stopped_ = false;

@@ -51,9 +51,7 @@ bool groupsurf_read_input(tq_mod_gen* parent, groupsurf_input& in) {
 tq_mod_groupsurf::tq_mod_groupsurf(dg_mod_group* group) : tq_mod_melting(group) {
     set_codes(dg_family::processing, dg_module_type::surface_grouping);
     map_owned = true;
-    // The sheet shows the melted entities' labels as its key column.
-    sort_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_groupsurf_key"))) valid = false;
 }
 

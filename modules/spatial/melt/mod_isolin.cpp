@@ -85,9 +85,7 @@ void tq_isolin_melt_cells(const kel_vect_list& grid, const tq_classes_view& clas
 tq_mod_isolin::tq_mod_isolin(dg_mod_group* group) : tq_mod_melting(group) {
     set_codes(dg_family::processing, dg_module_type::isolines);
     map_owned = values_owned = classes_owned = unavailable_owned = true;
-    // The sheet shows the zones' labels as its key column.
-    sort_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_isolin_key"))) valid = false;
 }
 

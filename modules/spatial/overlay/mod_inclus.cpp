@@ -13,9 +13,7 @@
 tq_mod_inclus::tq_mod_inclus(dg_mod_group* group) : tq_mod_two_maps(group) {
     set_codes(dg_family::processing, dg_module_type::inclusion);
     map_owned = true;
-    // The sheet shows the kept entities' labels as its key column.
-    sort_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_inclus_key"))) valid = false;
 }
 

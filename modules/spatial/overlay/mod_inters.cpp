@@ -44,8 +44,7 @@ bool tq_overlay_meets(const kel_vect_object& p, const kel_vect_object& q, double
 tq_mod_inters::tq_mod_inters(dg_mod_group* group) : tq_mod_two_maps(group) {
     set_codes(dg_family::processing, dg_module_type::intersection);
     map_owned = true;
-    sort_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_inters_key"))) valid = false;
 }
 

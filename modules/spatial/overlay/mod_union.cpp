@@ -30,8 +30,7 @@ bool same_columns(const kel_vect_list& map, const kel_vect_list& reference) {
 tq_mod_union::tq_mod_union(dg_mod_group* group) : tq_mod_gen(group) {
     set_codes(dg_family::processing, dg_module_type::zone_union);
     map_owned = true;
-    sort_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_union_key"))) valid = false;
 }
 

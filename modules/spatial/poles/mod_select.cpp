@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/containers/list_view.h"
 #include "base/text/messages.h"
@@ -29,10 +32,7 @@ kel_vpoint* new_point(const kel_vector& at, const kel_string* id, const kel_stri
 tq_mod_select::tq_mod_select(dg_mod_group* group) : tq_mod_gen(group) {
     set_codes(dg_family::processing, dg_module_type::pole_selection);
     map_owned = true;
-    // The sheet shows the poles' labels as its key column.
-    sort_type = dg_code(dg_data_type::text);
-    value_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_select_key"))) valid = false;
 }
 
@@ -68,18 +68,15 @@ bool tq_mod_select::compute() {
             output_map = tq_spatial_new_map(*map);
             if (!output_map) throw std::bad_alloc();
             if (!poles_.empty()) {
-                for (kel_vect_object* object : kel_list_view<kel_vect_object>(map)) {
-                    const std::string key = object ? tq_spatial_id_key(*object) : std::string();
-                    if (key.empty() || !poles_.contains(key)) continue;
-                    kel_vect_object* pole = nullptr;
-                    if (output_centroid_) {
-                        const kel_gname* name = object->get_name();
-                        pole = new_point(object->get_centroid(), tq_spatial_id(*object), name ? name->text : nullptr);
-                    } else {
-                        pole = object->clone();
+                if (output_centroid_)
+                    append_centroid_poles(*map);
+                else
+                    for (kel_vect_object* object : kel_list_view<kel_vect_object>(map)) {
+                        const std::string key = object ? tq_spatial_id_key(*object) : std::string();
+                        if (key.empty() || !poles_.contains(key)) continue;
+                        kel_vect_object* pole = object->clone();
+                        if (!pole || !output_map->append_or_discard(pole)) throw std::bad_alloc();
                     }
-                    if (!pole || !output_map->append_or_discard(pole)) throw std::bad_alloc();
-                }
             }
         } else {
             output_map = kel_create<kel_vect_list>();
@@ -108,6 +105,40 @@ bool tq_mod_select::compute() {
     build_entities_from_map();
     progress = 100;
     return true;
+}
+
+void tq_mod_select::append_centroid_poles(const kel_vect_list& map) {
+    // The main part of each chosen entity, in the order of its first part:
+    // the largest surface, else the longest line, else the first object.
+    struct main_part {
+        kel_vect_object* object = nullptr;
+        double surface = 0;
+        double length = 0;
+    };
+    std::vector<main_part> parts;
+    std::unordered_map<std::string, std::size_t> entity_at;
+    for (kel_vect_object* object : kel_list_view<kel_vect_object>(&map)) {
+        std::string key = object ? tq_spatial_id_key(*object) : std::string();
+        if (key.empty() || !poles_.contains(key)) continue;
+        const double surface = object->get_surface();
+        const double length = object->get_length();
+        const auto [found, added] = entity_at.try_emplace(std::move(key), parts.size());
+        if (added) {
+            parts.push_back({object, surface, length});
+            continue;
+        }
+        main_part& kept = parts[found->second];
+        if (surface > kept.surface || (surface == kept.surface && length > kept.length))
+            kept = {object, surface, length};
+    }
+    for (const main_part& part : parts) {
+        // The identifier and name are those of the entity (its head object).
+        const kel_vect_object* head = part.object->get_entity() ? part.object->get_entity() : part.object;
+        const kel_gname* name = head->get_name();
+        kel_vpoint* pole =
+            new_point(part.object->get_centroid(), tq_spatial_id(*part.object), name ? name->text : nullptr);
+        if (!pole || !output_map->append_or_discard(pole)) throw std::bad_alloc();
+    }
 }
 
 kel_data_tree* tq_mod_select::save_parameters() {

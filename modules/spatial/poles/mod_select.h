@@ -4,9 +4,13 @@
 //
 // With a vector-map parent, the poles are the parent's objects whose
 // identifier is one of the chosen ids ("poles"), in the parent's map
-// order: copies of them, or, with "output_centroid", one new point per
-// object at its centroid carrying its identifier and name (no style). An
-// entity of several objects gives several poles of one identifier. The new
+// order: copies of them (an entity of several objects gives several poles
+// of one identifier), or, with "output_centroid", one new point per entity
+// carrying its identifier and name (no style), in the order of the
+// entities' first objects, at the centroid of the entity's main part: its
+// largest surface (the mainland of a country with islands), or its longest
+// line when it has no surface, or its first object. So a centroid pole map
+// has one object per entity, as the trade area asks. The new
 // map is built from the parent's (projection key and side tables, see
 // modules/spatial/spatial_rules.h). Objects without identifier are never
 // poles. Without parent, the poles are copies of the user's points
@@ -32,6 +36,8 @@
 
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
+
+class kel_vect_list;
 
 // One point the user placed or typed.
 struct tq_user_point {
@@ -78,6 +84,9 @@ public:
     const std::vector<tq_pole_candidate>& parent_entities() const { return parent_entities_; }
 
 private:
+    // One point per chosen entity of the map, at its main part's centroid.
+    void append_centroid_poles(const kel_vect_list& map);
+
     std::unordered_set<std::string> poles_;
     bool output_centroid_ = false;
     std::vector<tq_user_point> points_;

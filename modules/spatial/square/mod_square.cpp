@@ -58,9 +58,9 @@ tq_mod_square::tq_mod_square(dg_mod_group* group) : tq_mod_gen(group) {
     map_owned = true;
     values_owned = true;
     unavailable_owned = true;
-    value_type = dg_code(dg_data_type::numeric);
-    sort_type = dg_code(dg_data_type::text);
-    bind_displayer(nullptr, true);
+    // The key column's labels are texts ("id- ( = value )"), the values
+    // the column beside them.
+    show_entities_in_sheet();
     label_.reset(kel_create<kel_string>());
     if (!label_ || !set_name(kel_message_text("mod_square_key"))) valid = false;
 }

@@ -35,9 +35,10 @@
 // Output: the grid map (the input map's projection and first side table),
 // one entity per cell, one value per cell, no unavailable value; the
 // module is the key holder of its data sheet, a row labelled
-// "id- ( = value )". Automatic size (the larger side of the map / 20) and
-// automatic origin (the map's centre) are written back into the
-// parameters at every run, with the map's bounds.
+// "id- ( = value )" (a text), the value also in the column beside it.
+// Automatic size (the larger side of the map / 20) and automatic origin
+// (the map's centre) are written back into the parameters at every run,
+// with the map's bounds.
 //
 // Failures leave no output: "err_mod_input_not_set", "err_bad_envelope",
 // "err_square_empty" (nothing kept, or stopped), "err_small_size" (more

@@ -99,7 +99,9 @@ private:
 tq_mod_tradearea::tq_mod_tradearea(dg_mod_group* group) : tq_mod_gen(group) {
     set_codes(dg_family::processing, dg_module_type::trade_areas);
     map_owned = values_owned = classes_owned = texts_owned = unavailable_owned = true;
-    value_type = dg_code(dg_data_type::numeric);
+    // The module's map (the poles' copy or the grouped areas) has a sheet
+    // of its own, its values beside the labels.
+    show_entities_in_sheet();
     if (!set_name(kel_message_text("mod_trade_key"))) valid = false;
 }
 
@@ -109,7 +111,6 @@ void tq_mod_tradearea::declare_ports() {
     tq_mod_gen::declare_ports();
     const dg_data_type kind = data_type_of(output_);
     set_output_type(kind);
-    value_type = dg_code(kind);
     set_port_counts(dg_data_type::numeric, 2, 0);
     set_input_totals(2, 2);
 }
@@ -120,7 +121,6 @@ bool tq_mod_tradearea::set_output_type(std::int32_t output_code) {
         output_code >= 0 && output_code <= 3 ? static_cast<tq_trade_output>(output_code) : tq_trade_output::pole_totals;
     const dg_data_type kind = data_type_of(output_);
     set_output_type(kind);
-    value_type = dg_code(kind);
     return true;
 }
 
@@ -597,19 +597,6 @@ bool tq_mod_tradearea::compute() {
     }
     progress = 100;
     return true;
-}
-
-const void* tq_mod_tradearea::get_value(std::uint32_t row) {
-    switch (output_) {
-        case tq_trade_output::pole_totals:
-        case tq_trade_output::grouped_values:
-            return sheet_value(row);
-        case tq_trade_output::grouped_classes:
-            return sheet_class(row);
-        case tq_trade_output::grouped_areas:
-            break;
-    }
-    return tq_mod_gen::get_value(row);
 }
 
 std::int16_t tq_mod_tradearea::get_class_count() {

@@ -39,6 +39,8 @@
 // panel and for checks.
 //
 // The output type changes only while the module feeds no other module.
+// The module's map is its own: it is the key holder of its sheet, each
+// row labelled by its pole or group, the output's values beside them.
 //
 // Failures: a missing parent, map, entity list, values or flags
 // "err_mod_input_not_set"; a pole map in which two objects share an
@@ -75,7 +77,8 @@ public:
     void declare_ports() override;
     bool compute() override;
     void clear_results() override;
-    const void* get_value(std::uint32_t row) override;
+    // The class names of the grouped areas with classes (class n, the
+    // n-th group's name); none for the other outputs.
     std::int16_t get_class_count() override;
     [[nodiscard]] kel_string* get_class_label(std::int16_t class_index) override;
     kel_data_tree* save_parameters() override;

@@ -12,13 +12,6 @@
 #include "geometry/objects/vect_list.h"
 #include "modules/statistics/factor/factor_eigen.h"
 
-namespace {
-
-// Power iteration: the change of the unit vector that ends a pair.
-constexpr double acp_eigen_tolerance = 1e-16;
-
-}  // namespace
-
 tq_mod_acp::tq_mod_acp(dg_mod_group* group)
     : tq_mod_factor(group, dg_module_type::principal_components, "mod_acp_key") {}
 
@@ -152,10 +145,13 @@ bool tq_mod_acp::fill_table(const std::vector<const double*>& columns, const std
     return true;
 }
 
-bool tq_mod_acp::analyse(const kel_matrix& table) {
+bool tq_mod_acp::analyse(kel_matrix& table) {
     if (!standardize(table)) return false;
-    kel_owned<kel_matrix> correlation;
-    if (!standardized_->correlation_matrix(correlation) || !correlation) return false;
+    // Z is centred and reduced, so its correlation matrix is ZᵀZ / n, with
+    // 1 on the diagonal: one blocked product, no copy of Z.
+    kel_owned<kel_matrix> correlation = standardized_->cross_product();
+    if (!correlation || !correlation->divide_by(n_)) return false;
+    for (std::uint32_t k = 0; k < p_; ++k) correlation->set(k, k, 1.0);
     if (!compute_eigen(*correlation)) return false;
     correlation.reset();
     total_inertia_ = 0;
@@ -167,9 +163,13 @@ bool tq_mod_acp::analyse(const kel_matrix& table) {
     return true;
 }
 
-bool tq_mod_acp::standardize(const kel_matrix& table) {
+bool tq_mod_acp::standardize(kel_matrix& table) {
     kel_owned<kel_matrix> centred = table.make_centred();
     if (!centred) return false;
+    // The raw table is done with: its storage goes back before the next
+    // matrices take theirs (fresh memory is much of what a first run
+    // waits for).
+    (void)table.set_row_count(0);
     kel_owned<kel_matrix> reduced;
     if (!centred->make_reduced(reduced)) {
         if (reduced) add_error("err_std_mat_nul");
@@ -184,7 +184,7 @@ bool tq_mod_acp::standardize(const kel_matrix& table) {
 
 bool tq_mod_acp::compute_eigen(const kel_matrix& correlation) {
     tq_factor_eigen pairs;
-    const bool decomposed = tq_factor_decompose(correlation, acp_eigen_tolerance, pairs);
+    const bool decomposed = tq_factor_decompose(correlation, pairs);
     trace_ = pairs.trace;
     if (!decomposed) return false;
     eigenvalues_ = std::move(pairs.values);
@@ -209,21 +209,36 @@ bool tq_mod_acp::compute_axis_percentages() {
     return true;
 }
 
+// The eigenvectors of the result columns' axes, one per column (p x columns).
+kel_owned<kel_matrix> tq_mod_acp::column_vectors() const {
+    const std::uint32_t columns = result_columns();
+    kel_owned<kel_matrix> v = tq_factor_zero_matrix(p_, columns);
+    if (!v) return v;
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        const std::vector<double>& vector = eigenvectors_[axis_of_column(c) - 1];
+        for (std::uint32_t j = 0; j < p_; ++j) v->set(j, c, vector[j]);
+    }
+    return v;
+}
+
 bool tq_mod_acp::compute_entity_results() {
     const kel_matrix& z = *standardized_;
     const std::uint32_t columns = result_columns();
-    entity_coordinates_ = tq_factor_zero_matrix(n_, columns);
+    // F = Z V, by the blocked product.
+    kel_owned<kel_matrix> vectors = column_vectors();
+    entity_coordinates_ = vectors ? z.multiply(*vectors) : nullptr;
     entity_contributions_ = tq_factor_zero_matrix(n_, columns);
     entity_qualities_ = tq_factor_zero_matrix(n_, columns);
     if (!entity_coordinates_ || !entity_contributions_ || !entity_qualities_) return false;
     entity_inertia_.assign(n_, 0);
     entity_weights_.assign(n_, 1000.0 / n_);
+    const std::span<const double> values = z.values();
     for (std::uint32_t i = 0; i < n_; ++i) {
-        double smallest = z.get(i, 0);
+        const std::span<const double> row = values.subspan(std::size_t(i) * p_, p_);
+        double smallest = row[0];
         double largest = smallest;
         long double squares = 0;
-        for (std::uint32_t j = 0; j < p_; ++j) {
-            const double value = z.get(i, j);
+        for (const double value : row) {
             smallest = std::min(smallest, value);
             largest = std::max(largest, value);
             squares += static_cast<long double>(value) * value;
@@ -232,13 +247,8 @@ bool tq_mod_acp::compute_entity_results() {
         // The cut-off scales with the squared sum of the two extremes.
         const bool represented = d > 1e-10 * (smallest + largest) * (smallest + largest);
         for (std::uint32_t c = 0; c < columns; ++c) {
-            const std::uint32_t axis = axis_of_column(c);
-            const std::vector<double>& v = eigenvectors_[axis - 1];
-            long double f = 0;
-            for (std::uint32_t j = 0; j < p_; ++j) f += static_cast<long double>(z.get(i, j)) * v[j];
-            const double coordinate = static_cast<double>(f);
-            entity_coordinates_->set(i, c, coordinate);
-            const double lambda = eigenvalues_[axis - 1];
+            const double coordinate = entity_coordinates_->get(i, c);
+            const double lambda = eigenvalues_[axis_of_column(c) - 1];
             if (!negligible(lambda)) entity_contributions_->set(i, c, coordinate * coordinate / (lambda * n_));
             if (represented) entity_qualities_->set(i, c, coordinate * coordinate / d);
         }
@@ -249,24 +259,27 @@ bool tq_mod_acp::compute_entity_results() {
 
 bool tq_mod_acp::compute_data_results() {
     const kel_matrix& z = *standardized_;
-    const kel_matrix& f = *entity_coordinates_;
     const std::uint32_t columns = result_columns();
+    // Zᵀ F, by the blocked product.
+    kel_owned<kel_matrix> products = z.transposed_product(*entity_coordinates_);
     data_coordinates_ = tq_factor_zero_matrix(p_, columns);
     data_contributions_ = tq_factor_zero_matrix(p_, columns);
     data_qualities_ = tq_factor_zero_matrix(p_, columns);
-    if (!data_coordinates_ || !data_contributions_ || !data_qualities_) return false;
+    if (!products || !data_coordinates_ || !data_contributions_ || !data_qualities_) return false;
+    std::vector<long double> squares(p_, 0.0L);
+    const std::span<const double> values = z.values();
+    for (std::uint32_t i = 0; i < n_; ++i) {
+        const double* row = values.data() + std::size_t(i) * p_;
+        for (std::uint32_t j = 0; j < p_; ++j) squares[j] += static_cast<long double>(row[j]) * row[j];
+    }
     data_inertia_.assign(p_, 0);
     data_weights_.assign(p_, 1000.0 / n_);
     for (std::uint32_t j = 0; j < p_; ++j) {
-        long double squares = 0;
-        for (std::uint32_t i = 0; i < n_; ++i) squares += static_cast<long double>(z.get(i, j)) * z.get(i, j);
-        data_inertia_[j] = static_cast<double>(squares) * 1000 / (total_inertia_ * n_);
+        data_inertia_[j] = static_cast<double>(squares[j]) * 1000 / (total_inertia_ * n_);
         for (std::uint32_t c = 0; c < columns; ++c) {
             const double lambda = eigenvalues_[axis_of_column(c) - 1];
             if (negligible(lambda)) continue;
-            long double sum = 0;
-            for (std::uint32_t i = 0; i < n_; ++i) sum += static_cast<long double>(z.get(i, j)) * f.get(i, c);
-            const double g = static_cast<double>(sum) / (std::sqrt(lambda) * n_);
+            const double g = products->get(j, c) / (std::sqrt(lambda) * n_);
             data_coordinates_->set(j, c, g);
             data_contributions_->set(j, c, g * g / lambda);
             data_qualities_->set(j, c, g * g);

@@ -13,12 +13,14 @@
 // parent's values, counts as missing.
 //
 // Analysis. Z is the table centred and divided by each column's population
-// deviation ("err_std_mat_nul" for a constant column); R = ZᵀZ / n is
-// diagonalised by power iteration with deflation (tolerance 1e-16, start
-// vector 0, 1, ..., p - 1); when a pair ran out of steps the vectors are
-// found again by elimination from the eigenvalues, the first of each run
-// of nearly equal ones. A decomposition that does not give p vectors fails
-// without message. A total inertia nearly 0 fails with "err_nul_inertia".
+// deviation ("err_std_mat_nul" for a column constant against its own
+// magnitude, so that the columns' units never matter); R = ZᵀZ / n (1 on
+// the diagonal) is
+// decomposed by a direct symmetric solver (factor_eigen.h): the axes by
+// decreasing eigenvalue, each vector on the side of 0, 1, ..., p - 1. A
+// decomposition that does not give p pairs fails without message. A total
+// inertia nearly 0 fails with "err_nul_inertia". The coordinates F = Z V
+// and the products Zᵀ F are blocked matrix products.
 // In two-axes mode the axes must lie in 1 ... p, else "incorrect_axis_values"
 // (the panel refuses them too, but a document may hold any number).
 //
@@ -87,12 +89,14 @@ private:
     bool gather_inputs(std::vector<const double*>& columns, std::vector<std::uint32_t>& lengths);
     bool fill_table(const std::vector<const double*>& columns, const std::vector<std::uint32_t>& lengths,
                     kel_matrix& table);
-    bool analyse(const kel_matrix& table);
-    bool standardize(const kel_matrix& table);
+    bool analyse(kel_matrix& table);
+    // Leaves the table empty.
+    bool standardize(kel_matrix& table);
     bool compute_eigen(const kel_matrix& correlation);
     bool compute_axis_percentages();
     bool compute_entity_results();
     bool compute_data_results();
+    kel_owned<kel_matrix> column_vectors() const;
     void compute_cumulations();
     bool write_values();
     // The entity's flag is clear (and its position inside the map).

@@ -13,19 +13,22 @@
 
 namespace {
 
-// Power iteration: the change of the unit vector that ends a pair.
-constexpr double afc_eigen_tolerance = 1e-7;
-
-// Each cell's square over the sum of its row's squares, 0 for a row of
-// zeros.
+// Each cell's square over the sum of its row's squares; 0 for a row whose
+// coordinates are all 0, or are rounding left of 0 (its sum of squares
+// within 1e-20 of the largest row's, coordinates within 1e-10), whose
+// shares would mean nothing.
 void squared_cosines(const kel_matrix& coordinates, kel_matrix& out) {
+    const std::uint32_t columns = coordinates.column_count();
+    std::vector<double> sums(coordinates.row_count(), 0);
+    double largest = 0;
     for (std::uint32_t r = 0; r < coordinates.row_count(); ++r) {
-        double sum = 0;
-        for (std::uint32_t c = 0; c < coordinates.column_count(); ++c)
-            sum += coordinates.get(r, c) * coordinates.get(r, c);
-        if (sum <= 0) continue;
-        for (std::uint32_t c = 0; c < coordinates.column_count(); ++c)
-            out.set(r, c, coordinates.get(r, c) * coordinates.get(r, c) / sum);
+        for (std::uint32_t c = 0; c < columns; ++c) sums[r] += coordinates.get(r, c) * coordinates.get(r, c);
+        largest = std::max(largest, sums[r]);
+    }
+    for (std::uint32_t r = 0; r < coordinates.row_count(); ++r) {
+        if (sums[r] <= 1e-20 * largest || !(sums[r] > 0)) continue;
+        for (std::uint32_t c = 0; c < columns; ++c)
+            out.set(r, c, coordinates.get(r, c) * coordinates.get(r, c) / sums[r]);
     }
 }
 
@@ -204,14 +207,18 @@ bool tq_mod_afc::analyse() {
     for (std::uint32_t k = 1; k < k_; ++k) total_inertia_ += eigenvalues_[k];
     compute_axis_percentages();
     compute_cumulations();
-    compute_row_vectors();
-    return compute_entity_coordinates() && compute_data_coordinates() && compute_entity_contributions() &&
-           compute_data_contributions() && compute_entity_qualities() && compute_data_qualities();
+    return compute_row_vectors() && compute_entity_coordinates() && compute_data_coordinates() &&
+           compute_entity_contributions() && compute_data_contributions() && compute_entity_qualities() &&
+           compute_data_qualities();
 }
 
 bool tq_mod_afc::compute_eigen(const kel_matrix& p) {
+    // The trivial axis: S √c = √r and Sᵀ √r = √c, so √c (of length 1) is
+    // an eigenvector of P of eigenvalue 1, the largest.
+    std::vector<double> trivial(m_);
+    for (std::uint32_t j = 0; j < m_; ++j) trivial[j] = std::sqrt(column_masses_[j]);
     tq_factor_eigen pairs;
-    const bool decomposed = tq_factor_decompose(p, afc_eigen_tolerance, pairs);
+    const bool decomposed = tq_factor_decompose_beside(p, trivial, pairs);
     trace_ = pairs.trace;
     if (!decomposed) return false;
     eigenvalues_ = std::move(pairs.values);
@@ -249,21 +256,24 @@ void tq_mod_afc::compute_cumulations() {
         cumulated_percentages_[k] = running += axis_percentages_[k];
 }
 
-void tq_mod_afc::compute_row_vectors() {
-    const kel_matrix& s = *table_;
+bool tq_mod_afc::compute_row_vectors() {
+    // S V over the K first vectors, by the blocked product, then each
+    // column over √λ.
+    kel_owned<kel_matrix> vectors = tq_factor_zero_matrix(m_, k_);
+    if (!vectors) return false;
+    for (std::uint32_t k = 0; k < k_; ++k)
+        for (std::uint32_t j = 0; j < m_; ++j) vectors->set(j, k, eigenvectors_[k][j]);
+    kel_owned<kel_matrix> images = table_->multiply(*vectors);
+    if (!images) return false;
     row_vectors_.assign(k_, std::vector<double>(n_, 0));
     for (std::uint32_t k = 0; k < k_; ++k) {
         const double lambda = eigenvalues_[k];
         if (!(lambda > 0)) continue;  // a negligible axis
-        const std::vector<double>& v = eigenvectors_[k];
         const double root = std::sqrt(lambda);
         std::vector<double>& u = row_vectors_[k];
-        for (std::uint32_t i = 0; i < n_; ++i) {
-            long double sum = 0;
-            for (std::uint32_t j = 0; j < m_; ++j) sum += static_cast<long double>(s.get(i, j)) * v[j];
-            u[i] = static_cast<double>(sum) / root;
-        }
+        for (std::uint32_t i = 0; i < n_; ++i) u[i] = images->get(i, k) / root;
     }
+    return true;
 }
 
 bool tq_mod_afc::compute_entity_coordinates() {

@@ -16,12 +16,16 @@
 // Analysis. With N the count of ones, the masses r_i = row sum / N and
 // c_j = column sum / N, the table becomes S, s(i, j) = (x(i, j) / N) /
 // √(c_j r_i) (a modality no individual takes stays a zero column), and
-// P = SᵀS is diagonalised (factor_eigen.h, tolerance 1e-7). Eigenvalue 0
-// is the trivial one (1); K = min(n, M), and the axes 1 ... K - 1 are the
-// eigenvalues after it. An axis whose eigenvalue lies within 1e-10 of P's
+// P = SᵀS is decomposed by a direct symmetric solver (factor_eigen.h):
+// eigenvalue 0 is the trivial one (1, its vector √c), the others, in the
+// space orthogonal to it, follow by decreasing value, so that a table in
+// groups that share no class (a second eigenvalue of 1) keeps its trivial
+// axis apart; K = min(n, M), and the axes 1 ... K - 1 are the eigenvalues
+// after the trivial one, every result indexed by axis in that order. An axis whose eigenvalue lies within 1e-10 of P's
 // trace of 0 is negligible: its eigenvalue, percentage, row vector,
 // coordinates, contributions and qualities are all 0. A row or column
-// whose coordinates are all 0 has qualities 0. An empty total inertia
+// whose coordinates are all 0 (or within 1e-10 of the largest row's,
+// rounding left of 0) has qualities 0. An empty total inertia
 // gives percentages of 0. No result holds a NaN.
 //
 // Axes. In two-axes mode the chosen axes are first brought into 1 ... K - 1
@@ -98,7 +102,7 @@ private:
     void clamp_axes();
     void compute_axis_percentages();
     void compute_cumulations();
-    void compute_row_vectors();
+    bool compute_row_vectors();
     bool compute_entity_coordinates();
     bool compute_data_coordinates();
     bool compute_entity_contributions();

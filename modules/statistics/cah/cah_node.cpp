@@ -5,15 +5,9 @@
 #include <new>
 
 #include "base/system/memory.h"
+#include "modules/statistics/cah/cah_build.h"
 
 namespace {
-
-// The value no pair reaches: the search starts there and keeps a pair only
-// below it.
-constexpr double no_pair = 1e30;
-// The single linkage's start and the complete linkage's.
-constexpr double smallest_start = 1e30;
-constexpr double largest_start = -1e30;
 
 double squared_distance(std::span<const double> a, std::span<const double> b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -23,6 +17,24 @@ double squared_distance(std::span<const double> a, std::span<const double> b) {
         sum += d * d;
     }
     return sum;
+}
+
+// Per node (list position - 1), the sums over its leaves of each column
+// of the matrix: the leaves' rows, then each merged node's sons' sums
+// added (its sons come before it).
+std::vector<double> leaf_sums(const kel_cah_tree& tree, std::span<const double> matrix) {
+    const std::uint32_t n = tree.individuals();
+    const std::uint32_t p = tree.variables();
+    std::vector<double> sums(std::size_t(tree.size()) * p, 0.0);
+    std::copy(matrix.begin(), matrix.begin() + std::ptrdiff_t(std::size_t(n) * p), sums.begin());
+    for (std::uint32_t at = n + 1; at <= tree.size(); ++at) {
+        const kel_cah_node& node = tree.at(at);
+        double* out = sums.data() + std::size_t(at - 1) * p;
+        const double* a = sums.data() + std::size_t(node.first_son - 1) * p;
+        const double* b = sums.data() + std::size_t(node.second_son - 1) * p;
+        for (std::uint32_t i = 0; i < p; ++i) out[i] = a[i] + b[i];
+    }
+    return sums;
 }
 
 }  // namespace
@@ -46,130 +58,10 @@ tq_cah_criterion tq_cah_criterion_of(std::int32_t code) {
 
 kel_cah_node::kel_cah_node(kel_cah_tree& tree) : tree_(tree) {}
 
-bool kel_cah_node::set_leaf(std::span<const double> values, std::uint32_t leaf_row) {
-    const std::uint32_t n = tree_.individuals();
-    if (leaf_row >= n) return false;
-    try {
-        vector.assign(values.begin(), values.end());
-        elements.assign(1, tree_.size() + 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    row = leaf_row;
-    weight = 1.0 / n;
-    centre_deviation = tree_.cache(leaf_row, leaf_row);
-    contribution = centre_deviation / (n * tree_.total_inertia());
-    return tree_.append(this);
-}
-
-bool kel_cah_node::leaf_distance(std::uint32_t leaf_a, std::uint32_t leaf_b, double& out) const {
-    const kel_cah_node& a = tree_.at(leaf_a);
-    const kel_cah_node& b = tree_.at(leaf_b);
-    const double kept = tree_.cache(a.row, b.row);
-    if (kept != -1) {
-        out = kept;
-        return true;
-    }
-    out = std::sqrt(squared_distance(a.vector, b.vector));
-    tree_.set_cache(a.row, b.row, out);
-    return true;
-}
-
-bool kel_cah_node::nearest_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const {
-    double best = smallest_start;
-    for (const std::uint32_t i : a.elements)
-        for (const std::uint32_t j : b.elements) {
-            double d = 0;
-            if (!leaf_distance(i, j, d)) return false;
-            if (d < best) best = d;
-        }
-    out = best;
-    return true;
-}
-
-bool kel_cah_node::diameter_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const {
-    double best = largest_start;
-    for (const std::uint32_t i : a.elements)
-        for (const std::uint32_t j : b.elements) {
-            double d = 0;
-            if (!leaf_distance(i, j, d)) return false;
-            if (d > best) best = d;
-        }
-    out = best;
-    return true;
-}
-
-bool kel_cah_node::average_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const {
-    if (a.elements.empty() || b.elements.empty()) return false;
-    double sum = 0;
-    for (const std::uint32_t i : a.elements)
-        for (const std::uint32_t j : b.elements) {
-            double d = 0;
-            if (!leaf_distance(i, j, d)) return false;
-            sum += d;
-        }
-    out = sum / (double(a.elements.size()) * double(b.elements.size()));
-    return true;
-}
-
-bool kel_cah_node::centroid_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const {
-    const double kept = tree_.cache(a.row, b.row);
-    if (kept != -1) {
-        out = kept;
-        return true;
-    }
-    out = std::sqrt(squared_distance(a.vector, b.vector));
-    tree_.set_cache(a.row, b.row, out);
-    return true;
-}
-
-bool kel_cah_node::ward_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const {
-    double joined = tree_.cache(a.row, b.row);
-    if (joined == -1) {
-        std::vector<double> centroid;
-        if (!union_centroid(a, b, centroid)) return false;
-        joined = squared_distance(centroid, tree_.centre());
-        tree_.set_cache(a.row, b.row, joined);
-    }
-    const double na = double(a.elements.size());
-    const double nb = double(b.elements.size());
-    out = (na * tree_.cache(a.row, a.row) + nb * tree_.cache(b.row, b.row) - (na + nb) * joined) / tree_.individuals();
-    return true;
-}
-
-bool kel_cah_node::distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const {
-    switch (tree_.criterion()) {
-        case tq_cah_criterion::nearest_neighbour:
-            return nearest_distance(a, b, out);
-        case tq_cah_criterion::maximum_diameter:
-            return diameter_distance(a, b, out);
-        case tq_cah_criterion::average_distance:
-            return average_distance(a, b, out);
-        case tq_cah_criterion::gravity_centres:
-            return centroid_distance(a, b, out);
-        case tq_cah_criterion::ward:
-            break;
-    }
-    return ward_distance(a, b, out);
-}
-
-bool kel_cah_node::union_centroid(const kel_cah_node& a, const kel_cah_node& b, std::vector<double>& out) const {
-    const std::size_t length = std::min(a.vector.size(), b.vector.size());
-    const std::size_t count = a.elements.size() + b.elements.size();
-    if (count == 0) return false;
-    try {
-        out.assign(length, 0.0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (const kel_cah_node* side : {&a, &b})
-        for (const std::uint32_t leaf : side->elements) {
-            const std::vector<double>& values = tree_.at(leaf).vector;
-            const std::size_t m = std::min(length, values.size());
-            for (std::size_t i = 0; i < m; ++i) out[i] += values[i];
-        }
-    for (double& v : out) v /= double(count);
-    return true;
+std::span<const std::uint32_t> kel_cah_node::elements() const {
+    const std::span<const std::uint32_t> order = tree_.leaf_order();
+    if (std::size_t(first_element_) + element_count_ > order.size()) return {};
+    return order.subspan(first_element_, element_count_);
 }
 
 void kel_cah_node::set_coordinate(std::uint32_t i, double value) {
@@ -178,84 +70,64 @@ void kel_cah_node::set_coordinate(std::uint32_t i, double value) {
     coordinates[i - 1] = value;
 }
 
-bool kel_cah_node::merge_closest(std::uint32_t step) {
-    const std::uint32_t n = tree_.individuals();
-    if (step >= n || tree_.size() < n) return false;
-    std::uint32_t b_at = 0;
-    std::uint32_t a_at = 0;
-    double best = no_pair;
-    if (!tree_.closest_pair(b_at, a_at, best)) return false;
-    kel_cah_node& b = tree_.at(b_at);
-    kel_cah_node& a = tree_.at(a_at);
-    first_son = b_at;
-    second_son = a_at;
-    b.active = false;
-    a.active = false;
-    const tq_cah_criterion criterion = tree_.criterion();
-    if (criterion == tq_cah_criterion::ward) centre_deviation = tree_.cache(b.row, a.row);
-    if (criterion == tq_cah_criterion::ward || criterion == tq_cah_criterion::gravity_centres) {
-        tree_.forget_row(b.row);
-        tree_.forget_row(a.row);
-    }
-    active = true;
-    row = std::min(a.row, b.row);
-    try {
-        elements.reserve(b.elements.size() + a.elements.size());
-        elements.assign(b.elements.begin(), b.elements.end());
-        elements.insert(elements.end(), a.elements.begin(), a.elements.end());
-        if (criterion != tq_cah_criterion::gravity_centres) vector.assign(b.vector.size(), 0.0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (criterion == tq_cah_criterion::ward) {
-        tree_.set_cache(row, row, centre_deviation);
-    } else {
-        std::vector<double> centroid;
-        if (!union_centroid(b, a, centroid)) return false;
-        centre_deviation = squared_distance(centroid, tree_.centre());
-        if (criterion == tq_cah_criterion::gravity_centres) vector = std::move(centroid);
-    }
-    const double inertia = tree_.total_inertia();
-    level = best;
-    level_rate = best / inertia;
-    weight = double(elements.size()) / n;
-    contribution = double(elements.size()) * centre_deviation / (n * inertia);
-    if (!tree_.append(this)) return false;
-    return tree_.merged(b_at, a_at);
-}
-
 // ==================================================================== tree
 
 kel_cah_tree::kel_cah_tree() = default;
 kel_cah_tree::~kel_cah_tree() = default;
 
-std::uint64_t kel_cah_tree::cache_bytes(std::uint64_t n) { return n * (n + 1) / 2 * sizeof(double); }
-
 void kel_cah_tree::clear() {
     nodes_.clear();
     nodes_.shrink_to_fit();
-    std::vector<double>().swap(cache_);
     centre_.clear();
-    partner_.clear();
-    partner_value_.clear();
-    active_.clear();
+    std::vector<std::uint32_t>().swap(order_);
     n_ = 0;
     p_ = 0;
     inertia_ = 0;
 }
 
+std::uint64_t kel_cah_tree::memory_limit() const {
+    return memory_limit_ != 0 ? memory_limit_ : kel_alloc::physical_memory();
+}
+
+std::uint64_t kel_cah_tree::bytes_needed(std::uint64_t n, std::uint64_t p, tq_cah_criterion criterion) {
+    // The module's matrix, its centred and its reduced copies; each node
+    // with its coordinates (and its allocations' heads); the leaves'
+    // values, the centroid criterion's merged centroids, the leaf order;
+    // the sums of the coordinates; what the search keeps.
+    const std::uint64_t row = p * sizeof(double);
+    const std::uint64_t node = sizeof(kel_cah_node) + 64 + row;
+    const std::uint64_t centroids = criterion == tq_cah_criterion::gravity_centres ? n * row : 0;
+    return 3 * n * row + 2 * n * node + n * row + centroids + n * sizeof(std::uint32_t) + 2 * n * row +
+           kel_cah_build_bytes(n, p, criterion);
+}
+
+std::uint32_t kel_cah_tree::largest_count(std::uint32_t p, tq_cah_criterion criterion) const {
+    const std::uint64_t limit = memory_limit();
+    std::uint64_t low = 0;
+    std::uint64_t high = 0xFFFFFFFFu;
+    while (low < high) {
+        const std::uint64_t mid = low + (high - low + 1) / 2;
+        if (limit == 0 || bytes_needed(mid, p, criterion) <= limit)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return static_cast<std::uint32_t>(low);
+}
+
+std::uint64_t kel_cah_tree::build_steps() const { return kel_cah_build_steps(n_, criterion_); }
+
 tq_cah_init_status kel_cah_tree::init(std::span<const double> matrix, std::uint32_t rows, std::uint32_t columns,
                                       tq_cah_criterion criterion) {
     clear();
+    const std::uint64_t limit = memory_limit();
+    if (limit != 0 && bytes_needed(rows, columns, criterion) > limit) return tq_cah_init_status::too_large;
     n_ = rows;
     p_ = columns;
     criterion_ = criterion;
-    const std::uint64_t bytes = cache_bytes(rows);
-    const std::uint64_t memory = kel_alloc::physical_memory();
-    if (memory != 0 && bytes > memory) return tq_cah_init_status::too_large;
     try {
-        cache_.assign(std::size_t(bytes / sizeof(double)), -1.0);
         centre_.assign(columns, 0.0);
+        order_.resize(rows);
         nodes_.reserve(rows > 0 ? 2 * std::size_t(rows) - 1 : 0);
     } catch (const std::bad_alloc&) {
         clear();
@@ -266,147 +138,101 @@ tq_cah_init_status kel_cah_tree::init(std::span<const double> matrix, std::uint3
         for (std::uint32_t r = 0; r < rows; ++r) sum += matrix[std::size_t(r) * columns + c];
         centre_[c] = sum / rows;
     }
+    std::vector<double> deviations(rows, 0.0);
     double total = 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
-        const double d = squared_distance(matrix.subspan(std::size_t(r) * columns, columns), centre_);
-        set_cache(r, r, d);
-        total += d;
+        deviations[r] = squared_distance(matrix.subspan(std::size_t(r) * columns, columns), centre_);
+        total += deviations[r];
     }
     inertia_ = total / rows;
     if (inertia_ == 0) return tq_cah_init_status::null_inertia;
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        auto leaf = std::unique_ptr<kel_cah_node>(new (std::nothrow) kel_cah_node(*this));
-        if (!leaf || !leaf->set_leaf(matrix.subspan(std::size_t(r) * columns, columns), r)) {
-            clear();
-            return tq_cah_init_status::no_memory;
+    try {
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            auto leaf = std::make_unique<kel_cah_node>(*this);
+            const std::span<const double> values = matrix.subspan(std::size_t(r) * columns, columns);
+            leaf->vector.assign(values.begin(), values.end());
+            leaf->row = r;
+            leaf->first_element_ = r;
+            leaf->element_count_ = 1;
+            leaf->weight = 1.0 / rows;
+            leaf->centre_deviation = deviations[r];
+            leaf->contribution = deviations[r] / (rows * inertia_);
+            order_[r] = r + 1;
+            nodes_.push_back(std::move(leaf));
         }
-        (void)leaf.release();
+    } catch (const std::bad_alloc&) {
+        clear();
+        return tq_cah_init_status::no_memory;
     }
     return tq_cah_init_status::done;
 }
 
-bool kel_cah_tree::append(kel_cah_node* node) {
+bool kel_cah_tree::build(const std::function<bool(std::uint64_t)>& keep_going) {
+    if (size() != n_ || n_ < 2) return false;
+    std::vector<double> matrix;
     try {
-        nodes_.emplace_back(node);
+        matrix.reserve(std::size_t(n_) * p_);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
-}
-
-void kel_cah_tree::forget_row(std::uint32_t r) {
-    for (std::uint32_t j = 0; j < n_; ++j) set_cache(r, j, -1);
-}
-
-bool kel_cah_tree::find_partner(std::uint32_t b) {
-    const kel_cah_node& node = at(b);
-    std::uint32_t partner = 0;
-    double best = no_pair;
-    for (const std::uint32_t a : active_) {
-        if (a >= b) break;
-        double value = 0;
-        if (!node.distance(node, at(a), value)) return false;
-        if (value < best) {
-            best = value;
-            partner = a;
-        }
+    for (std::uint32_t leaf = 1; leaf <= n_; ++leaf) {
+        const std::vector<double>& values = at(leaf).vector;
+        if (values.size() != p_) return false;
+        matrix.insert(matrix.end(), values.begin(), values.end());
     }
-    partner_[b - 1] = partner;
-    partner_value_[b - 1] = best;
-    return true;
-}
-
-bool kel_cah_tree::scan(std::uint32_t& b_out, std::uint32_t& a_out, double& value) const {
-    double best = no_pair;
-    bool found = false;
-    for (std::uint32_t b = 2; b <= size(); ++b) {
-        const kel_cah_node& node_b = at(b);
-        if (!node_b.active) continue;
-        for (std::uint32_t a = 1; a < b; ++a) {
-            const kel_cah_node& node_a = at(a);
-            if (!node_a.active) continue;
-            double d = 0;
-            if (!node_b.distance(node_b, node_a, d)) return false;
-            if (d < best) {
-                best = d;
-                b_out = b;
-                a_out = a;
-                found = true;
-            }
-        }
-    }
-    value = best;
-    return found;
-}
-
-bool kel_cah_tree::closest_pair(std::uint32_t& b_out, std::uint32_t& a_out, double& value) {
-    if (full_scan_) return scan(b_out, a_out, value);
-    double best = no_pair;
-    bool found = false;
-    for (const std::uint32_t b : active_) {
-        if (partner_[b - 1] != 0 && partner_value_[b - 1] < best) {
-            best = partner_value_[b - 1];
-            b_out = b;
-            a_out = partner_[b - 1];
-            found = true;
-        }
-    }
-    value = best;
-    return found;
-}
-
-bool kel_cah_tree::merged(std::uint32_t b, std::uint32_t a) {
-    if (full_scan_) return true;
-    const std::uint32_t made = size();
-    std::erase_if(active_, [&](std::uint32_t x) { return x == a || x == b; });
-    try {
-        active_.push_back(made);
-        partner_.push_back(0);
-        partner_value_.push_back(no_pair);
-    } catch (const std::bad_alloc&) {
+    std::vector<kel_cah_merge> merges;
+    const tq_cah_search search = full_scan_ ? tq_cah_search::full_scan : tq_cah_search::fastest;
+    if (!kel_cah_merges(matrix, n_, p_, criterion_, search, keep_going, merges) || merges.size() != n_ - 1)
         return false;
-    }
-    if (!find_partner(made)) return false;
-    for (const std::uint32_t x : active_)
-        if (x != made && (partner_[x - 1] == a || partner_[x - 1] == b))
-            if (!find_partner(x)) return false;
-    return true;
-}
-
-bool kel_cah_tree::build(const std::function<bool(std::uint32_t)>& keep_going) {
-    if (size() != n_ || n_ == 0) return false;
-    if (!full_scan_) {
-        try {
-            active_.clear();
-            active_.reserve(n_);
-            for (std::uint32_t b = 1; b <= n_; ++b) active_.push_back(b);
-            partner_.assign(n_, 0);
-            partner_value_.assign(n_, no_pair);
-            partner_.reserve(2 * std::size_t(n_));
-            partner_value_.reserve(2 * std::size_t(n_));
-        } catch (const std::bad_alloc&) {
-            return false;
+    try {
+        for (const kel_cah_merge& merge : merges) {
+            const std::uint32_t made = size() + 1;
+            if (merge.first_son <= merge.second_son || merge.first_son >= made || merge.second_son == 0) return false;
+            kel_cah_node& first = at(merge.first_son);
+            kel_cah_node& second = at(merge.second_son);
+            if (!first.active || !second.active) return false;
+            auto node = std::make_unique<kel_cah_node>(*this);
+            node->first_son = merge.first_son;
+            node->second_son = merge.second_son;
+            node->level = merge.level;
+            node->level_rate = merge.level / inertia_;
+            node->element_count_ = first.element_count_ + second.element_count_;
+            node->weight = double(node->element_count_) / n_;
+            node->row = std::min(first.row, second.row);
+            first.active = false;
+            second.active = false;
+            nodes_.push_back(std::move(node));
         }
-        for (std::uint32_t b = 2; b <= n_; ++b) {
-            if (!keep_going(0)) return false;
-            if (!find_partner(b)) return false;
+        // The leaf order, from the root down: a node's run starts with its
+        // first son's.
+        at(size()).first_element_ = 0;
+        for (std::uint32_t position = size(); position > n_; --position) {
+            const kel_cah_node& node = at(position);
+            kel_cah_node& first = at(node.first_son);
+            first.first_element_ = node.first_element_;
+            at(node.second_son).first_element_ = node.first_element_ + first.element_count_;
         }
-    }
-    for (std::uint32_t step = 1; step < n_; ++step) {
-        if (!keep_going(step - 1)) return false;
-        auto node = std::unique_ptr<kel_cah_node>(new (std::nothrow) kel_cah_node(*this));
-        if (!node) return false;
-        const std::uint32_t before = size();
-        const bool made = node->merge_closest(step);
-        // Once appended, the node is the tree's even when the merge failed
-        // after that.
-        if (size() != before) (void)node.release();
-        if (!made) return false;
+        for (std::uint32_t leaf = 1; leaf <= n_; ++leaf) order_[at(leaf).first_element_] = leaf;
+        // The merged nodes' centres of gravity.
+        const std::vector<double> sums = leaf_sums(*this, matrix);
+        std::vector<double> centroid(p_);
+        for (std::uint32_t position = n_ + 1; position <= size(); ++position) {
+            kel_cah_node& node = at(position);
+            const double count = node.element_count_;
+            for (std::uint32_t i = 0; i < p_; ++i) centroid[i] = sums[std::size_t(position - 1) * p_ + i] / count;
+            node.centre_deviation = squared_distance(centroid, centre_);
+            node.contribution = count * node.centre_deviation / (n_ * inertia_);
+            if (criterion_ == tq_cah_criterion::gravity_centres) node.vector = centroid;
+        }
+    } catch (const std::bad_alloc&) {
+        nodes_.resize(n_);
+        return false;
     }
     return size() == 2 * n_ - 1;
 }
 
 void kel_cah_tree::compute_coordinates(std::span<const double> matrix, bool less_mean) {
+    if (matrix.size() < std::size_t(n_) * p_) return;
     std::vector<double> means(p_, 0.0);
     if (less_mean)
         for (std::uint32_t c = 0; c < p_; ++c) {
@@ -414,14 +240,13 @@ void kel_cah_tree::compute_coordinates(std::span<const double> matrix, bool less
             for (std::uint32_t r = 0; r < n_; ++r) sum += matrix[std::size_t(r) * p_ + c];
             means[c] = sum / n_;
         }
-    for (const std::unique_ptr<kel_cah_node>& node : nodes_) {
-        node->coordinates.assign(p_, 0.0);
-        if (node->elements.empty()) continue;
-        for (std::uint32_t i = 0; i < p_; ++i) {
-            double sum = 0;
-            for (const std::uint32_t leaf : node->elements) sum += matrix[std::size_t(leaf - 1) * p_ + i];
-            node->set_coordinate(i + 1, sum / double(node->elements.size()) - means[i]);
-        }
+    const std::vector<double> sums = leaf_sums(*this, matrix);
+    for (std::uint32_t position = 1; position <= size(); ++position) {
+        kel_cah_node& node = at(position);
+        node.coordinates.assign(p_, 0.0);
+        if (node.element_count_ == 0) continue;
+        for (std::uint32_t i = 0; i < p_; ++i)
+            node.coordinates[i] = sums[std::size_t(position - 1) * p_ + i] / node.element_count_ - means[i];
     }
 }
 
@@ -467,6 +292,6 @@ std::vector<std::uint32_t> kel_cah_tree::leaf_classes() const {
     std::vector<std::uint32_t> classes(n_, 0);
     for (const auto& node : nodes_)
         if (node->class_number != 0)
-            for (const std::uint32_t leaf : node->elements) classes[leaf - 1] = node->class_number;
+            for (const std::uint32_t leaf : node->elements()) classes[leaf - 1] = node->class_number;
     return classes;
 }

@@ -8,32 +8,30 @@
 // Criteria (tq_cah_criterion): nearest neighbour, maximum diameter and
 // average distance over the Euclidean distances of the leaves of both
 // nodes; the distance between the two nodes' centroids; Ward's loss of
-// between-class inertia, (n(a) D(a) + n(b) D(b) - (n(a) + n(b)) D(a u b)) / N
-// with D(x) the squared distance of x's centre of gravity to the global one.
+// between-class inertia, n(a) n(b) |c(a) - c(b)|^2 / ((n(a) + n(b)) N),
+// which is (n(a) D(a) + n(b) D(b) - (n(a) + n(b)) D(a u b)) / N with D(x)
+// the squared distance of x's centre of gravity to the global one.
 //
-// Closest pair. The pair (B, A) of active nodes, A before B in list order,
-// with the smallest value; among equal values the pair with the earliest B,
-// then the earliest A (the full scan of B from the second node on, A over
-// the nodes before it, a strictly smaller value replacing the best). The
-// tree keeps, for each active node, its closest partner among the nodes
-// before it, and after a merge computes again only the new node's partner
-// and those of the nodes whose partner was one of the merged pair: every
-// other distance is unchanged (each active node owns its own row of the
-// distance cache), so the merges, their order and their levels are those
-// of the full scan, to the last bit. The full scan stays available
-// (set_full_scan) for the comparison.
+// Closest pair: among equal values, the pair whose later node comes first
+// in the list, then whose earlier node does (what a scan of every pair
+// with a strictly smaller value replacing the best picks). How the pairs
+// are found, in about N^2 distances, is told in cah_build.h; the full scan
+// stays available (set_full_scan) for the comparison.
 //
-// Distance cache. A triangle of N (N + 1) / 2 doubles (-1: not computed
-// yet): leaf-to-leaf distances for the first three criteria, valid for the
-// whole run; for the centroid and Ward criteria the entries of each active
-// node's row, forgotten when the node is merged (the merged node takes the
-// smaller row of its sons). The diagonal holds each active node's squared
-// distance to the centre of gravity.
+// A node's leaves (elements) are one run of the tree's leaf order (the
+// root's leaves: each node's first son's, then its second son's), so the
+// tree keeps N positions for all of them.
 //
-// Failures: init refuses a cache larger than the machine's memory
-// (tq_cah_init_status::too_large) and memory running out; a build stopped
-// by its stop callback, or whose distances cannot be compared, leaves a
-// partial tree (the caller then drops it).
+// Memory: the first three criteria keep the N (N - 1) / 2 leaf distances
+// while the tree is built, the centroid criteria N x P centroids; init
+// refuses a tree larger than the memory limit (the machine's physical
+// memory unless set) before anything is allocated
+// (tq_cah_init_status::too_large; largest_count says how many individuals
+// would fit), and memory running out.
+//
+// Failures: a build stopped by its callback, or whose distances cannot be
+// compared (values that are not finite numbers), leaves the leaves only
+// (the caller then drops the tree).
 #pragma once
 
 #include <cstdint>
@@ -62,36 +60,17 @@ public:
     // An active, empty node of the tree (borrowed: the tree outlives it).
     explicit kel_cah_node(kel_cah_tree& tree);
 
-    // Makes this node the leaf of row `row` with its values, appended to
-    // the tree's list; false when the row is not below N or memory runs
-    // out.
-    [[nodiscard]] bool set_leaf(std::span<const double> values, std::uint32_t row);
-    // Makes this node the father of the two closest active nodes, appended
-    // to the list; false when step is not below N, the list holds fewer
-    // than N nodes, a distance fails or no pair is found.
-    [[nodiscard]] bool merge_closest(std::uint32_t step);
-    // The mean of the vectors of every leaf of a and b (the shorter length
-    // of a's and b's vectors).
-    [[nodiscard]] bool union_centroid(const kel_cah_node& a, const kel_cah_node& b, std::vector<double>& out) const;
+    // The leaves under the node (a leaf: itself) as list positions, the
+    // first son's then the second son's.
+    std::span<const std::uint32_t> elements() const;
+    std::uint32_t element_count() const { return element_count_; }
     // Coordinate i (1-based; 0 is ignored).
     void set_coordinate(std::uint32_t i, double value);
-
-    // ---- the five distances between two nodes; false when none can be had
-    [[nodiscard]] bool nearest_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const;
-    [[nodiscard]] bool diameter_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const;
-    [[nodiscard]] bool average_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const;
-    [[nodiscard]] bool centroid_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const;
-    [[nodiscard]] bool ward_distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const;
-    // The tree's criterion's distance.
-    [[nodiscard]] bool distance(const kel_cah_node& a, const kel_cah_node& b, double& out) const;
 
     // List positions (1-based) of the sons, 0 for a leaf: the first son
     // is the later of the two in the list, the second the earlier one.
     std::uint32_t first_son = 0;
     std::uint32_t second_son = 0;
-    // The leaves under the node (a leaf: itself) as list positions, the
-    // first son's then the second son's.
-    std::vector<std::uint32_t> elements;
     double level = 0;
     double level_rate = 0;
     double cumulative_rate = 0;  // set by the report
@@ -107,13 +86,19 @@ public:
     // The class the cut gives the node (0: none).
     std::uint32_t class_number = 0;
     bool active = true;
+    // A leaf's individual (0-based); a merged node's smaller row of its
+    // sons.
     std::uint32_t row = 0;
-    // A leaf's values; for the centroid criterion a merged node's centroid.
+    // A leaf's values; for the centroid criterion a merged node's centroid
+    // (empty otherwise).
     std::vector<double> vector;
 
 private:
-    [[nodiscard]] bool leaf_distance(std::uint32_t leaf_a, std::uint32_t leaf_b, double& out) const;
+    friend class kel_cah_tree;
     kel_cah_tree& tree_;
+    // The node's run in the tree's leaf order.
+    std::uint32_t first_element_ = 0;
+    std::uint32_t element_count_ = 0;
 };
 
 enum class tq_cah_init_status : std::uint8_t { done, too_large, no_memory, null_inertia };
@@ -125,15 +110,17 @@ public:
     kel_cah_tree(const kel_cah_tree&) = delete;
     kel_cah_tree& operator=(const kel_cah_tree&) = delete;
 
-    // The N x P matrix (row-major) to classify: the cache, the centre of
-    // gravity, the total inertia and the N leaves. null_inertia when every
-    // row lies on the centre.
+    // The N x P matrix (row-major) to classify: the centre of gravity, the
+    // total inertia and the N leaves. null_inertia when every row lies on
+    // the centre.
     tq_cah_init_status init(std::span<const double> matrix, std::uint32_t rows, std::uint32_t columns,
                             tq_cah_criterion criterion);
-    // The merges; `keep_going` is asked between steps with the merges done
-    // so far (false stops the build). True when the list then holds
-    // 2N - 1 nodes.
-    [[nodiscard]] bool build(const std::function<bool(std::uint32_t)>& keep_going);
+    // The steps build reports (fixed by init).
+    std::uint64_t build_steps() const;
+    // The merges over the leaves' values; `keep_going` is asked between
+    // steps with the steps done so far (false stops the build). True when
+    // the list then holds 2N - 1 nodes.
+    [[nodiscard]] bool build(const std::function<bool(std::uint64_t)>& keep_going);
     // Every node's coordinates: per variable the mean over its leaves of
     // the matrix, less the column mean when `less_mean`.
     void compute_coordinates(std::span<const double> matrix, bool less_mean);
@@ -142,15 +129,22 @@ public:
     std::vector<std::uint32_t> cut(std::uint32_t k);
     // The class of each leaf (index: list position - 1) after a cut.
     std::vector<std::uint32_t> leaf_classes() const;
-    // Drops the nodes, the cache and the centre.
+    // Drops the nodes and the centre (the memory limit stays).
     void clear();
 
-    // Scan every active pair at each merge instead of keeping partners.
+    // Scan every active pair at each merge instead.
     void set_full_scan(bool on) { full_scan_ = on; }
-    // The bytes the cache of n rows needs.
-    static std::uint64_t cache_bytes(std::uint64_t n);
+    // The bytes a tree may take; 0: the machine's physical memory.
+    void set_memory_limit(std::uint64_t bytes) { memory_limit_ = bytes; }
+    std::uint64_t memory_limit() const;
+    // The bytes a tree of n individuals and p variables needs, from the
+    // matrix the module builds to the finished nodes.
+    static std::uint64_t bytes_needed(std::uint64_t n, std::uint64_t p, tq_cah_criterion criterion);
+    // The most individuals of p variables the memory limit lets the
+    // criterion classify.
+    std::uint32_t largest_count(std::uint32_t p, tq_cah_criterion criterion) const;
 
-    // ---- read by the nodes, the panel and the report
+    // ---- read by the panel and the report
     std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
     // 1-based list position.
     kel_cah_node& at(std::uint32_t position) { return *nodes_[position - 1]; }
@@ -160,42 +154,17 @@ public:
     double total_inertia() const { return inertia_; }
     const std::vector<double>& centre() const { return centre_; }
     tq_cah_criterion criterion() const { return criterion_; }
-
-    // The cache entry of two rows (-1 when not computed); set both ways.
-    double cache(std::uint32_t i, std::uint32_t j) const { return cache_[index(i, j)]; }
-    void set_cache(std::uint32_t i, std::uint32_t j, double value) { cache_[index(i, j)] = value; }
-    // Forgets the row and column of r.
-    void forget_row(std::uint32_t r);
-    // Appends the node, which the tree owns from then on (the caller lets it
-    // go only on success); its position is the new size.
-    [[nodiscard]] bool append(kel_cah_node* node);
-    // The closest pair as the full scan finds it (positions B, A); false
-    // when a distance fails or none lies below 1e30.
-    [[nodiscard]] bool closest_pair(std::uint32_t& b, std::uint32_t& a, double& value);
-    // Told by a merge: the sons have gone and the new node is last.
-    [[nodiscard]] bool merged(std::uint32_t b, std::uint32_t a);
+    // The leaves of the root, first sons first.
+    std::span<const std::uint32_t> leaf_order() const { return order_; }
 
 private:
-    std::size_t index(std::uint32_t i, std::uint32_t j) const {
-        if (i < j) std::swap(i, j);
-        return std::size_t(i) * (i + 1) / 2 + j;
-    }
-    // The closest partner of active node b among the active nodes before
-    // it (0 when none).
-    [[nodiscard]] bool find_partner(std::uint32_t b);
-    [[nodiscard]] bool scan(std::uint32_t& b, std::uint32_t& a, double& value) const;
-
     std::vector<std::unique_ptr<kel_cah_node>> nodes_;
-    std::vector<double> cache_;
     std::vector<double> centre_;
+    std::vector<std::uint32_t> order_;
     std::uint32_t n_ = 0;
     std::uint32_t p_ = 0;
     double inertia_ = 0;
     tq_cah_criterion criterion_ = tq_cah_criterion::ward;
     bool full_scan_ = false;
-    // Per list position - 1: the closest earlier partner and its value.
-    std::vector<std::uint32_t> partner_;
-    std::vector<double> partner_value_;
-    // The active nodes in list order.
-    std::vector<std::uint32_t> active_;
+    std::uint64_t memory_limit_ = 0;
 };

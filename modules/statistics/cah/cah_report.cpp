@@ -68,8 +68,8 @@ std::vector<std::string> tq_cah_report_lines(tq_mod_cah& module, const tq_cah_re
             out << node.first_son << tab << node.second_son;
         else
             out << no_son << tab << no_son;
-        out << tab << node.elements.size() << tab;
-        for (const std::uint32_t leaf : node.elements)
+        out << tab << node.element_count() << tab;
+        for (const std::uint32_t leaf : node.elements())
             if (leaf >= 1 && leaf <= labels.identifiers.size() && !labels.identifiers[leaf - 1].empty())
                 out << labels.identifiers[leaf - 1] << two_spaces;
         out << eol;

@@ -13,6 +13,7 @@
 #include "engine/module/results_view.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
+#include "modules/statistics/cah/cah_build.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ constexpr std::int32_t highest_class_start = -100000;
 std::string id_of(const kel_vect_object* object) {
     const kel_gid* id = object ? object->get_id() : nullptr;
     return id && id->text ? id->text->to_utf8() : std::string();
+}
+
+// "err_cah_bad_data" naming the one entity (at the map position) that has
+// a value in every input.
+void add_one_individual_error(kel_error& record, kel_list* entities, std::uint32_t position) {
+    kel_string label;
+    for (const tq_entity entity : tq_entities_view(entities))
+        if (entity.position.number() == position) {
+            tq_append_entity_label(&label, entity.head);
+            break;
+        }
+    record.add_error("err_cah_bad_data", &label);
 }
 
 }  // namespace
@@ -211,13 +224,13 @@ bool tq_mod_cah::fill_from_columns(const std::vector<const double*>& columns, co
     for (const tq_entity entity : tq_entities_view(output_entities))
         if (is_individual(entity)) individuals_.push_back(entity.position.number());
     const auto count = static_cast<std::uint32_t>(individuals_.size());
-    progress_total_ = double(p) + 2.0 * count + 1;
+    progress_total_ = double(p) + double(kel_cah_build_steps(count, criterion_)) + 1;
     if (count == 0) {
         add_error("err_all_unavail");
         return false;
     }
     if (count == 1) {
-        add_error("err_cah_bad_data");
+        add_one_individual_error(*this, output_entities, individuals_.front());
         return false;
     }
     n = count;
@@ -238,9 +251,13 @@ bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& m
     for (const tq_entity entity : tq_entities_view(output_entities))
         if (is_individual(entity)) individuals_.push_back(entity.position.number());
     const auto count = static_cast<std::uint32_t>(individuals_.size());
-    progress_total_ = 1.0 + 2.0 * count + 1;
-    if (count < 2) {
-        add_error(count == 0 ? "err_all_unavail" : "err_cah_bad_data");
+    progress_total_ = 1.0 + double(kel_cah_build_steps(count, criterion_)) + 1;
+    if (count == 0) {
+        add_error("err_all_unavail");
+        return false;
+    }
+    if (count == 1) {
+        add_one_individual_error(*this, output_entities, individuals_.front());
         return false;
     }
     if (rows.row_count() < count || rows.row_length() == 0) {
@@ -267,7 +284,19 @@ bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& m
     return true;
 }
 
+void tq_mod_cah::refuse_size(std::uint32_t n, std::uint32_t p) {
+    add_error("err_cah_too_large", n, tree_.largest_count(p, criterion_));
+    if (criterion_ != tq_cah_criterion::gravity_centres && criterion_ != tq_cah_criterion::ward)
+        add_error("err_cah_distance_table");
+}
+
 bool tq_mod_cah::classify(std::vector<double>& matrix, std::uint32_t n, std::uint32_t p) {
+    // Refused before any work when the tree would not fit.
+    const std::uint64_t limit = tree_.memory_limit();
+    if (limit != 0 && kel_cah_tree::bytes_needed(n, p, criterion_) > limit) {
+        refuse_size(n, p);
+        return false;
+    }
     if (centre_) {
         kel_matrix table(n, p);
         if (table.row_count() != n || table.column_count() != p) return false;
@@ -288,7 +317,7 @@ bool tq_mod_cah::classify(std::vector<double>& matrix, std::uint32_t n, std::uin
         case tq_cah_init_status::done:
             break;
         case tq_cah_init_status::too_large:
-            add_error("err_cah_too_large", n);
+            refuse_size(n, p);
             return false;
         case tq_cah_init_status::null_inertia:
             add_error("err_nul_inertia");
@@ -296,11 +325,9 @@ bool tq_mod_cah::classify(std::vector<double>& matrix, std::uint32_t n, std::uin
         case tq_cah_init_status::no_memory:
             return false;
     }
-    const double start = progress_total_ - 2.0 * n - 1;
-    std::uint32_t partners = 0;
-    const auto keep_going = [&](std::uint32_t merges) {
-        if (merges == 0) ++partners;
-        set_progress(start + (merges == 0 ? partners : n + merges));
+    const double start = progress_total_ - double(tree_.build_steps()) - 1;
+    const auto keep_going = [&](std::uint64_t done) {
+        set_progress(start + double(done));
         return !is_stop_requested();
     };
     if (!tree_.build(keep_going)) return false;
@@ -319,7 +346,7 @@ bool tq_mod_cah::give_classes() {
     maximum_index = 1;
     // Class by class, each class's leaves in merge order.
     for (std::size_t c = 0; c < selection_.size(); ++c)
-        for (const std::uint32_t leaf : tree_.at(selection_[c]).elements) {
+        for (const std::uint32_t leaf : tree_.at(selection_[c]).elements()) {
             if (leaf < 1 || leaf > individuals_.size()) return false;
             const std::uint32_t position = individuals_[leaf - 1];
             const auto value = static_cast<std::int32_t>(c + 1);

@@ -1,25 +1,29 @@
-// The eigen step of the factor analyses: the eigenpairs of a symmetric
+// The eigen step of the factor analyses: every eigenpair of a symmetric
 // cross-product matrix (a correlation matrix, or the SᵀS of a
-// correspondence analysis) by power iteration with deflation, from the
-// start vector 0, 1, ..., p - 1, largest first. When a pair ran out of
-// steps (eigenvalues close together make the iteration crawl) a symmetric
-// matrix is decomposed again by the Jacobi method
-// (data/math/symmetric_eigen.h): its values in decreasing order, each
-// vector turned so that its scalar product with the start vector is not
-// negative. Only a matrix that is not symmetric keeps the values found and
-// has its vectors found again by elimination from them, the first of each
-// run of nearly equal ones (within 1e-10 of the matrix's trace), a
-// repeated one giving as many vectors as its multiplicity.
+// correspondence analysis) by the direct solver of data/math
+// (symmetric_eigen.h), largest first. Each vector is turned so that its
+// scalar product with 0, 1, ..., p - 1 is positive (the side a power
+// iteration from that start vector leaves it on) or, when that product is
+// nearly 0 (within 1e-10 of the start vector's length), so that its first
+// component of greatest magnitude (within 1e-10 of it) is positive: the
+// same matrix always gives the same vectors.
 //
-// Failure (false) leaves the result partly filled: the iteration failed,
-// or the decomposition did not give p values and p vectors of p
-// components; nothing that reads p pairs may run then.
+// The correspondence analysis knows one eigenvector beforehand, that of
+// its trivial axis, whose eigenvalue 1 may be repeated (a table in groups
+// that share no class): tq_factor_decompose_beside puts that pair first
+// (its eigenvalue uᵀ m u) and finds the others in the space orthogonal to
+// it, so that no other axis takes a share of the trivial one.
+//
+// Failure (false) leaves the result empty but for the trace: a matrix that
+// is not square or not symmetric, or one the solver could not decompose;
+// nothing that reads p pairs may run then.
 //
 // Also the small pieces the analyses share: a zero matrix that reports a
 // failed allocation, and the progress denominator of an empty work.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/system/object.h"
@@ -37,6 +41,9 @@ struct tq_factor_eigen {
     double trace = 0;                          // of the matrix, the scale of "nearly equal"
 };
 
-// The eigenpairs of the square matrix m (p x p); tolerance: the change of
-// the unit vector that ends a pair.
-[[nodiscard]] bool tq_factor_decompose(const kel_matrix& m, double tolerance, tq_factor_eigen& out);
+// The eigenpairs of the square matrix m (p x p).
+[[nodiscard]] bool tq_factor_decompose(const kel_matrix& m, tq_factor_eigen& out);
+
+// The pair of the unit eigenvector `known` (p components) of m first, then
+// the others, orthogonal to it.
+[[nodiscard]] bool tq_factor_decompose_beside(const kel_matrix& m, std::span<const double> known, tq_factor_eigen& out);

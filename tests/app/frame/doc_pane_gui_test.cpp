@@ -133,6 +133,11 @@ TEST(DocPane, TheButtonsFollowTheDiagramsFlagsAndTheMenuRunsTheirCommands) {
     relay->module()->set_needs_recompute(true);
     doc->on_recalc();
     EXPECT_TRUE(doc->FindWindow(tq_doc_error)->IsEnabled());
+    // ... and is said at once in the alert strip, its icon marked.
+    wxString failure = doc->alert->message_text()->GetLabel();
+    failure.Replace("\n", " ");
+    EXPECT_TRUE(failure.StartsWith("'" + kel_wx_text(relay->label.get()) + "' failed: ")) << failure;
+    EXPECT_TRUE(relay->failed);
     // The error report opens over the pane.
     doc->on_error_log();
     wxDialog* report = nullptr;
@@ -150,8 +155,9 @@ TEST(DocPane, TheButtonsFollowTheDiagramsFlagsAndTheMenuRunsTheirCommands) {
     EXPECT_TRUE(f.handler()->modified);
 
     // Copying nothing says nothing; copying two icons says so.
+    const wxString before = doc->alert->message_text()->GetLabel();
     doc->on_copy_modules();
-    EXPECT_TRUE(doc->alert->message_text()->GetLabel().empty());
+    EXPECT_EQ(doc->alert->message_text()->GetLabel(), before);
     map->set_selected(true);
     relay->set_selected(true);
     doc->on_copy_modules();

@@ -118,6 +118,9 @@ TEST(ErrorList, TypedFormatting) {
         {"%s", {static_cast<const char*>(nullptr)}, ""},
         {"%s", {static_cast<kel_string*>(nullptr)}, ""},
         {"%s", {42}, "42"},
+        // A real given to %s reads back as itself, in its fewest digits.
+        {"%s|%s|%s", {200.0, 254.5, 1234567.25}, "200|254.5|1234567.25"},
+        {"%s|%s", {0.1, -3e-7}, "0.1|-3e-07"},
         {"%c%c", {'o', 'k'}, "ok"},
         {"[%c|%3c]", {0, "text"}, "[|   ]"},
         {"%08.3f", {-3.14159}, "-003.142"},

@@ -12,6 +12,7 @@
 #include "catalogue/local.h"
 #include "data/excel/xls_file.h"
 #include "tests/data/excel/biff_builder.h"
+#include "tests/data/sources/table_test_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
 
@@ -187,6 +188,46 @@ TEST_F(XlsFile, ColumnsOfEveryType) {
     EXPECT_EQ(f->ids->count(), 6u);
     EXPECT_EQ(f->ids->get_string(1)->get_utf8(), std::string("id"));
     EXPECT_EQ(f->unavailable->get_char(1), 1);
+}
+
+// Text cells holding numbers without their integer digits read as
+// numbers; the others are counted with their rows (as the sheet numbers
+// them, the title row 1).
+TEST_F(XlsFile, NumberTextsOfTextCells) {
+    using namespace biff;
+    const std::vector<number_text_case>& cases = number_text_cases();
+    std::string r = label8(0, 0, "id") + label8(0, 1, "value");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto row = static_cast<std::uint16_t>(i + 1);
+        r += label8(row, 0, ("r" + std::to_string(i)).c_str()) + label8(row, 1, cases[i].text);
+    }
+    kel_owned<kel_xls_file> f = open_sheets({{"Data", r}});
+    const kel_owned<kel_string> sheet = str("Data");
+    for (const std::int16_t type : {kel_array::type_double, kel_array::type_int}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(f->read_columns(sheet.get(), true, 1, 2, type, 0));
+        ASSERT_EQ(f->ids->count(), cases.size());
+        std::uint32_t counted = 0;
+        std::vector<std::uint32_t> rows;
+        for (std::uint32_t i = 1; i <= cases.size(); ++i) {
+            const number_text_case& c = cases[i - 1];
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(f->unavailable->get_char(i), c.number ? 0 : 1);
+            if (c.number && type == kel_array::type_double) {
+                EXPECT_DOUBLE_EQ(f->reals->get_double(i), c.real);
+            }
+            if (c.number && type == kel_array::type_int) {
+                EXPECT_EQ(f->integers->get_int(i), c.integer);
+            }
+            if (c.counted) {
+                ++counted;
+                rows.push_back(i + 1);
+            }
+        }
+        EXPECT_EQ(f->unread_numbers.count, counted);
+        ASSERT_FALSE(f->unread_numbers.first.empty());
+        EXPECT_EQ(f->unread_numbers.first[0].row, rows[0]);
+    }
 }
 
 TEST_F(XlsFile, ColumnNumbersAndOtherRefusals) {

@@ -221,6 +221,62 @@ TEST(MatrixStatistics, ReductionStopsAtTheFirstConstantColumn) {
     EXPECT_EQ(reduced->get(2, 2), 9.0);                    // left as it was
 }
 
+// A column is constant against its own magnitude, never against the other
+// columns': a centred table with population in persons beside a share of a
+// thousandth reduces, and every column of it reduces to the same numbers
+// whatever its unit; a constant column (in any unit, centred or not) is
+// still refused.
+TEST(MatrixStatistics, ReductionIgnoresTheOtherColumnsUnits) {
+    const std::vector<double> persons = {5.2e6, 3.9e7, 7.1e5, 1.2e7, 2.9e6, 8.8e6};
+    const std::vector<double> share = {0.0031, 0.0027, 0.0035, 0.0029, 0.0030, 0.0033};
+    const std::vector<double> counts = {4, 11, 0, 7, 2, 5};
+    struct reduction_case {
+        const char* name;
+        std::vector<double> scales;  // per column
+        bool centred;
+        std::vector<double> constant;  // a fourth column, when not empty
+        bool reduces;
+    };
+    const reduction_case cases[] = {
+        {"as measured", {1, 1, 1}, false, {}, true},
+        {"centred", {1, 1, 1}, true, {}, true},
+        {"persons in thousands of millions", {1e9, 1, 1}, true, {}, true},
+        {"share per thousand millionth", {1, 1e-9, 1}, true, {}, true},
+        {"a constant tiny column", {1, 1, 1}, false, std::vector<double>(6, 2.5e-12), false},
+        {"a constant column, centred", {1, 1, 1}, true, std::vector<double>(6, 0.1), false},
+        {"a zero column", {1, 1, 1}, true, std::vector<double>(6, 0.0), false},
+    };
+    kel_owned<kel_matrix> unit;
+    for (const reduction_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t columns = c.constant.empty() ? 3 : 4;
+        kel_owned<kel_matrix> m = kel_make<kel_matrix>(6, columns);
+        for (std::uint32_t r = 0; r < 6; ++r) {
+            m->set(r, 0, persons[r] * c.scales[0]);
+            m->set(r, 1, share[r] * c.scales[1]);
+            m->set(r, 2, counts[r] * c.scales[2]);
+            if (columns == 4) m->set(r, 3, c.constant[r]);
+        }
+        if (c.centred) m = m->make_centred();
+        kel_owned<kel_matrix> reduced;
+        ASSERT_EQ(m->make_reduced(reduced), c.reduces);
+        ASSERT_TRUE(reduced);
+        if (!c.reduces) {
+            for (std::uint32_t r = 0; r < 6; ++r) EXPECT_EQ(reduced->get(r, 3), m->get(r, 3)) << "left as it was";
+            continue;
+        }
+        kel_owned<kel_matrix> centred = reduced->make_centred();
+        for (double d : centred->column_deviations()) EXPECT_NEAR(d, 1.0, 1e-14);
+        if (!unit) {
+            unit = std::move(centred);
+            continue;
+        }
+        for (std::uint32_t r = 0; r < 6; ++r)
+            for (std::uint32_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(centred->get(r, k), unit->get(r, k), 1e-14) << "row " << r << " column " << k;
+    }
+}
+
 // --- elimination --------------------------------------------------------------
 
 TEST(MatrixElimination, SmallCasesPivotsAndDeterminants) {

@@ -156,6 +156,39 @@ TEST_F(sheet_fixture, a_matrix_key_holder_shows_its_pairs_and_the_matrix_columns
     for (int col = 0; col < 3; ++col) EXPECT_TRUE(sheet->IsReadOnly(1, col)) << col;
 }
 
+// A key holder whose rows are pairs (a matrix's sheet: the names of its
+// pairs as texts): the matrix columns beside it show their cells; beside a
+// key of texts that are no pairs they stay empty. A column's holder that
+// announces its name change as a key (a module that is the key of its own
+// sheet to the engine, its values a column of it) is relabelled where it
+// stands.
+TEST_F(sheet_fixture, matrix_columns_show_their_cells_beside_a_key_of_pairs_only) {
+    for (const bool pairs : {true, false}) {
+        SCOPED_TRACE(pairs ? "pairs" : "texts");
+        holders.clear();
+        holders.emplace_back(new fake_holder("Identifiers", 5, 4));
+        fake_holder* names = holders.back().get();
+        for (std::uint32_t r = 1; r <= 4; ++r)
+            names->set_text(r, std::string(r <= 2 ? "A>" : "B>") + "AB"[(r - 1) % 2]);
+        names->set_flag(kel_dt_column_pair_rows, pairs);
+        names->attach_displayer(sheet, true);
+        fake_holder* distances = add_column("distances", 11, 4);
+        distances->set_real(1, 0), distances->set_real(2, 2.5), distances->set_real(3, 2.5), distances->set_real(4, 0);
+        attach(distances);
+        EXPECT_EQ(column(0), (std::vector<std::string>{"A>A", "A>B", "B>A", "B>B"}));
+        EXPECT_EQ(column(1), pairs ? (std::vector<std::string>{"0", "2.5", "2.5", "0"})
+                                   : (std::vector<std::string>{"", "", "", ""}));
+        // Renamed quietly, then announced as a key holder announces it.
+        const kel_string renamed("kilometres", kel_charset_win);
+        distances->forget_displayer();
+        ASSERT_TRUE(distances->set_name(&renamed));
+        sheet->on_key_name_changed(distances);
+        EXPECT_EQ(label_of(1), "kilometres");
+        EXPECT_EQ(label_of(0), "Identifiers");
+        sheet->detach_all();
+    }
+}
+
 // "0 records", "1 record", "N records"; the key holder sorts itself once its
 // rows are there; a key holder whose rows drop from 10 to 4 loses rows 5
 // to 10 before column 0 is refilled; a column with more rows adds rows

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/data/sources/data_import_support.h"
+#include "tests/data/sources/table_test_support.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace data_import_test;
@@ -115,6 +116,29 @@ TEST_F(TextSource, FullReadByColumnTypes) {
     // Cell states: 1 where nothing converted.
     EXPECT_EQ(rows_of(d->cell_states()), (rows{"0|0|0|0|0|0", "0|1|0|0|0|1", "0|1|0|0|0|0"}));
     for (std::uint32_t c = 1; c <= 6; ++c) EXPECT_EQ(data->column(c)->count(), 3u) << c;
+}
+
+// A data source reads numbers as the other readers of tables do, those
+// written without their integer digits included.
+TEST_F(TextSource, NumberTextsOfAColumn) {
+    const std::vector<number_text_case>& cases = number_text_cases();
+    std::string content;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        content += "r" + std::to_string(i) + "\t" + cases[i].text + "\t" + cases[i].text + "\n";
+    kel_owned<kel_data_import> d = open(content);
+    choose(d.get(), {5, 2, 1});
+    ASSERT_TRUE(d->read_selected(nullptr, 1));
+    kel_array_set* data = d->data_table();
+    for (std::uint32_t r = 1; r <= cases.size(); ++r) {
+        const number_text_case& c = cases[r - 1];
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(d->cell_states()->get_char(r, 2), c.number ? 0 : 1);
+        EXPECT_EQ(d->cell_states()->get_char(r, 3), c.number ? 0 : 1);
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(data->column(2)->get_double(r), c.real);
+            EXPECT_EQ(data->column(3)->get_int(r), c.integer);
+        }
+    }
 }
 
 TEST_F(TextSource, HeaderIdColumnAndIdTable) {

@@ -235,6 +235,44 @@ TEST(dbf_file, RecordsEndAtTheCountOrTheEndMark) {
     EXPECT_NE(messages_of(*too_far.file).find("read DBF: Error in the number of columns"), std::string::npos);
 }
 
+// Character fields holding numbers without their integer digits read as
+// numbers; the others are counted with their records (a deleted record
+// keeps its number).
+TEST(dbf_file, NumberTextsOfACharacterField) {
+    const std::vector<number_text_case>& cases = number_text_cases();
+    const std::vector<field_spec> fields = {{"id", 'C', 6, 0}, {"value", 'C', 10, 0}};
+    std::vector<record_spec> records = {{'*', {"gone", "abc"}}};
+    for (std::size_t i = 0; i < cases.size(); ++i) records.push_back({' ', {"r" + std::to_string(i), cases[i].text}});
+    const std::string bytes = make_dbf(fields, records);
+    for (const std::int16_t kind : {kel_value_real, kel_value_integer}) {
+        SCOPED_TRACE(kind);
+        dbf_read r(bytes, 1, kind);
+        ASSERT_TRUE(r.ok) << messages_of(*r.file);
+        ASSERT_EQ(r.file->ids->count(), cases.size());
+        std::uint32_t counted = 0;
+        std::vector<std::uint32_t> records_seen;
+        for (std::uint32_t i = 1; i <= cases.size(); ++i) {
+            const number_text_case& c = cases[i - 1];
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(r.file->missing->get_char(i), c.number ? 0 : 1);
+            if (c.number && kind == kel_value_real) {
+                EXPECT_DOUBLE_EQ(r.file->reals->get_double(i), c.real);
+            }
+            if (c.number && kind == kel_value_integer) {
+                EXPECT_EQ(r.file->integers->get_int(i), c.integer);
+            }
+            if (c.counted) {
+                ++counted;
+                records_seen.push_back(i + 1);
+            }
+        }
+        EXPECT_EQ(r.file->unread_numbers.count, counted);
+        ASSERT_FALSE(r.file->unread_numbers.first.empty());
+        EXPECT_EQ(r.file->unread_numbers.first[0].row, records_seen[0]);
+        EXPECT_EQ(r.file->unread_numbers.first[0].text, "abc");
+    }
+}
+
 TEST(dbf_file, ARecordCutShortFailsTheRead) {
     std::string bytes = make_dbf(three_fields, {{' ', {"A", "1", "x"}}, {' ', {"B", "2", "y"}}}, {});
     bytes.resize(bytes.size() - 6);

@@ -41,6 +41,30 @@ inline std::vector<std::string> ids_of(const kel_array* ids) {
     return out;
 }
 
+// The number texts every reader of tables reads alike (text fields, dBase
+// fields, workbook text cells, data source fields): the text, whether it
+// is a number, the real and the integer it reads as. A text that is no
+// number is missing and counted among the unread numbers; an empty cell
+// and "----" are missing without being counted.
+struct number_text_case {
+    const char* text;
+    bool number;
+    double real;
+    std::int32_t integer;
+    bool counted;  // no number, and neither empty nor "----"
+};
+inline const std::vector<number_text_case>& number_text_cases() {
+    static const std::vector<number_text_case> cases = {
+        {".097", true, 0.097, 0, false},   {"-.5", true, -0.5, 0, false},    {"+.5", true, 0.5, 0, false},
+        {",25", true, 0.25, 0, false},     {"0.097", true, 0.097, 0, false}, {" 12.5", true, 12.5, 12, false},
+        {"-3,75", true, -3.75, -3, false}, {".5e2", true, 50.0, 0, false},   {"abc", false, 0, 0, true},
+        {".", false, 0, 0, true},          {"-.", false, 0, 0, true},        {".e3", false, 0, 0, true},
+        {"n/a", false, 0, 0, true},        {"", false, 0, 0, false},         {"----", false, 0, 0, false},
+        {"   ", false, 0, 0, false},
+    };
+    return cases;
+}
+
 // Messages then details of an error list, one text per line.
 inline std::string messages_of(const kel_error& error) {
     std::string out;

@@ -12,8 +12,9 @@
 
 namespace {
 
-// The fast reader of real fields answers what the library's parser answers,
-// bit for bit, on the grammar's edges and on random number texts.
+// The reader of real fields answers what the library's parser answers,
+// bit for bit, on the grammar's edges and on random number texts, except
+// that it also reads a fraction without integer digits (".5" as "0.5").
 TEST(table_values, RealFieldsReadAsTheLibraryReadsThem) {
     std::vector<std::string> texts = {
         "0",
@@ -22,6 +23,13 @@ TEST(table_values, RealFieldsReadAsTheLibraryReadsThem) {
         "  3,5",
         "3.9",
         ".5",
+        "-.5",
+        "+,25",
+        " .097",
+        ".",
+        "-.",
+        ".e3",
+        ".5e308",
         "5.",
         "1e3",
         "1E-3",
@@ -67,7 +75,13 @@ TEST(table_values, RealFieldsReadAsTheLibraryReadsThem) {
         kel_owned<kel_string> field = make_string(text);
         double fast = -7, general = -7;
         const bool fast_ok = kel_parse_table_real(field.get(), fast);
-        const bool general_ok = field->parse_double(general);
+        // The library's parser wants an integer digit before a separator.
+        std::string with_zero = text;
+        const std::size_t start = with_zero.find_first_not_of(' ');
+        const std::size_t at =
+            start != std::string::npos && (with_zero[start] == '-' || with_zero[start] == '+') ? start + 1 : start;
+        if (at < with_zero.size() && (with_zero[at] == '.' || with_zero[at] == ',')) with_zero.insert(at, "0");
+        const bool general_ok = make_string(with_zero)->parse_double(general);
         ASSERT_EQ(fast_ok, general_ok) << text;
         if (fast_ok) {
             EXPECT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << text << " " << fast << " " << general;

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     kel_value_real,
                     {"A", "B", "C", "D", "E", "F", "G", "H"},
-                    {"NA", "3.5", "3.9", "NA", "NA", "NA", "1000", "2.5"}},
+                    {"NA", "3.5", "3.9", "NA", "0.5", "NA", "1000", "2.5"}},
         column_case{"integers",
                     "A\t----\nB\t3,5\nC\t3.9\nD\tx3\nE\t-12\nF\t2147483648\n",
                     false,
@@ -148,6 +148,46 @@ INSTANTIATE_TEST_SUITE_P(
         column_case{"texts_untrimmed", "A\t x \nB\t\tz\n", false, 1, kel_value_text, {"A", "B"}, {" x ", ""}},
         column_case{"file_names", "A\tC:\\maps\\a.png\n", false, 1, kel_value_file, {"A"}, {"C:\\maps\\a.png"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers written without their integer digits, as a spreadsheet or a
+// statistics package may write them, read as numbers; the texts that are
+// no number are counted with their lines (the header is line 1).
+TEST(txt_file, NumberTextsOfAColumn) {
+    const std::vector<number_text_case>& cases = number_text_cases();
+    std::string table = "id\tvalue\r\n";
+    for (std::size_t i = 0; i < cases.size(); ++i) table += "r" + std::to_string(i) + "\t" + cases[i].text + "\r\n";
+    for (const std::int16_t kind : {kel_value_real, kel_value_integer}) {
+        SCOPED_TRACE(kind);
+        text_read r(table, true, 1, kind);
+        ASSERT_TRUE(r.ok) << messages_of(*r.file);
+        ASSERT_EQ(r.file->ids->count(), cases.size());
+        std::uint32_t counted = 0;
+        std::vector<std::uint32_t> lines;
+        for (std::uint32_t i = 1; i <= cases.size(); ++i) {
+            const number_text_case& c = cases[i - 1];
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(r.file->missing->get_char(i), c.number ? 0 : 1);
+            if (c.number && kind == kel_value_real) {
+                EXPECT_DOUBLE_EQ(r.file->reals->get_double(i), c.real);
+            }
+            if (c.number && kind == kel_value_integer) {
+                EXPECT_EQ(r.file->integers->get_int(i), c.integer);
+            }
+            if (c.counted) {
+                ++counted;
+                lines.push_back(i + 1);
+            }
+        }
+        const kel_unread_numbers& unread = r.file->unread_numbers;
+        EXPECT_EQ(unread.count, counted);
+        ASSERT_EQ(unread.first.size(), kel_unread_numbers::kept);
+        for (std::size_t k = 0; k < unread.first.size(); ++k) EXPECT_EQ(unread.first[k].row, lines[k]);
+        EXPECT_EQ(unread.first[0].text, "abc");
+    }
+    // A text column counts nothing.
+    text_read texts(table, true, 1, kel_value_text);
+    EXPECT_EQ(texts.file->unread_numbers.count, 0u);
+}
 
 TEST(txt_file, RefusedAndFailedReadsExplainWhy) {
     struct refusal {

@@ -2,11 +2,14 @@
 // plain loop over every origin and destination that builds each key and
 // looks it up: same pairs, same cells, same order, on lists with
 // duplicate identifiers, identifiers holding ">", entities without
-// identifier, one or two matrices; then the stop.
+// identifier, one or two matrices; then the stop. A matrix kept as one
+// number per pair answers, for every two entity rows, what its keyed table
+// holds under their identifiers; its sheet rows name each pair.
 #include "engine/module/matrix_pairs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -197,6 +200,75 @@ TEST(pair_walk_stop, polls_every_1024_cells_and_stops_when_told) {
         tq_walk_matrix_pairs(list.view(), m.get(), nullptr, pairs, [](std::uint64_t, std::uint64_t) { return false; }),
         tq_pair_walk::stopped);
     EXPECT_LE(pairs.size(), 1023u);
+}
+
+// Each cell of a pair matrix its own number; every two rows of the list
+// read from the matrix and from its keyed table under their identifiers:
+// the same cell, or none in both; the table holds the keys the loop over
+// every two members makes, as many as distinct pairs of identifiers.
+TEST(pair_matrix, answers_what_its_keyed_table_holds) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"A", "B", "C"}, {"A", "B", "A", "C", "B"}, {"A", "", "B", ""}, {}, {"", ""}, {"only"}};
+    for (const auto& ids : cases) {
+        SCOPED_TRACE(::testing::PrintToString(ids));
+        entity_list list(ids);
+        tq_pair_matrix pairs(list.view(), -1.0);
+        const std::uint32_t m = pairs.member_count();
+        for (std::uint32_t i = 1; i < m; ++i)
+            for (std::uint32_t j = 0; j < i; ++j) pairs.cell(i, j) = 100.0 * i + j;
+        kel_owned<kel_hash_container> keyed(pairs.make_keyed());
+        ASSERT_TRUE(keyed);
+        std::vector<std::string> distinct;
+        for (const std::string& id : ids)
+            if (!id.empty() && std::find(distinct.begin(), distinct.end(), id) == distinct.end())
+                distinct.push_back(id);
+        EXPECT_EQ(keyed->entry_count(), distinct.size() * distinct.size());
+        std::uint32_t a_row = 0;
+        for (const tq_entity a : list.view()) {
+            std::uint32_t b_row = 0;
+            for (const tq_entity b : list.view()) {
+                const double* direct = pairs.row_cell(a_row, b_row);
+                const kel_string* ia = a.head->entity_key();
+                const kel_string* ib = b.head->entity_key();
+                const double* by_key = nullptr;
+                if (ia && ib) {
+                    kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
+                    by_key = static_cast<const double*>(keyed->get_object_key(key.get()));
+                }
+                ASSERT_EQ(direct != nullptr, by_key != nullptr) << a_row << ", " << b_row;
+                if (direct) EXPECT_EQ(*direct, *by_key) << a_row << ", " << b_row;
+                ++b_row;
+            }
+            ++a_row;
+        }
+        EXPECT_EQ(pairs.row_cell(a_row, 0), nullptr);
+    }
+}
+
+// The sheet rows of a list of three, one without identifier: nine rows
+// named "A>B" in row order, empty where either has no identifier; none
+// outside, none without a list.
+TEST(pair_rows, name_every_pair_of_the_list_in_row_order) {
+    entity_list list({"A", "", "B"});
+    kel_list* entities = list.entities.get();
+    tq_pair_rows rows(entities);
+    EXPECT_TRUE(rows.has_column_flag(kel_dt_column_pair_rows));
+    ASSERT_EQ(rows.get_row_count(), 9u);
+    std::vector<std::string> names;
+    for (std::uint32_t r = 1; r <= 9; ++r) {
+        const auto* name = static_cast<const kel_string*>(rows.get_value(r));
+        ASSERT_TRUE(name) << r;
+        names.push_back(name->to_utf8());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A>A", "", "A>B", "", "", "", "B>A", "", "B>B"}));
+    // Backwards, then again: the cursors find the rows either way.
+    EXPECT_EQ(static_cast<const kel_string*>(rows.get_value(3))->to_utf8(), "A>B");
+    EXPECT_EQ(static_cast<const kel_string*>(rows.get_value(7))->to_utf8(), "B>A");
+    EXPECT_EQ(rows.get_value(0), nullptr);
+    EXPECT_EQ(rows.get_value(10), nullptr);
+    entities = nullptr;
+    EXPECT_EQ(rows.get_row_count(), 0u);
+    EXPECT_EQ(rows.get_value(1), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // shapely (tests/fixtures/modules/spatial/make_measures.py): perimeters and
 // areas per county, the smallest distance to operator polygons, lines and
 // points, and the flying distances between the counties' first parts, from
-// their outlines and from their anchors. Every value within 1e-9 relative.
+// their outlines and from their anchors; and against shapely and scipy
+// (make_distance_checks.py): the smallest distance among 400 scattered
+// points, from the counties to them and from them to the counties, and the
+// distances between the anchors as scipy's cdist gives them. Every value
+// within 1e-9 relative.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,9 +111,56 @@ TEST(MeasuresAgainstShapely, SmallestDistanceToPolygonsLinesAndPoints) {
     }
 }
 
+// Each point's, then each county's smallest distance to the other map, by
+// identifier (scatter.tsv).
+std::map<std::string, double> scatter_values() {
+    std::map<std::string, double> out;
+    for (const auto& r : rows_of("modules/spatial/scatter.tsv")) out[r[0]] = std::stod(r[1]);
+    return out;
+}
+
+TEST(MeasuresAgainstShapely, SmallestDistanceAmongManyOperators) {
+    const auto want = scatter_values();
+    ASSERT_EQ(want.size(), 500u);
+    for (const bool from_points : {false, true}) {
+        SCOPED_TRACE(from_points ? "points to counties" : "counties to points");
+        owned_group g;
+        auto* target = make_in<map_source>(g.get());
+        auto* other = make_in<map_source>(g.get());
+        auto* mindist = make_in<tq_mod_mindist>(g.get());
+        ASSERT_TRUE(target && other && mindist);
+        target->shapefile = from_points ? "modules/spatial/scatter_points.shp" : "shapefile/nc.shp";
+        other->shapefile = from_points ? "shapefile/nc.shp" : "modules/spatial/scatter_points.shp";
+        ASSERT_TRUE(link(target, mindist) && link(other, mindist));
+        ASSERT_TRUE(run_ok(mindist));
+        const double* v = mindist->get_output_values();
+        const std::uint8_t* flags = mindist->get_output_unavailable();
+        ASSERT_TRUE(v && flags);
+        std::uint32_t p = 0, zeros = 0;
+        for (const kel_vect_object* o : kel_list_view<const kel_vect_object>(target->get_output_map())) {
+            const std::string id = o->entity_key()->to_utf8();
+            ASSERT_EQ(flags[p], 0) << id;
+            ASSERT_TRUE(want.count(id)) << id;
+            // A point that nearly touches an outline: its distance is a
+            // difference of coordinates near 80, which carry 1e-14 of
+            // their size.
+            EXPECT_LE(std::fabs(v[p] - want.at(id)), 1e-9 * want.at(id) + 1e-11) << id << ": " << v[p];
+            zeros += want.at(id) == 0;
+            ++p;
+        }
+        EXPECT_EQ(p, from_points ? 400u : 108u);
+        // Operators inside targets and targets inside operators both occur.
+        EXPECT_GT(zeros, 10u);
+    }
+}
+
 TEST(MeasuresAgainstShapely, FlyingDistancesBetweenCounties) {
     const auto pairs = rows_of("modules/spatial/measure_pairs.tsv");
     ASSERT_EQ(pairs.size(), 4950u);
+    // The distances between the anchors as scipy's cdist gives them.
+    std::map<std::pair<std::string, std::string>, std::string> cdist;
+    for (const auto& r : rows_of("modules/spatial/anchor_cdist.tsv")) cdist[{r[0], r[1]}] = r[2];
+    ASSERT_EQ(cdist.size(), 4950u);
     for (const bool centroid : {false, true}) {
         SCOPED_TRACE(centroid ? "anchors" : "outlines");
         owned_group g;
@@ -128,7 +179,8 @@ TEST(MeasuresAgainstShapely, FlyingDistancesBetweenCounties) {
             ids.emplace(o->entity_key()->to_utf8(), o->entity_key());
         std::size_t compared = 0;
         for (const auto& r : pairs) {
-            const std::string& text = r[centroid ? 3 : 2];
+            // From the anchors, scipy's figure.
+            const std::string& text = centroid ? cdist.at({r[0], r[1]}) : r[2];
             if (text == "NA") continue;
             const double want = std::stod(text);
             for (const bool forward : {true, false}) {

@@ -194,8 +194,8 @@ TEST_F(measures_panel, FlyingDistanceCheckBoxAndMatrixOperationChoice) {
 
 // The matrices' own sheets, as their panes show them: each module is the
 // key holder of its sheet, its n x n pairs the rows in entity order (C,
-// A, B) and its cells column 0: the flying distance, and the matrix
-// operations' sum below it.
+// A, B), named in column 0 ("C>A"), its cells column 1: the flying
+// distance, and the matrix operations' sum below it.
 TEST(measures_sheet, FlyingDistanceAndItsFoldEachInASheetOfItsOwn) {
     owned_group g;
     auto* map = overlay_parents::make_in<map_source>(g.get());
@@ -217,16 +217,19 @@ TEST(measures_sheet, FlyingDistanceAndItsFoldEachInASheetOfItsOwn) {
     fly->attach_displayer(distances, true);
     fold->attach_displayer(sums, true);
     settle(20);
-    const auto column = [](kel_sheet_displayer* sheet) {
+    const auto column = [](kel_sheet_displayer* sheet, std::uint32_t c) {
         std::vector<std::string> texts;
-        for (std::uint32_t r = 0; r < sheet->cells().row_count(); ++r) texts.emplace_back(sheet->cells().text(r, 0));
+        for (std::uint32_t r = 0; r < sheet->cells().row_count(); ++r) texts.emplace_back(sheet->cells().text(r, c));
         return texts;
     };
+    const std::vector<std::string> pairs = {"C>C", "C>A", "C>B", "A>C", "A>A", "A>B", "B>C", "B>A", "B>B"};
     EXPECT_EQ(distances->row_count(), 9u);
-    EXPECT_EQ(column(distances), (std::vector<std::string>{"0", "5", "4", "5", "0", "3", "4", "3", "0"}));
+    EXPECT_EQ(column(distances, 0), pairs);
+    EXPECT_EQ(column(distances, 1), (std::vector<std::string>{"0", "5", "4", "5", "0", "3", "4", "3", "0"}));
     // The sum names each pair later>earlier.
     EXPECT_EQ(sums->row_count(), 9u);
-    EXPECT_EQ(column(sums), (std::vector<std::string>{"0", "----", "----", "10", "0", "----", "8", "6", "0"}));
+    EXPECT_EQ(column(sums, 0), pairs);
+    EXPECT_EQ(column(sums, 1), (std::vector<std::string>{"0", "----", "----", "10", "0", "----", "8", "6", "0"}));
     // The sheets kept the map's entity order, not that of the names.
     const kel_list* entities = map->get_output_entities();
     ASSERT_TRUE(entities);

@@ -18,6 +18,7 @@
 #include "modules/area/prj/legend_tree.h"
 #include "modules/spatial/poles/mod_polar.h"
 #include "modules/spatial/poles/mod_select.h"
+#include "modules/spatial/tradearea/mod_tradearea.h"
 #include "tests/modules/spatial/overlay_parents.h"
 
 namespace poles_cases_test {
@@ -398,7 +399,9 @@ TEST(PolesSelection, CopiesOrCentroidsOfTheChosenEntities) {
         ASSERT_TRUE(run_ok(run.select)) << ::testing::PrintToString(messages_of(*run.select));
         const kel_vect_list* out = run.select->get_output_map();
         EXPECT_NE(out, run.parent->get_output_map());
-        EXPECT_EQ(run.output_ids(), (std::vector<std::string>{"B", "B", "C"}));
+        // Copies keep every part; centroids are one point per entity.
+        EXPECT_EQ(run.output_ids(),
+                  centroid ? (std::vector<std::string>{"B", "C"}) : (std::vector<std::string>{"B", "B", "C"}));
         EXPECT_EQ(out->projection_key, run.parent->get_output_map()->projection_key);
         EXPECT_EQ(run.select->get_output_entities()->count(), 2u);
         const auto* first = kel_list_item<const kel_vect_object>(out->first_node());
@@ -424,6 +427,100 @@ TEST(PolesSelection, CentroidPointsCarryIdAndNameOnly) {
     ASSERT_TRUE(pole && pole->is_point());
     EXPECT_EQ(pole->get_name()->text->to_utf8(), "Alpha");
     EXPECT_EQ(pole->get_anchor_point().x, 1.0);
+}
+
+// An entity of several parts gives one centroid pole, in its largest part
+// (of equal parts the first; of lines the longest), so that the trade area
+// takes the pole map.
+TEST(PolesSelection, OneCentroidPerEntityInItsLargestPart) {
+    select_run run(true);
+    run.parent->shapes = {square("B", 10, 0, 2),   square("B", 20, 0, 4),   square("B", 30, 0, 3),
+                          line("L", {0, 0, 1, 0}), line("L", {0, 5, 0, 9}), point("P", 7, 7),
+                          point("P", 8, 8)};
+    run.select->set_poles({"B", "L", "P"});
+    run.select->set_output_centroid(true);
+    ASSERT_TRUE(run_ok(run.select)) << ::testing::PrintToString(messages_of(*run.select));
+    EXPECT_EQ(run.output_ids(), (std::vector<std::string>{"B", "L", "P"}));
+    std::vector<kel_vector> at;
+    for (kel_vect_object* pole : kel_list_view<kel_vect_object>(run.select->get_output_map())) {
+        ASSERT_TRUE(pole->is_point());
+        at.push_back(pole->get_anchor_point());
+    }
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_EQ(at[0].x, 22.0);  // the square of side 4
+    EXPECT_EQ(at[0].y, 2.0);
+    EXPECT_EQ(at[1].x, 0.0);  // the longer line: its middle vertex
+    EXPECT_EQ(at[2].x, 7.0);  // points: the first
+    EXPECT_EQ(run.select->get_output_entities()->count(), 3u);
+}
+
+// What a data module gives a pole map: the map passed on, one weight per
+// object.
+class pole_weights : public tq_mod_gen {
+public:
+    explicit pole_weights(dg_mod_group* group) : tq_mod_gen(group) {
+        set_codes(dg_family::data, dg_module_type::none);
+        values_owned = unavailable_owned = true;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric);
+        set_port_counts(dg_data_type::map, 1, 0);
+        set_input_totals(1, 1);
+    }
+    bool compute() override {
+        clear_results();
+        tq_mod_gen* parent = first_parent() ? parent_module_at_cursor() : nullptr;
+        if (!parent) return false;
+        pass_on_map(parent->results());
+        if (!output_map) return false;
+        const std::uint32_t n = output_map->count();
+        output_values = new_array<double>(n);
+        output_unavailable = new_array<std::uint8_t>(n);
+        if (!output_values || !output_unavailable) return false;
+        for (std::uint32_t i = 0; i < n; ++i) output_values[i] = 1.0;
+        value_count = unavailable_count = n;
+        return true;
+    }
+};
+
+// Poles chosen among entities of several parts, as centroids, weighted and
+// handed to the trade area: it takes them, and each zone's value goes to
+// the nearest pole of the mainland centroids.
+TEST(PolesSelection, MultiPartCentroidPolesFeedTheTradeArea) {
+    owned_group g;
+    auto* countries = make_in<map_source>(g.get());
+    auto* select = make_in<tq_mod_select>(g.get());
+    auto* weights = make_in<pole_weights>(g.get());
+    auto* land = make_in<map_source>(g.get(), true);
+    auto* trade = make_in<tq_mod_tradearea>(g.get());
+    ASSERT_TRUE(countries && select && weights && land && trade);
+    // "W": a mainland of side 4 centred on (2, 2) and an island near "E";
+    // "E": a mainland centred on (20, 2) with two islets.
+    countries->shapes = {square("W", 0, 0, 4), square("W", 16, 10, 1), square("E", 18, 0, 4), square("E", 30, 30, 0.5),
+                         square("E", 40, 0, 0.5)};
+    select->set_poles({"W", "E"});
+    select->set_output_centroid(true);
+    land->shapes = {point("z1", 3, 2), point("z2", 17, 9)};
+    land->values = {10, 30};
+    trade->radius = 100;
+    trade->take_centroid = true;
+    ASSERT_TRUE(link(countries, select) && link(select, weights) && link(weights, trade) && link(land, trade));
+    ASSERT_TRUE(run_ok(trade)) << ::testing::PrintToString(messages_of(*trade));
+    ASSERT_EQ(select->get_output_map()->count(), 2u);
+    // z1 lies 1 from W's mainland centre and 17 from E's; z2 at about 16.6
+    // from W and 7.6 from E: shares by the gravity rule, exponent 2.
+    const double d11 = 1.0, d12 = 17.0;
+    const double d21 = std::hypot(17.0 - 2.0, 9.0 - 2.0), d22 = std::hypot(17.0 - 20.0, 9.0 - 2.0);
+    const auto share = [](double d, double other, double value) {
+        const double s = d + other;
+        const double a = (s / d) * (s / d), b = (s / other) * (s / other);
+        return a / (a + b) * value;
+    };
+    const double* totals = trade->get_output_values();
+    ASSERT_NE(totals, nullptr);
+    EXPECT_NEAR(totals[0], share(d11, d12, 10) + share(d21, d22, 30), 1e-9);
+    EXPECT_NEAR(totals[1], share(d12, d11, 10) + share(d22, d21, 30), 1e-9);
 }
 
 TEST(PolesSelection, UserPointsWithoutParent) {

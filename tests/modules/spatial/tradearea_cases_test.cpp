@@ -306,8 +306,12 @@ TEST(TradeAreaCases, Groups) {
             if (c.output == 3) {
                 EXPECT_NEAR(r.trade->get_output_values()[i], c.values[i], 1e-9);
             }
-            // The sheet's row of the group (one object per group here).
-            const void* cell = r.trade->get_value(i + 1);
+            // The sheet's row of the group (one object per group here):
+            // its label, and its value beside it.
+            EXPECT_EQ(static_cast<const kel_string*>(r.trade->get_value(i + 1))->to_utf8(),
+                      c.groups[i] + "-" + c.groups[i]);
+            ASSERT_NE(r.trade->values_column(), nullptr);
+            const void* cell = r.trade->values_column()->get_value(i + 1);
             if (c.output == 2) {
                 EXPECT_EQ(cell ? *static_cast<const std::int32_t*>(cell) : 0, std::int32_t(i + 1));
             }

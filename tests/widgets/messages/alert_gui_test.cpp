@@ -156,6 +156,27 @@ TEST_F(alert_fixture, a_long_message_wraps_and_rewraps_when_the_banner_is_resize
     EXPECT_EQ(lines(), narrow);
 }
 
+TEST_F(alert_fixture, a_message_taller_than_the_banner_shows_whole_lines_and_the_rest_in_its_tooltip) {
+    make(wxSize(200, 40));
+    const char* text =
+        "'Box & Whiskers' failed: a value is not between 0 and 200: '37009-Ashe' has 1091, and "
+        "this message goes on well past what two lines of the banner hold";
+    show(text);
+    const int line_height = banner->message_text()->GetCharHeight();
+    ASSERT_GT(line_height, 0);
+    EXPECT_LE(lines() * line_height, 40) << banner->message_text()->GetLabel();
+    const wxString shown_text = banner->message_text()->GetLabelText();
+    EXPECT_TRUE(shown_text.StartsWith("'Box & Whiskers' failed:")) << shown_text;
+    EXPECT_TRUE(shown_text.EndsWith(wxString::FromUTF8("\xE2\x80\xA6"))) << shown_text;
+    for (const wxString& line : wxSplit(shown_text, '\n', '\0'))
+        EXPECT_LE(banner->message_text()->GetTextExtent(line).x, 200) << line;
+    EXPECT_EQ(banner->message_text()->GetToolTipText(), wxString::FromUTF8(text));
+    // A message that fits has no tooltip.
+    show("short");
+    EXPECT_EQ(banner->message_text()->GetLabel(), "short");
+    EXPECT_TRUE(banner->message_text()->GetToolTipText().empty());
+}
+
 TEST_F(alert_fixture, the_held_message_in_dark_red_on_screen) {
     make(wxSize(400, 40));
     show("Computation finished");

@@ -402,6 +402,30 @@ TEST(mod_dat_join_counts, rows_matching_no_object_are_named) {
     }
 }
 
+// A column of shares written without their leading zero is a column of
+// numbers; the texts in it that are no number are missing, and the notes
+// say how many and which, with their lines.
+TEST(mod_dat_join_counts, numbers_without_leading_zero_and_texts_that_are_none) {
+    small_table t({"A", "B", "C", "D", "E", "F", "G", "H", "I"},
+                  "id\tshare\nA\t.097\nB\t-.5\nC\t+.5\nD\tn/a\nE\t----\nF\t\nG\t?\nH\t0,25\nI\tabc\n",
+                  dg_data_type::numeric);
+    t.d->dat->has_header = true;
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    EXPECT_FALSE(t.d->dat->has_error) << report_of(*t.d->dat);
+    const double* v = t.d->dat->get_output_values();
+    const std::uint8_t* f = t.d->dat->get_output_unavailable();
+    ASSERT_TRUE(v && f);
+    EXPECT_EQ((std::vector<double>{v[0], v[1], v[2], v[7]}), (std::vector<double>{0.097, -0.5, 0.5, 0.25}));
+    EXPECT_EQ((std::vector<int>{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]}),
+              (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(t.d->dat->last_join().unread.count, 3u);
+    const std::string notes = details_of(t.d->dat->notes());
+    EXPECT_NE(notes.find("3 texts in the number column are not numbers and count as missing values: line 5: \"n/a\"; "
+                         "line 8: \"?\"; line 10: \"abc\""),
+              std::string::npos)
+        << notes;
+}
+
 // ---- failures
 
 struct failure_case {

@@ -199,13 +199,27 @@ TEST(CloudModule, RefusalsLeaveNothingDrawn) {
     }
 }
 
-TEST(CloudModule, BadCountNamesTheLimit) {
-    cloud_setup s;
-    s.add({201})->shapes = {box("a", 0, 0, 1, 1)};
-    EXPECT_FALSE(s.run());
-    const std::vector<std::string> errors = messages_of(*s.cloud);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors.front().find("200.0"), std::string::npos) << errors.front();
+// The refusal names the limit, the first entity (in map order) whose count
+// is out of range and its value, each number in its fewest digits.
+TEST(CloudModule, BadCountNamesTheLimitTheFirstEntityAndItsValue) {
+    struct row {
+        std::vector<double> values;
+        const char* message;
+    };
+    const row rows[] = {
+        {{3, 254.25, 900}, "A value is not between 0 and 200: 'b-Bravo' has 254.25"},
+        {{-0.6, 38000000, 1}, "A value is not between 0 and 200: 'a' has -0.6"},
+        {{1, 2, 201}, "A value is not between 0 and 200: 'c' has 201"},
+    };
+    for (const row& r : rows) {
+        cloud_setup s;
+        s.add(r.values)->shapes = {box("a", 0, 0, 1, 1), box("b", 2, 0, 3, 1), box("c", 4, 0, 5, 1)};
+        s.parents.front()->shapes[1].name = "Bravo";
+        EXPECT_FALSE(s.run());
+        const std::vector<std::string> errors = messages_of(*s.cloud);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front(), r.message);
+    }
 }
 
 TEST(CloudModule, ThinSliverGetsNoSymbolAndRunEnds) {

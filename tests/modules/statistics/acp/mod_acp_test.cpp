@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,11 @@ void expect_relative(const char* what, double ours, double theirs, double relati
     EXPECT_NEAR(ours, theirs, relative * std::fabs(theirs)) << what;
 }
 
-// Every result of both tables, all axes and axes 1 and 3, as R gives them.
-TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
+// Every result of every table, all axes and axes 1 and 3, as R gives them:
+// the axes by decreasing eigenvalue, their unit eigenvectors (up to sign).
+TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnEveryTable) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/pca_reference.txt"));
-    ASSERT_EQ(cases.size(), 2u);
+    ASSERT_EQ(cases.size(), 4u);
     const reference_mode modes[] = {{"all axes", true, 1, 2}, {"axes 1 and 3", false, 1, 3}};
     for (const auto& [name, r] : cases) {
         for (const reference_mode& mode : modes) {
@@ -83,8 +85,19 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
                 expect_relative("percentage", acp.axis_percentages()[k], r.at("percentages").values[k], 1e-10);
                 expect_relative("cumulated", acp.cumulated_percentages()[k], r.at("cumulated").values[k], 1e-10);
             }
+            for (std::uint32_t k = 1; k < p; ++k) EXPECT_LE(acp.eigenvalues()[k], acp.eigenvalues()[k - 1]) << k;
             EXPECT_NEAR(acp.cumulated_percentages().back(), 100.0, 1e-12);
             EXPECT_NEAR(acp.total_inertia(), double(p), 1e-12);
+            ASSERT_EQ(acp.eigenvectors().size(), p);
+            const reference_section& vectors = r.at("eigenvectors");
+            for (std::uint32_t k = 0; k < p; ++k) {
+                double along = 0;
+                for (std::uint32_t j = 0; j < p; ++j) along += acp.eigenvectors()[k][j] * vectors.at(j, k);
+                for (std::uint32_t j = 0; j < p; ++j)
+                    EXPECT_NEAR(along < 0 ? -acp.eigenvectors()[k][j] : acp.eigenvectors()[k][j], vectors.at(j, k),
+                                1e-9)
+                        << "eigenvector " << k;
+            }
 
             std::vector<std::uint32_t> axes;
             if (mode.all) {
@@ -96,21 +109,21 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
             for (std::uint32_t c = 0; c < axes.size(); ++c)
                 signs.push_back(sign_against(*acp.entity_coordinates(), c, r.at("ind_coord"), axes[c] - 1));
             const std::vector<double> unsigned_columns(axes.size(), 1.0);
-            expect_matrix_near("entity coordinates", acp.entity_coordinates(), r.at("ind_coord"), axes, signs, 1e-8);
+            expect_matrix_near("entity coordinates", acp.entity_coordinates(), r.at("ind_coord"), axes, signs, 1e-9);
             std::vector<double> prcomp_signs;
             for (std::uint32_t c = 0; c < axes.size(); ++c)
                 prcomp_signs.push_back(sign_against(*acp.entity_coordinates(), c, r.at("prcomp_coord"), axes[c] - 1));
             expect_matrix_near("prcomp coordinates", acp.entity_coordinates(), r.at("prcomp_coord"), axes, prcomp_signs,
-                               1e-8);
+                               1e-9);
             expect_matrix_near("entity contributions", acp.entity_contributions(), r.at("ind_contrib"), axes,
-                               unsigned_columns, 1e-8);
-            expect_matrix_near("entity cos2", acp.entity_qualities(), r.at("ind_cos2"), axes, unsigned_columns, 1e-8);
-            expect_matrix_near("variable coordinates", acp.data_coordinates(), r.at("var_coord"), axes, signs, 1e-8);
+                               unsigned_columns, 1e-9);
+            expect_matrix_near("entity cos2", acp.entity_qualities(), r.at("ind_cos2"), axes, unsigned_columns, 1e-9);
+            expect_matrix_near("variable coordinates", acp.data_coordinates(), r.at("var_coord"), axes, signs, 1e-9);
             expect_matrix_near("variable contributions", acp.data_contributions(), r.at("var_contrib"), axes,
-                               unsigned_columns, 1e-8);
-            expect_matrix_near("variable cos2", acp.data_qualities(), r.at("var_cos2"), axes, unsigned_columns, 1e-8);
+                               unsigned_columns, 1e-9);
+            expect_matrix_near("variable cos2", acp.data_qualities(), r.at("var_cos2"), axes, unsigned_columns, 1e-9);
             for (std::uint32_t i = 0; i < n; ++i) {
-                EXPECT_NEAR(acp.entity_inertia()[i], r.at("ind_inertia").values[i], 1e-8) << "entity " << i;
+                EXPECT_NEAR(acp.entity_inertia()[i], r.at("ind_inertia").values[i], 1e-9) << "entity " << i;
                 EXPECT_DOUBLE_EQ(acp.entity_weights()[i], 1000.0 / n);
                 // The cumulated qualities run along the columns.
                 double q = 0;
@@ -120,7 +133,7 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
                 }
             }
             for (std::uint32_t j = 0; j < p; ++j) {
-                EXPECT_NEAR(acp.data_inertia()[j], 1000.0 / p, 1e-8);
+                EXPECT_NEAR(acp.data_inertia()[j], 1000.0 / p, 1e-9);
                 EXPECT_DOUBLE_EQ(acp.data_weights()[j], 1000.0 / n) << "a thousandth per individual";
             }
             for (std::uint32_t c = 0; c < axes.size(); ++c) {
@@ -129,7 +142,9 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
                 for (std::uint32_t i = 0; i < n; ++i) individuals += acp.entity_contributions()->get(i, c);
                 for (std::uint32_t j = 0; j < p; ++j) variables += acp.data_contributions()->get(j, c);
                 EXPECT_NEAR(individuals, 1.0, 1e-12) << "axis " << axes[c];
-                EXPECT_NEAR(variables, 1.0, 1e-12) << "axis " << axes[c];
+                // Products summed in double over a small eigenvalue's
+                // axis (nc's sixth: 3e-4) keep about 12 digits.
+                EXPECT_NEAR(variables, 1.0, 1e-11) << "axis " << axes[c];
             }
 
             // The output: one row of p per individual, the coordinates of the
@@ -143,6 +158,48 @@ TEST(AcpModule, AgreesWithFactoMineRAndPrcompOnBothTables) {
                     ASSERT_EQ(rows.row(i)[c], c < axes.size() ? acp.entity_coordinates()->get(i, c) : 1e-30);
         }
     }
+}
+
+// Five columns on scales 10^9 apart (births times 1,000 beside a share of
+// about 0.002) give what their standardised copy gives, and what R gives,
+// within 1e-9: a normed analysis does not depend on the columns' units.
+TEST(AcpModule, ColumnsOnScalesApartGiveTheStandardisedResults) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/pca_reference.txt"));
+    const auto find = [&](const std::string& name) -> const reference_case& {
+        for (const auto& [case_name, r] : cases)
+            if (case_name == name) return r;
+        throw std::runtime_error("no case " + name);
+    };
+    const reference_case& raw = find("scales");
+    const reference_case& standardised = find("scales_standardised");
+    const std::vector<double>& want = raw.at("eigenvalues").values;
+    const reference_section& loadings = raw.at("var_coord");
+    const std::uint32_t p = loadings.rows;
+    std::vector<std::vector<double>> runs;  // per table: the eigenvalues, then the loadings, axis by axis
+    for (const reference_case* table : {&raw, &standardised}) {
+        acp_setup s(columns_of(table->at("table")));
+        ASSERT_TRUE(s.link());
+        s.set_axes(true, 1, 2);
+        ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.acp));
+        const tq_mod_acp& acp = *s.acp;
+        ASSERT_EQ(acp.data_count(), p);
+        std::vector<double> got;
+        for (std::uint32_t k = 0; k < p; ++k) {
+            EXPECT_NEAR(acp.eigenvalues()[k], want[k], 1e-9) << "eigenvalue " << k;
+            got.push_back(acp.eigenvalues()[k]);
+        }
+        for (std::uint32_t k = 0; k < p; ++k) {
+            const double sign = sign_against(*acp.data_coordinates(), k, loadings, k);
+            for (std::uint32_t j = 0; j < p; ++j) {
+                EXPECT_NEAR(sign * acp.data_coordinates()->get(j, k), loadings.at(j, k), 1e-9)
+                    << "loading of variable " << j << " on axis " << k + 1;
+                got.push_back(acp.data_coordinates()->get(j, k));
+            }
+        }
+        runs.push_back(std::move(got));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) EXPECT_NEAR(runs[0][i], runs[1][i], 1e-9) << i;
 }
 
 // ==================================================================== inputs and rows

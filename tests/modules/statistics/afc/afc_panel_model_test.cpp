@@ -258,4 +258,75 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
     EXPECT_EQ(*(at + line), "");
 }
 
+// Nine entities in two groups that share no class: besides the trivial
+// axis a second eigenvalue is 1. The axes come by decreasing eigenvalue,
+// as R's, and what the panel shows of an axis is that axis's: the grid's
+// rows, the plane of axes 1 and 2 in all-axes mode and in two-axes mode,
+// the results file's eigenvalues and coordinates.
+TEST(AfcPanelModel, AxesComeByDecreasingEigenvalueEverywhere) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/ca_reference.txt"));
+    ASSERT_EQ(cases.size(), 3u);
+    ASSERT_EQ(cases.at(2).first, "blocks");
+    const reference_case& ref = cases.at(2).second;
+    const std::vector<double>& lambda = ref.at("eigenvalues").values;
+    const reference_section& rows = ref.at("row_coord");
+    const reference_section& columns = ref.at("col_coord");
+    const auto sign_of = [](const std::vector<double>& ours, const reference_section& theirs, std::uint32_t k) {
+        double dot = 0;
+        for (std::uint32_t r = 0; r < theirs.rows; ++r) dot += ours[r] * theirs.at(r, k);
+        return dot < 0 ? -1.0 : 1.0;
+    };
+    // The points' coordinates against R's axes k1 and k2.
+    const auto expect_plane = [&](const tq_factor_plane_data& plane, std::uint32_t k1, std::uint32_t k2) {
+        ASSERT_EQ(plane.individuals.size(), rows.rows);
+        ASSERT_EQ(plane.variables.size(), columns.rows);
+        std::vector<double> x, y, cx, cy;
+        for (const tq_factor_point& p : plane.individuals) x.push_back(p.x), y.push_back(p.y);
+        for (const tq_factor_point& p : plane.variables) cx.push_back(p.x), cy.push_back(p.y);
+        const double sx = sign_of(x, rows, k1), sy = sign_of(y, rows, k2);
+        for (std::uint32_t i = 0; i < rows.rows; ++i) {
+            EXPECT_NEAR(sx * x[i], rows.at(i, k1), 1e-9) << "individual " << i;
+            EXPECT_NEAR(sy * y[i], rows.at(i, k2), 1e-9) << "individual " << i;
+        }
+        for (std::uint32_t j = 0; j < columns.rows; ++j) {
+            EXPECT_NEAR(sx * cx[j], columns.at(j, k1), 1e-9) << "modality " << j;
+            EXPECT_NEAR(sy * cy[j], columns.at(j, k2), 1e-9) << "modality " << j;
+        }
+    };
+
+    panel_run all(afc_test::columns_of(ref.at("classes")), afc_test::labels_of(ref.at("labels")));
+    all.run(true, 1, 2);
+    const tq_mod_afc& afc = *all.s.afc;
+    ASSERT_EQ(afc.k(), 9u);
+    for (std::uint32_t k = 1; k < 8; ++k) EXPECT_LE(afc.eigenvalues()[k + 1], afc.eigenvalues()[k]) << "axis " << k;
+    const auto grid = tq_afc_grid_rows(afc);
+    ASSERT_EQ(grid.size(), 11u);
+    for (std::uint32_t k = 1; k <= 8; ++k) {
+        EXPECT_NEAR(std::stod(grid[k].first), lambda[k - 1], 1e-6) << "grid row of axis " << k;
+        EXPECT_NEAR(std::stod(grid[k].second), ref.at("percentages").values[k - 1], 1e-4) << "axis " << k;
+    }
+    expect_plane(tq_afc_plane(afc, all.labels, 1, 2), 0, 1);
+    expect_plane(tq_afc_plane(afc, all.labels, 3, 2), 2, 1);
+
+    std::string bytes;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(written_and_read(tq_afc_results_lines(afc, all.labels, all.modalities), bytes, lines));
+    auto at = std::find(lines.begin(), lines.end(), kel_message_utf8("prop_values"));
+    ASSERT_NE(at, lines.end());
+    for (std::uint32_t k = 0; k < 8; ++k) EXPECT_NEAR(std::stod(fields_of(*(at + 2 + k))[1]), lambda[k], 1e-6) << k;
+    at = std::find(lines.begin(), lines.end(), kel_message_utf8("ind_coord"));
+    ASSERT_NE(at, lines.end());
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        std::vector<double> written;
+        for (std::uint32_t i = 0; i < rows.rows; ++i) written.push_back(std::stod(fields_of(*(at + 3 + i))[2 + k]));
+        const double sign = sign_of(written, rows, k);
+        for (std::uint32_t i = 0; i < rows.rows; ++i)
+            EXPECT_NEAR(sign * written[i], rows.at(i, k), 1e-6) << "axis " << k + 1 << " individual " << i;
+    }
+
+    panel_run two(afc_test::columns_of(ref.at("classes")), afc_test::labels_of(ref.at("labels")));
+    two.run(false, 1, 2);
+    expect_plane(tq_afc_plane(*two.s.afc, two.labels, 1, 2), 0, 1);
+}
+
 }  // namespace afc_panel_model_test

@@ -33,8 +33,8 @@ double sign_against(const kel_matrix& ours, std::uint32_t column, const referenc
 }
 
 // Column c of ours against column axes[c] - 1 of theirs (or their column c
-// when `their_columns_are_ours`), within 1e-5 of `unit` (contributions are
-// percentages: 1e-5 of a whole one).
+// when `their_columns_are_ours`), within 1e-9 of `unit` (contributions are
+// percentages: 1e-9 of a whole one).
 void expect_matrix_near(const char* what, const kel_matrix* ours, const reference_section& theirs,
                         const std::vector<std::uint32_t>& axes, const std::vector<double>& signs,
                         bool their_columns_are_ours = false, double unit = 1) {
@@ -45,7 +45,7 @@ void expect_matrix_near(const char* what, const kel_matrix* ours, const referenc
         for (std::uint32_t r = 0; r < theirs.rows; ++r) {
             const double value = ours->get(r, c);
             ASSERT_TRUE(std::isfinite(value)) << what;
-            ASSERT_NEAR(signs[c] * value, theirs.at(r, their_columns_are_ours ? c : axes[c] - 1), 1e-5 * unit)
+            ASSERT_NEAR(signs[c] * value, theirs.at(r, their_columns_are_ours ? c : axes[c] - 1), 1e-9 * unit)
                 << what << " row " << r << " axis " << axes[c];
         }
 }
@@ -65,10 +65,12 @@ struct reference_mode {
     std::int32_t a2;
 };
 
-// Every result of both tables, all axes and axes 2 and 3, as R gives them.
-TEST(AfcModule, AgreesWithCaAndMcaOnBothTables) {
+// Every result of every table, all axes and axes 2 and 3, as R gives them:
+// the axes by decreasing eigenvalue, also where one besides the trivial
+// axis is 1 ("blocks").
+TEST(AfcModule, AgreesWithCaAndMcaOnEveryTable) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/ca_reference.txt"));
-    ASSERT_EQ(cases.size(), 2u);
+    ASSERT_EQ(cases.size(), 3u);
     const reference_mode modes[] = {{"all axes", true, 1, 2}, {"axes 2 and 3", false, 2, 3}};
     for (const auto& [name, r] : cases) {
         for (const reference_mode& mode : modes) {
@@ -87,6 +89,7 @@ TEST(AfcModule, AgreesWithCaAndMcaOnBothTables) {
             const std::uint32_t axes_count = afc.k() - 1;
             ASSERT_EQ(afc.eigenvalues().size(), m);
             EXPECT_NEAR(afc.eigenvalues()[0], 1.0, 1e-9) << "the trivial eigenvalue";
+            for (std::uint32_t k = 2; k < m; ++k) EXPECT_LE(afc.eigenvalues()[k], afc.eigenvalues()[k - 1]) << k;
             ASSERT_EQ(afc.axis_percentages().size(), axes_count);
             ASSERT_EQ(afc.cumulated_percentages().size(), axes_count);
             for (std::uint32_t k = 1; k <= axes_count; ++k) {

@@ -127,7 +127,7 @@ TEST_F(nc_report, WardFourClassesReadBack) {
         EXPECT_EQ(f[2], std::to_string(position));
         if (f[1] != "---") classes_seen.push_back(f[1]);
         const kel_cah_node& node = s.cah->tree().at(position);
-        EXPECT_EQ(f[5], std::to_string(node.elements.size()));
+        EXPECT_EQ(f[5], std::to_string(node.element_count()));
         if (position <= n) {
             EXPECT_EQ(f[3], "---");
             EXPECT_EQ(f[4], "---");

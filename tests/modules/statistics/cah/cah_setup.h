@@ -86,7 +86,7 @@ struct cah_setup {
     // The leaves (individual rows, 0-based) under a node.
     std::set<std::uint32_t> leaves(std::uint32_t position) const {
         std::set<std::uint32_t> out;
-        for (const std::uint32_t leaf : cah->tree().at(position).elements) out.insert(leaf - 1);
+        for (const std::uint32_t leaf : cah->tree().at(position).elements()) out.insert(leaf - 1);
         return out;
     }
 };

@@ -1,5 +1,6 @@
 // The hierarchical classification module against R (hclust and
-// fastcluster's hclust, tests/fixtures/modules/statistics/make_hac_reference.sh),
+// fastcluster's hclust, tests/fixtures/modules/statistics/make_hac_reference.sh)
+// and against scipy and fastcluster on 1,000 cells,
 // the closest-pair search against the full scan, the cut, the inputs it
 // takes and what it refuses.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -125,8 +127,57 @@ TEST(CahModule, AgreesWithHclustAndFastclusterOnBothTables) {
     }
 }
 
-// The kept partners give the full scan's merges, in its order, at its
-// levels to the last bit.
+// The leaves (0-based rows) of each of scipy's merges (codes below N: a
+// row; else the merge of step code - N).
+std::vector<std::set<std::uint32_t>> scipy_sets(const reference_section& merge, std::uint32_t n) {
+    std::vector<std::set<std::uint32_t>> sets;
+    for (std::uint32_t s = 0; s < merge.rows; ++s) {
+        std::set<std::uint32_t> joined;
+        for (std::uint32_t c = 0; c < 2; ++c) {
+            const auto code = static_cast<std::uint32_t>(merge.at(s, c));
+            if (code < n)
+                joined.insert(code);
+            else
+                joined.insert(sets[code - n].begin(), sets[code - n].end());
+        }
+        sets.push_back(std::move(joined));
+    }
+    return sets;
+}
+
+// The first 1,000 cells of the benchmarks' table, centred and reduced, as
+// scipy's linkage (single, complete, average) and fastcluster's
+// linkage_vector (centroid, Ward) classify them
+// (tests/fixtures/modules/statistics/make_hac_cells_reference.sh): the same
+// merges in the same order, the same levels within 1e-9.
+TEST(CahModule, AgreesWithScipyAndFastclusterOnAThousandCells) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/hac_cells_reference.txt"));
+    ASSERT_EQ(cases.size(), 1u);
+    const reference_case& r = cases[0].second;
+    const std::uint32_t n = r.at("table").rows;
+    ASSERT_EQ(n, 1000u);
+    for (const std::int32_t criterion : criteria) {
+        SCOPED_TRACE(criterion);
+        const std::string tag = std::to_string(criterion);
+        cah_setup s(columns_of(r.at("table")));
+        ASSERT_TRUE(s.link());
+        s.set("cah_type", criterion);
+        ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.cah));
+        const kel_cah_tree& tree = s.cah->tree();
+        ASSERT_EQ(tree.size(), 2 * n - 1);
+        const auto sets = scipy_sets(r.at("merge_" + tag), n);
+        const reference_section& levels = r.at("level_" + tag);
+        for (std::uint32_t step = 1; step < n; ++step) {
+            ASSERT_EQ(s.leaves(n + step), sets[step - 1]) << "merge " << step;
+            const double theirs = levels.values[step - 1];
+            ASSERT_NEAR(tree.at(n + step).level, theirs, 1e-9 * std::fabs(theirs)) << "level " << step;
+        }
+    }
+}
+
+// The searches give the full scan's merges, in its order, at its levels
+// to the last bit; the average distance's sums are added in another order
+// and keep its levels within rounding.
 TEST(CahModule, ClosestPairSearchMatchesTheFullScan) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/hac_reference.txt"));
     const reference_section& table = cases.at(0).second.at("table");
@@ -152,7 +203,10 @@ TEST(CahModule, ClosestPairSearchMatchesTheFullScan) {
         for (std::uint32_t p = a.individuals() + 1; p <= a.size(); ++p) {
             ASSERT_EQ(a.at(p).first_son, b.at(p).first_son) << "node " << p;
             ASSERT_EQ(a.at(p).second_son, b.at(p).second_son) << "node " << p;
-            ASSERT_EQ(a.at(p).level, b.at(p).level) << "node " << p;
+            if (criterion == 703)
+                ASSERT_NEAR(a.at(p).level, b.at(p).level, 1e-13 * b.at(p).level) << "node " << p;
+            else
+                ASSERT_EQ(a.at(p).level, b.at(p).level) << "node " << p;
         }
         EXPECT_EQ(fast.classes(), scan.classes());
     }
@@ -249,12 +303,19 @@ struct refusal_case {
     std::vector<bytes> flags;
     bool centre;
     const char* message;
+    // The whole message when it names what it is about.
+    const char* text = nullptr;
 };
 
 const refusal_case refusals[] = {
     {"one entity", {{4}}, {}, true, "err_cah_bad_map"},
     {"all missing", {{1, 2, 3}, {1, 2, 3}}, {{1, 0, 1}, {0, 1, 0}}, true, "err_all_unavail"},
-    {"one entity with values", {{1, 2, 3}}, {{1, 0, 1}}, true, "err_cah_bad_data"},
+    {"one entity with values",
+     {{1, 2, 3}},
+     {{1, 0, 1}},
+     true,
+     "err_cah_bad_data",
+     "Only one entity ('e2') has a value in every input: a classification needs at least two"},
     {"a constant column", {{1, 2, 3}, {5, 5, 5}}, {}, true, "err_std_mat_nul"},
     {"all rows equal, centred", {{2, 2, 2}, {5, 5, 5}}, {}, true, "err_std_mat_nul"},
     {"all rows equal, as they are", {{2, 2, 2}, {5, 5, 5}}, {}, false, "err_nul_inertia"},
@@ -269,10 +330,51 @@ TEST(CahModule, RefusesBadInputWithItsMessageAndKeepsItsParameters) {
         s.set("class_nb", 4);
         EXPECT_FALSE(s.run());
         const auto messages = messages_of(*s.cah);
-        EXPECT_NE(std::find(messages.begin(), messages.end(), kel_message_utf8(c.message)), messages.end())
+        const std::string text = c.text ? c.text : kel_message_utf8(c.message);
+        EXPECT_NE(std::find(messages.begin(), messages.end(), text), messages.end())
             << ::testing::PrintToString(messages);
         EXPECT_FALSE(s.cah->has_tree());
         EXPECT_EQ(s.cah->class_number(), 4);
+    }
+}
+
+// A tree larger than the memory limit is refused before any node is made,
+// naming N and the most individuals that fit; the criteria that keep every
+// leaf distance say so, and Ward's criterion, which keeps none, classifies
+// the same table within the same limit.
+TEST(CahModule, ATreeLargerThanTheMemoryIsRefusedWithTheCountThatFits) {
+    constexpr std::uint32_t n = 600;
+    doubles x;
+    doubles y;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        x.push_back(std::sin(i * 0.7) * 50);
+        y.push_back(std::cos(i * 1.3) * 20 + i % 7);
+    }
+    constexpr std::uint64_t limit = 1 << 20;
+    for (const std::int32_t criterion : criteria) {
+        SCOPED_TRACE(criterion);
+        cah_setup s({x, y});
+        ASSERT_TRUE(s.link());
+        s.set("cah_type", criterion);
+        s.cah->tree().set_memory_limit(limit);
+        const bool table = criterion <= 703;
+        EXPECT_EQ(s.run(), !table) << ::testing::PrintToString(messages_of(*s.cah));
+        if (!table) {
+            EXPECT_TRUE(s.cah->has_tree());
+            continue;
+        }
+        EXPECT_EQ(s.cah->tree().size(), 0u);
+        const tq_cah_criterion c = tq_cah_criterion_of(criterion);
+        const std::uint32_t largest = s.cah->tree().largest_count(2, c);
+        EXPECT_LT(largest, n);
+        EXPECT_LE(kel_cah_tree::bytes_needed(largest, 2, c), limit);
+        EXPECT_GT(kel_cah_tree::bytes_needed(largest + 1, 2, c), limit);
+        char expected[300];
+        std::snprintf(expected, sizeof expected, kel_message_utf8("err_cah_too_large").c_str(), int(n), int(largest));
+        const auto messages = messages_of(*s.cah);
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[0], expected);
+        EXPECT_EQ(messages[1], kel_message_utf8("err_cah_distance_table"));
     }
 }
 
@@ -369,8 +471,8 @@ TEST(CahModule, AFactorParentWithFewerThanTwoRowsFails) {
     cah->run();
     EXPECT_TRUE(cah->has_failed());
     const auto messages = messages_of(*cah);
-    EXPECT_NE(std::find(messages.begin(), messages.end(), kel_message_utf8("err_cah_bad_data")), messages.end())
-        << ::testing::PrintToString(messages);
+    const std::string text = "Only one entity ('b') has a value in every input: a classification needs at least two";
+    EXPECT_NE(std::find(messages.begin(), messages.end(), text), messages.end()) << ::testing::PrintToString(messages);
 }
 
 // ==================================================================== parameters

@@ -1,8 +1,7 @@
-// The eigen step both factor analyses share: where the power iteration
-// settles its pairs stand as found; where it runs out of steps on a
-// symmetric matrix (eigenvalues close together), the Jacobi method's
-// pairs replace them, where the elimination from the unsettled values
-// found no vector at all.
+// The eigen step both factor analyses share: every pair of a symmetric
+// matrix at once, largest first, each vector turned to a fixed side; and,
+// for the correspondence analysis, the pairs beside a known eigenvector
+// whose eigenvalue is repeated.
 #include "modules/statistics/factor/factor_eigen.h"
 
 #include <gtest/gtest.h>
@@ -16,68 +15,86 @@
 
 namespace factor_eigen_test {
 
-std::vector<double> start_of(std::size_t n) {
-    std::vector<double> start(n);
-    for (std::size_t k = 0; k < n; ++k) start[k] = static_cast<double>(k);
-    return start;
+double along_ramp(const std::vector<double>& v) {
+    double along = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) along += v[i] * static_cast<double>(i);
+    return along;
 }
 
-// The tolerances of the correspondence analysis and of the principal
-// components.
-constexpr double tolerances[] = {1e-7, 1e-16};
+// The known vector on the side the step turns its vectors to: that of
+// 0, 1, ..., n - 1, or, when orthogonal to it, of its first component of
+// greatest magnitude.
+std::vector<double> oriented(std::vector<double> v) {
+    double along = along_ramp(v);
+    if (std::fabs(along) < 1e-12) {
+        double greatest = 0;
+        for (double x : v) greatest = std::max(greatest, std::fabs(x));
+        std::size_t peak = 0;
+        while (std::fabs(v[peak]) < greatest * (1 - 1e-10)) ++peak;
+        along = v[peak];
+    }
+    if (along < 0)
+        for (double& x : v) x = -x;
+    return v;
+}
 
-TEST(FactorEigen, ClusteredValuesThatTheIterationCannotSettleAreDecomposed) {
+// Eigenvalues close together (where a power iteration runs out of steps),
+// one of them with a vector orthogonal to 0, 1, ..., 7: all found, in
+// decreasing order, each vector the known one on its fixed side.
+TEST(FactorEigen, ClusteredValuesComeInDecreasingOrderOnAFixedSide) {
     const known_spectrum::decomposition known = known_spectrum::clustered();
-    const kel_matrix& m = *known.matrix;
     const std::size_t n = known.values.size();
-    for (double tolerance : tolerances) {
-        SCOPED_TRACE(tolerance);
-        // What the step had alone: the iteration runs out of steps, and the
-        // values it leaves are no eigenvalues the elimination can use.
-        std::vector<double> start = start_of(n);
-        const kel_eigen_decomposition iterated = m.eigen_power_iteration(tolerance, start, false);
-        ASSERT_TRUE(iterated.ok);
-        EXPECT_TRUE(iterated.not_converged);
-        std::vector<std::vector<double>> by_elimination;
-        EXPECT_FALSE(m.eigenvectors_for_values(iterated.eigenvalues, by_elimination));
-
-        tq_factor_eigen pairs;
-        ASSERT_TRUE(tq_factor_decompose(m, tolerance, pairs));
-        std::vector<double> want = known.values;
-        std::sort(want.begin(), want.end(), std::greater<>());
-        ASSERT_EQ(pairs.values.size(), n);
-        ASSERT_EQ(pairs.vectors.size(), n);
-        EXPECT_NEAR(pairs.trace, 1 + 5.0 / 3 + 0.2, 1e-14);
-        const std::vector<double> ramp = start_of(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            EXPECT_NEAR(pairs.values[k], want[k], 1e-14) << "value " << k;
-            const std::size_t column =
-                std::find(known.values.begin(), known.values.end(), want[k]) - known.values.begin();
-            const std::vector<double>& expected = known.vectors[column];
-            // Turned as the iteration turns its vectors: towards the start.
-            double along = 0;
-            for (std::size_t i = 0; i < n; ++i) along += expected[i] * ramp[i];
-            const double sign = along < 0 ? -1 : 1;
-            for (std::size_t i = 0; i < n; ++i)
-                EXPECT_NEAR(pairs.vectors[k][i], sign * expected[i], 1e-10) << "vector " << k;
-        }
+    tq_factor_eigen pairs;
+    ASSERT_TRUE(tq_factor_decompose(*known.matrix, pairs));
+    std::vector<double> want = known.values;
+    std::sort(want.begin(), want.end(), std::greater<>());
+    ASSERT_EQ(pairs.values.size(), n);
+    ASSERT_EQ(pairs.vectors.size(), n);
+    EXPECT_NEAR(pairs.trace, 1 + 5.0 / 3 + 0.2, 1e-14);
+    for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(pairs.values[k], want[k], 1e-14) << "value " << k;
+        const std::size_t column = std::find(known.values.begin(), known.values.end(), want[k]) - known.values.begin();
+        const std::vector<double> expected = oriented(known.vectors[column]);
+        for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(pairs.vectors[k][i], expected[i], 1e-10) << "vector " << k;
     }
 }
 
-// Where the iteration settles, its pairs are the step's, to the last bit.
-TEST(FactorEigen, SettledIterationStandsAsFound) {
-    const known_spectrum::decomposition known = known_spectrum::of({4, 2, 1, 0.5});
-    for (double tolerance : tolerances) {
-        SCOPED_TRACE(tolerance);
-        std::vector<double> start = start_of(4);
-        const kel_eigen_decomposition iterated = known.matrix->eigen_power_iteration(tolerance, start, false);
-        ASSERT_TRUE(iterated.ok);
-        ASSERT_FALSE(iterated.not_converged);
-        tq_factor_eigen pairs;
-        ASSERT_TRUE(tq_factor_decompose(*known.matrix, tolerance, pairs));
-        EXPECT_EQ(pairs.values, iterated.eigenvalues);
-        EXPECT_EQ(pairs.vectors, iterated.eigenvectors);
+// The largest eigenvalue twice, one of its vectors known: that pair first,
+// exactly, then the other vector of the repeated value, orthogonal to it,
+// then the rest in decreasing order.
+TEST(FactorEigen, KnownVectorFirstThenTheOthersBesideIt) {
+    const known_spectrum::decomposition known = known_spectrum::of({1, 0.25, 1, 0.5});
+    tq_factor_eigen pairs;
+    ASSERT_TRUE(tq_factor_decompose_beside(*known.matrix, known.vectors[0], pairs));
+    const std::vector<double> want = {1, 1, 0.5, 0.25};
+    const std::size_t from[] = {0, 2, 3, 1};  // the known column of each
+    ASSERT_EQ(pairs.values.size(), 4u);
+    ASSERT_EQ(pairs.vectors.size(), 4u);
+    EXPECT_EQ(pairs.vectors[0], known.vectors[0]) << "as given";
+    EXPECT_NEAR(pairs.values[0], 1, 1e-14);
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_NEAR(pairs.values[k], want[k], 1e-14) << "value " << k;
+        const std::vector<double> expected = oriented(known.vectors[from[k]]);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(pairs.vectors[k][i], expected[i], 1e-12) << "vector " << k;
     }
+    // Without the known vector the repeated value's vectors are any pair of
+    // its plane.
+    tq_factor_eigen plain;
+    ASSERT_TRUE(tq_factor_decompose(*known.matrix, plain));
+    EXPECT_NEAR(plain.values[1], 1, 1e-14);
+}
+
+TEST(FactorEigen, RefusesWhatIsNoSymmetricMatrix) {
+    tq_factor_eigen pairs;
+    EXPECT_FALSE(tq_factor_decompose(*kel_make<kel_matrix>(2, 3), pairs));
+    kel_owned<kel_matrix> asymmetric = kel_make<kel_matrix>(2, 2);
+    asymmetric->set(0, 1, 1);
+    EXPECT_FALSE(tq_factor_decompose(*asymmetric, pairs));
+    EXPECT_TRUE(pairs.values.empty());
+    const known_spectrum::decomposition known = known_spectrum::of({1, 0.5});
+    EXPECT_FALSE(tq_factor_decompose_beside(*known.matrix, std::vector<double>{1, 0, 0}, pairs));
+    EXPECT_FALSE(tq_factor_decompose_beside(*known.matrix, std::vector<double>{0, 0}, pairs));
+    EXPECT_TRUE(pairs.values.empty());
 }
 
 }  // namespace factor_eigen_test
