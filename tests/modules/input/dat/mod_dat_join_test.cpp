@@ -426,6 +426,21 @@ TEST(mod_dat_join_counts, numbers_without_leading_zero_and_texts_that_are_none) 
         << notes;
 }
 
+// Flows between airports: a pair naming a place the map lacks and a count
+// written as a word are both passed over, and the notes say each, so that
+// no row vanishes without a word; a negative flow is kept as it is.
+TEST(mod_dat_join_counts, flow_rows_passed_over_are_said) {
+    small_table t({"ATL", "ORD", "JFK"}, "ATL>ORD\t120\nZZZ>ATL\t40\nORD>ATL\tmany\nATL>JFK\t-500\n",
+                  dg_data_type::numeric_matrix);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    const std::string notes = details_of(t.d->dat->notes());
+    EXPECT_NE(notes.find("Rows that match no object: ZZZ>ATL"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 texts in the number column are not numbers and count as missing values: line 3: \"many\""),
+              std::string::npos)
+        << notes;
+    EXPECT_EQ(notes.find("ATL>JFK"), std::string::npos) << notes;
+}
+
 // ---- failures
 
 struct failure_case {
