@@ -449,7 +449,9 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     // names births A and deaths B.
     const screen_box operations = open_module_dialog(162, 522, "^Parameters of module Operations$");
     ASSERT_GT(operations.width, 0);
-    click_in(operations, 175, 46);  // the formula's field
+    // The panel opens on the error of the run without a formula ("No
+    // expression given") above its fields: the formula's field lies under it.
+    click_in(operations, 175, 165);  // the formula's field
     xdotool("type --delay 40 'B/A*1000'");
     (void)settled(5s);
     keep_screen(home / "rates_panel.png");
