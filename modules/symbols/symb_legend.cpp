@@ -9,13 +9,17 @@
 // Proportional entries (with numeric input, and a reference R: the largest
 // absolute value, or the user's value when it is not 0). Automatic values
 // take n = prj_steps steps X from n down to 1, and on from -1 down to -n
-// when the values have both signs: symbols are sized by the area ratio
-// W = q^(n - |X|), q = 0.25^(1 / (n - 1)) (sides 1, 0.7071, 0.5 of
-// max_size for n = 3), bars by the linear ratio 0.25 + 0.75 (|X| - 1) /
-// (n - 1); the text is +-W x R, and the magnitudes W x R the legend shows
-// are kept in user_values. Negative steps (or all values negative) take
-// fill 2. User values are shown as given, sized by |v / R|. Beside a class
-// input the proportional entries are grey: colour then tells the classes.
+// when the values have both signs: symbols by the area ratio
+// W = q^(n - |X|), q = 0.25^(1 / (n - 1)) (values 1, 0.5, 0.25 of R for
+// n = 3), bars by the linear ratio 0.25 + 0.75 (|X| - 1) / (n - 1); the
+// value is +-W x T, T being R, or with values of both signs the largest
+// magnitude of the step's sign (at most R): no step shows a value of a
+// sign beyond those the map has, none of a sign it has none of. The values
+// are rounded as legends round their numbers (legend_numbers.h) and each
+// symbol is sized by the value it reads (side sqrt(|v / R|) x max_size,
+// bars |v / R| x max_size). The magnitudes the legend shows are kept in
+// user_values. Negative steps (or all values negative) take fill 2. User values are shown as given, sized by |v / R|.
+// Beside a class input the proportional entries are grey: colour then tells the classes.
 //
 // Class entries list the fills from the highest class down; quality
 // entries from the first fill. Label slots: one per class, or, with the
@@ -45,6 +49,7 @@
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vrect.h"
 #include "modules/area/prj/class_labels.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/symbols/mod_symb.h"
 
@@ -124,14 +129,19 @@ kel_data_tree* add_element(tq_mod_symb& m, kel_data_tree* legend, const char* na
 // ---------------------------------------------------------------- proportional
 
 struct prop_step {
-    double ratio = 0;  // of the reference: W, or v / R for user values
+    double ratio = 0;  // of the reference: v / R, v the value written
     double shown = 0;  // the value written
     bool negative = false;
 };
 
 // The steps of the proportional entries, for bars (linear ratios) or
-// symbols (area ratios).
-std::vector<prop_step> prop_steps(const tq_mod_symb& m, double reference, bool mixed, bool all_negative, bool bars) {
+// symbols (area ratios). Automatic steps reach, for each sign of values of
+// both signs, as far as that sign's values go (a sign without values has
+// none), and are rounded as the legend writes them, their ratios following
+// the values written.
+std::vector<prop_step> prop_steps(const tq_mod_symb& m, double reference, double vmin, double vmax, bool bars) {
+    const bool mixed = vmin < 0 && vmax >= 0;
+    const bool all_negative = vmin < 0 && vmax < 0;
     std::vector<prop_step> steps;
     const std::int32_t n = m.prj_steps;
     if (!m.is_auto_values) {
@@ -144,15 +154,25 @@ std::vector<prop_step> prop_steps(const tq_mod_symb& m, double reference, bool m
         return steps;
     }
     const double q = n <= 1 ? 1.0 : std::pow(0.25, 1.0 / (n - 1));
+    const tq_legend_scale_tops tops = tq_legend_sign_tops(vmin, vmax, reference);
     auto add = [&](std::int32_t x) {
+        const double top = mixed ? (x > 0 ? tops.positive : tops.negative) : reference;
+        if (top == 0) return;
         const std::int32_t a = std::abs(x);
         const double w = bars ? (n <= 1 ? 1.0 : 0.25 + 0.75 * (a - 1) / (n - 1)) : std::pow(q, n - a);
         const bool negative = x < 0 || all_negative;
-        steps.push_back({w, negative ? -w * reference : w * reference, negative});
+        steps.push_back({0, negative ? -w * top : w * top, negative});
     };
     for (std::int32_t x = n; x >= 1; --x) add(x);
     if (mixed)
         for (std::int32_t x = -1; x >= -n; --x) add(x);
+    std::vector<double> shown;
+    for (const prop_step& step : steps) shown.push_back(step.shown);
+    if (m.is_prec_auto) tq_legend_round(shown);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        steps[k].shown = shown[k];
+        steps[k].ratio = shown[k] / reference;
+    }
     return steps;
 }
 
@@ -167,8 +187,6 @@ void build_prop_entries(tq_mod_symb& m, kel_data_tree* element, bool bars, bool 
     const double vmax = value_at(run.max_position);
     const double reference = m.is_max_size ? std::max(std::fabs(vmin), std::fabs(vmax)) : m.value;
     if (reference == 0 || !std::isfinite(reference)) return;
-    const bool mixed = vmin < 0 && vmax >= 0;
-    const bool all_negative = vmin < 0 && vmax < 0;
     const double s0 = m.max_size;
     const kel_gfill* positive_fill = m.fill_at(1);
     const kel_gfill* negative_fill = m.fill_list() && m.fill_list()->count() > 1 ? m.fill_at(2) : positive_fill;
@@ -176,7 +194,7 @@ void build_prop_entries(tq_mod_symb& m, kel_data_tree* element, bool bars, bool 
     const bool keep_values = m.is_auto_values && (!bars || !m.last_run().area_symbols);
     const bool text_symbol = m.symbol_nb == tq_symb_kind::text;
 
-    for (const prop_step& step : prop_steps(m, reference, mixed, all_negative, bars)) {
+    for (const prop_step& step : prop_steps(m, reference, vmin, vmax, bars)) {
         if (keep_values) m.user_values.push_back(std::fabs(step.shown));
         const kel_gfill* fill = step.negative ? negative_fill : positive_fill;
         const kel_color* colour = classified ? grey() : fill ? fill->color : nullptr;

@@ -48,9 +48,11 @@ using catalogue_test::read_directives;
 // panel's refusal of a password holding a double quote, the licence page
 // of the ODBC driver manager, the web-map package made without its preview,
 // the refusal of a new module library whose file names are all taken, and
-// four on a data join (what it met, no row met, a table without rows, a
-// number column without a number), the two messages of a file that cannot
-// be opened naming it (a document, a map file), the preferences' word
+// five on a data join (what it met, the first rows that met nothing, no
+// row met, a table without rows, a number column without a number), the
+// titles of the size legends of the pies and of the portions, the two
+// messages of a file that cannot be opened naming it (a document, a map
+// file), the preferences' word
 // that the program has no update server to check, the opened document
 // some of whose modules could not be computed, the classification
 // that does not fit in memory and its note on the criteria that keep a
@@ -69,7 +71,7 @@ using catalogue_test::read_directives;
 // not a number), and the word before the number of the column the data
 // panel reads.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 149;
+constexpr std::size_t added_keys = 152;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

@@ -22,28 +22,21 @@
 #include <string>
 #include <vector>
 
+#include "base/text/string.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "tests/program/road_support.h"
 
 using namespace road_test;
 
 namespace {
 
-// "1166079230" as the legend writes it: "1 166 079 230".
-std::string grouped(long long value) {
-    std::string digits = std::to_string(value), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-        out += digits[i];
-    }
-    return out;
-}
-
 // The legend's five labels from R's Fisher-Jenks classes: each class from
 // its smallest value to the next class's, the last closed on its largest;
-// the limits are written with nine significant digits.
+// the limits are rounded alike to the digits they need to read apart, as
+// legends write their numbers (modules/area/prj/legend_numbers.h).
 std::vector<std::string> legend_labels() {
     std::ifstream in(ostrel_test::fixture_path("world110/pop_est_fisher5.txt"));
-    std::vector<std::pair<double, double>> classes;
+    std::vector<double> limits;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -51,20 +44,19 @@ std::vector<std::string> legend_labels() {
         int index = 0;
         double low = 0, high = 0;
         fields >> index >> low >> high;
-        classes.emplace_back(low, high);
+        if (!limits.empty()) limits.pop_back();
+        limits.push_back(low);
+        limits.push_back(high);
     }
-    std::vector<std::string> labels;
-    const auto single = [](double v) {
-        char nine[32];
-        std::snprintf(nine, sizeof nine, "%.9g", v);
-        return grouped(std::llround(std::strtod(nine, nullptr)));
+    tq_legend_round(limits);
+    const auto text = [](double v) {
+        kel_string written;
+        EXPECT_TRUE(tq_legend_number_text(v, true, 9, 2, written));
+        return written.to_utf8();
     };
-    for (std::size_t i = 0; i < classes.size(); ++i) {
-        if (i + 1 < classes.size())
-            labels.push_back("[ " + single(classes[i].first) + " ; " + single(classes[i + 1].first) + " [");
-        else
-            labels.push_back("[ " + single(classes[i].first) + " ; " + single(classes[i].second) + " ]");
-    }
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i + 1 < limits.size(); ++i)
+        labels.push_back("[ " + text(limits[i]) + " ; " + text(limits[i + 1]) + (i + 2 < limits.size() ? " [" : " ]"));
     return labels;
 }
 

@@ -327,9 +327,11 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
 
     ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
-    // Both legends: the proportional bars' values and the input's name.
+    // Both legends: the proportional bars' values (China's 1 338 612 970
+    // people and 0.625 of them, rounded to the digits they need) and the
+    // input's name.
     const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
-    for (const char* wanted : {"World population", "Histograms", "pop_est", "1 338 612 970", "836 633 106"})
+    for (const char* wanted : {"World population", "Histograms", "pop_est", "1 340 000 000", "837 000 000"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);

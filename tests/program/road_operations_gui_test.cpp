@@ -18,8 +18,10 @@
 #include "app/document/document_file.h"
 #include "app/document/document_group.h"
 #include "base/io/path.h"
+#include "base/text/string.h"
 #include "geometry/viewmodel/view_model.h"
 #include "modules/area/page/mod_export.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
 #include "modules/spatial/potential/mod_agbef.h"
@@ -359,8 +361,9 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
 namespace {
 
 // The highest deaths per 1000 births of the table (id, name, BIR74,
-// SID74), as the legend writes it (seven significant digits).
-std::string rate_highest(const std::string& table) {
+// SID74), as the legend may write it: rounded to the significant digits the
+// legend's bounds need, two to nine of them.
+std::vector<std::string> rate_highest(const std::string& table) {
     std::ifstream in(table);
     std::string line;
     std::getline(in, line);  // the titles
@@ -373,9 +376,12 @@ std::string rate_highest(const std::string& table) {
             births > 0)
             highest = std::max(highest, deaths / births * 1000);
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", highest);
-    return text;
+    std::vector<std::string> forms;
+    for (int digits = 2; digits <= tq_legend_most_digits; ++digits) {
+        kel_string written;
+        if (tq_legend_number_text(highest, true, 9, 2, written, digits)) forms.push_back(written.to_utf8() + " ]");
+    }
+    return forms;
 }
 
 }  // namespace
@@ -444,7 +450,9 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     // names births A and deaths B.
     const screen_box operations = open_module_dialog(162, 522, "^Parameters of module Operations$");
     ASSERT_GT(operations.width, 0);
-    click_in(operations, 175, 46);  // the formula's field
+    // The panel opens on the error of the run without a formula ("No
+    // expression given") above its fields: the formula's field lies under it.
+    click_in(operations, 175, 165);  // the formula's field
     xdotool("type --delay 40 'B/A*1000'");
     (void)settled(5s);
     keep_screen(home / "rates_panel.png");
@@ -463,9 +471,12 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
     const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
-    for (const std::string& wanted :
-         {std::string("Sudden infant deaths per 1000 births"), std::string("[ 0 ; "), rate_highest(table) + " ]"})
+    for (const std::string& wanted : {std::string("Sudden infant deaths per 1000 births"), std::string("[ 0 ; ")})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+    const std::vector<std::string> highest = rate_highest(table);
+    EXPECT_TRUE(std::any_of(highest.begin(), highest.end(),
+                            [&](const std::string& form) { return text.find(form) != std::string::npos; }))
+        << highest.front() << " in: " << text;
     const wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);
     const content_box on_screen = content_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1);

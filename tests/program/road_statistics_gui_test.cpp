@@ -138,13 +138,12 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     keep_shot(png);
     // Both show the 100 counties' points and the three variables' ones in
     // their colours, and their axes.
-    const std::array<int, 3> gold{199, 168, 61};
     const std::array<int, 3> black{0, 0, 0};
     const int on_screen[] = {
-        pixels_of(graph_shot, graph.x, graph.y + 40, graph.x + graph.width, graph.y + graph.height, gold),
+        pixels_of(graph_shot, graph.x, graph.y + 40, graph.x + graph.width, graph.y + graph.height, red),
         pixels_of(graph_shot, graph.x, graph.y + 40, graph.x + graph.width, graph.y + graph.height, blue),
         pixels_of(graph_shot, graph.x, graph.y + 40, graph.x + graph.width, graph.y + graph.height, black)};
-    const int in_export[] = {pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), gold),
+    const int in_export[] = {pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), red),
                              pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), blue),
                              pixels_of(exported, 0, 0, exported.GetWidth(), exported.GetHeight(), black)};
     std::fprintf(stderr, "graph window: %d %d %d, export: %d %d %d\n", on_screen[0], on_screen[1], on_screen[2],
@@ -162,7 +161,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
         keep_shot(home / "acp_plane_pdf.png");
         wxImage rendered;
         ASSERT_TRUE(rendered.LoadFile(wxString::FromUTF8(home / "acp_plane_pdf.png"), wxBITMAP_TYPE_PNG));
-        EXPECT_GT(pixels_of(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), gold), 10) << "the counties";
+        EXPECT_GT(pixels_of(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), red), 10) << "the counties";
         EXPECT_GT(pixels_of(rendered, 0, 0, rendered.GetWidth(), rendered.GetHeight(), blue), 3) << "the variables";
     }
     click_module_ok(dialog);
@@ -474,7 +473,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     keep_shot(afc_png);
     // The 100 counties and the twelve modalities in their colours, and the
     // axes, on the screen and in the export.
-    for (const std::array<int, 3>& colour : {gold, blue, black}) {
+    for (const std::array<int, 3>& colour : {red, blue, black}) {
         const int on_screen = pixels_of(afc_shot, afc_graph.x, afc_graph.y + 40, afc_graph.x + afc_graph.width,
                                         afc_graph.y + afc_graph.height, colour);
         const int in_export = pixels_of(afc_exported, 0, 0, afc_exported.GetWidth(), afc_exported.GetHeight(), colour);

@@ -63,7 +63,9 @@ TEST(ProgramRoad, PopulationCirclesDraggedOntoTheWorld) {
     ASSERT_NO_FATAL_FAILURE(export_page(pdf, 0));
     ASSERT_NO_FATAL_FAILURE(export_page(png, 2));
     const std::string text = run("pdftotext -layout '" + pdf + "' -").out;
-    for (const char* wanted : {"World population", "Symbols", "1 338 612 970", "669 306 485", "334 653 243"})
+    // China's 1 338 612 970 people, a half and a quarter of them, rounded to
+    // the digits the legend's values need.
+    for (const char* wanted : {"World population", "Symbols", "1 340 000 000", "669 000 000", "335 000 000"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
     wxImage exported(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
     keep_shot(png);

@@ -18,16 +18,16 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "modules/area/fill/mod_fill.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/area/prj/legend_tree.h"
 
 bool tq_mod_fill::threshold_text(std::uint32_t index, bool display, kel_string& out) const {
     const double value = output_values && index < value_count ? output_values[index] : 0.0;
-    const bool ok = !display || is_prec_auto
-                        ? out.set_double_grouped(value)
-                        : out.set_double_grouped_fixed(value, static_cast<std::uint8_t>(precision_before),
-                                                       static_cast<std::uint8_t>(precision_after));
-    out.trim();
-    return ok;
+    const bool automatic = !display || is_prec_auto;
+    // Every bound of the legend rounded alike, to the digits they need.
+    const int digits =
+        automatic && output_values ? tq_legend_significant_digits({output_values, value_count}) : tq_legend_most_digits;
+    return tq_legend_number_text(value, automatic, precision_before, precision_after, out, digits);
 }
 
 kel_vect_object* tq_mod_fill::make_swatch(const kel_gfill* fill) const {

@@ -8,10 +8,22 @@
 // that the texts are measured in the view. Everything is placed around a
 // cursor starting at (0, 0); the group is then moved to its page position.
 //
-// Sizes: h is the text height ("height", else 1.7 u), the title 1.3 h,
-// the spacing s is h / 3, h or 2 h by "space" (0, 1, 2), e is a text's
-// extent above its position with anchor 0. The k-th text belongs to the
-// k-th symbol ("invert_order" reverses both lists).
+// Sizes: h is the text height, the title 1.3 h, the spacing s is h / 3, h
+// or 2 h by "space" (0, 1, 2), e is a text's extent above its position with
+// anchor 0. The k-th text belongs to the k-th symbol ("invert_order"
+// reverses both lists). A legend of automatic height ("auto_height") takes
+// the page's legend text height, 1.7 u (half the title's), whatever the
+// size of the map its module drew on or of its symbols: every legend of a
+// page reads at one size. Only a height the user set ("height" without
+// "auto_height") is taken as it is; without either, 1.7 u. Symbols fitted
+// to the text ("symb_auto_size") fill a square of 2 h; a text symbol (the
+// sample of the value labels) takes the text height h itself.
+//
+// Legends never lie on one another: a legend put at its default place that
+// would meet a legend placed before it in the composition, or one the user
+// placed, moves off it once all are placed (settle_legends): right of
+// another module's legends, 2 u away, as the modules' legends stand side by
+// side, or above its own module's, as they stack.
 //
 // Robustness: a column count below 1 counts as 1; a symbol without its
 // text is laid out without a label; the curve and the proportional
@@ -20,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <new>
 #include <vector>
 
 #include "base/graphics/color.h"
@@ -115,7 +128,7 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     const std::int32_t columns = std::max<std::int32_t>(1, integer_key(element, "col_nb", 1));
     double h = 1.7 * u;
     if (kel_data_tree* c = child(element, "height", kel_dt_double);
-        c && c->get_double() > 0 && std::isfinite(c->get_double()))
+        c && c->get_double() > 0 && std::isfinite(c->get_double()) && !boolean_key(element, "auto_height", false))
         h = c->get_double();
     const double title_height = 1.3 * h;
     const std::int32_t space = integer_key(element, "space", 1);
@@ -173,7 +186,12 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
             kel_vect_list::get_node_data(graphics->node_at(static_cast<std::uint32_t>(entry->get_integer())));
         kel_vect_object* copy = source ? source->clone() : nullptr;
         if (!copy) continue;
-        if (auto_size) copy->fit_size(2 * h, 2 * h);
+        if (auto_size) {
+            if (auto* text = dynamic_cast<kel_vtext*>(copy))
+                text->set_size(1.0, h);
+            else
+                copy->fit_size(2 * h, 2 * h);
+        }
         if (invert)
             symbols.push_front(copy);
         else
@@ -480,4 +498,67 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     tq_page::set_group_box(*group, box);
     position.y = box.max.y + s;
     if (!by_user) right_edge = box.max.x;
+    try {
+        placed_legends_.push_back({group, module_name, by_user, s, 2 * u});
+    } catch (const std::bad_alloc&) {
+        // Left where it stands.
+    }
+}
+
+void tq_mod_export::settle_legends() {
+    const auto overlap = [](const kel_bounds& a, const kel_bounds& b) {
+        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+    };
+    // The user's places stand. Each legend at its default place, in the
+    // order they were placed, moves off whatever it meets among the user's
+    // and the legends settled before it: right of another module's legends
+    // (the modules' legends stand side by side), the module's later
+    // legends going along; above its own module's (they stack). Each move
+    // clears a box it met for good, so the moves are bounded.
+    struct settled_box {
+        kel_bounds box;
+        const kel_string* module;
+    };
+    std::vector<settled_box> settled;
+    for (const placed_legend& p : placed_legends_)
+        if (p.by_user) settled.push_back({tq_page::members_box(*p.group), p.module});
+    std::vector<std::pair<const kel_string*, double>> shifts;  // to the right, per module
+    const auto shift_of = [&](const kel_string* module) -> double& {
+        for (auto& [m, dx] : shifts)
+            if (m == module) return dx;
+        shifts.emplace_back(module, 0.0);
+        return shifts.back().second;
+    };
+    for (const placed_legend& p : placed_legends_) {
+        if (p.by_user) continue;
+        kel_bounds box = tq_page::members_box(*p.group);
+        const auto move_to = [&](const kel_vector& corner) {
+            p.group->move_to(corner);
+            box = tq_page::members_box(*p.group);
+            tq_page::set_group_box(*p.group, box);
+        };
+        double& shift = shift_of(p.module);
+        if (shift != 0) move_to({box.min.x + shift, box.min.y, 0});
+        for (std::size_t moves = 0; moves <= 2 * settled.size(); ++moves) {
+            double right = -HUGE_VAL, top = -HUGE_VAL;
+            for (const settled_box& other : settled) {
+                if (!overlap(box, other.box)) continue;
+                if (other.module != p.module)
+                    right = std::max(right, other.box.max.x);
+                else
+                    top = std::max(top, other.box.max.y);
+            }
+            if (right != -HUGE_VAL) {
+                const double dx = right + p.gap - box.min.x;
+                shift += dx;
+                move_to({box.min.x + dx, box.min.y, 0});
+            } else if (top != -HUGE_VAL) {
+                move_to({box.min.x, top + p.spacing, 0});
+            } else {
+                break;
+            }
+        }
+        settled.push_back({box, p.module});
+    }
+    placed_legends_.clear();
 }

@@ -254,6 +254,7 @@ void tq_mod_export::clear_results() {
         for (tq_layer& item : items_) item.item_layer = -1;
     }
     parent_maps_.clear();
+    parent_map_serials_.clear();
     if (view_ && repaint_) repaint_();
 }
 

@@ -15,7 +15,10 @@
 // it, and the next composition rebuilds the item where the point stands.
 // Positions saved with the document ("drw_element_positions") go into two
 // position tables (legends and page items by key, dragged map symbols by
-// module and identifier) that serve until the layers exist again.
+// module and identifier) that serve until the layers exist again. A legend
+// at its default place never lies on another legend (it moves right of
+// another module's, above its own module's), and legends of automatic
+// height read at the page's legend text size.
 //
 // The view. The page lives in a kel_view_model borrowed from the result
 // pane (the window is one); without a view the composition fails with
@@ -260,10 +263,16 @@ public:
     // of the label height apart.
     kel_bounds build_scale_bar(double u, const kel_vector& p);
     // One legend element as one group in the new legend layer (see
-    // page/legend_layout.cpp).
+    // page/legend_layout.cpp); the group is kept for settle_legends.
     void arrange_legend_element(std::uint16_t new_layer, std::int32_t previous_layer, double& right_edge,
                                 kel_vector& position, double u, const kel_vect_list* graphics, kel_data_tree* element,
                                 const kel_string* module_name, const kel_bounds& map_bounds);
+    // Moves every legend arranged at its default place since the last call
+    // off the legends it meets (those the user placed, and those at their
+    // default place arranged before it): right of another module's, with
+    // the module's later legends, above its own module's. Then forgets them
+    // all. Runs once the composition placed every legend.
+    void settle_legends();
 
     // The length of an automatic scale bar of at least `length`, divided
     // into `parts` equal parts: the shortest of 1, 2 or 5 times a power of
@@ -314,11 +323,24 @@ private:
     // composition's copies.
     void take_map_layer(std::int32_t& number);
 
+    // The legend groups arranged since the last settle_legends, in that
+    // order, in the view's layers (borrowed); the module's name (borrowed,
+    // which tells the modules apart), whether each stands where the user
+    // put it, its spacing and the gap between the modules' legends.
+    struct placed_legend {
+        kel_vgroup* group = nullptr;
+        const kel_string* module = nullptr;
+        bool by_user = false;
+        double spacing = 0.0;
+        double gap = 0.0;
+    };
+    std::vector<placed_legend> placed_legends_;
     std::vector<std::unique_ptr<tq_layer>> records_;
     std::array<tq_layer, tq_page_item_count> items_;
     kel_view_model* view_ = nullptr;
     std::function<void()> repaint_;
     std::vector<const kel_vect_list*> parent_maps_;
+    std::vector<std::uint64_t> parent_map_serials_;  // of each map of parent_maps_
     tq_position_table legend_positions_;
     tq_position_table map_positions_;
     kel_owned<kel_data_tree> saved_positions_;

@@ -348,13 +348,18 @@ bool tq_mod_export::compute() {
     }
 
     if (ok) {
-        // The same parents' maps keep the view's extent and zoom.
+        // The same parents' maps keep the view's extent and zoom. A map is
+        // known by its serial too: a new map made where a freed one stood (a
+        // filter's, after its conditions changed) is another map.
         std::size_t with_map = 0;
         bool all_known = true;
         for (const parent_entry& e : entries) {
             if (!e.map) continue;
             ++with_map;
-            if (std::find(parent_maps_.begin(), parent_maps_.end(), e.map) == parent_maps_.end()) all_known = false;
+            const auto at = std::find(parent_maps_.begin(), parent_maps_.end(), e.map);
+            if (at == parent_maps_.end() ||
+                parent_map_serials_[static_cast<std::size_t>(at - parent_maps_.begin())] != e.map->serial())
+                all_known = false;
         }
         const bool same =
             parent_maps_.size() == entries.size() && all_known &&
@@ -364,8 +369,12 @@ bool tq_mod_export::compute() {
         if (!same) {
             maps_changed = true;
             parent_maps_.clear();
+            parent_map_serials_.clear();
             for (const parent_entry& e : entries)
-                if (e.map) parent_maps_.push_back(e.map);
+                if (e.map) {
+                    parent_maps_.push_back(e.map);
+                    parent_map_serials_.push_back(e.map->serial());
+                }
             view_->set_map_extent(page_extent(map_bounds));
         }
         for (auto& [key, kept] : map_positions_) kept.used = false;
@@ -414,6 +423,7 @@ bool tq_mod_export::compute() {
 
         double right_edge = map_bounds.max.x;
         const double base_y = map_bounds.min.y;
+        placed_legends_.clear();
         for (parent_entry& e : entries) {
             if (stopped) break;
             if (!e.map) continue;
@@ -421,6 +431,7 @@ bool tq_mod_export::compute() {
             place_module_legend(e.drawing_module, map_bounds, right_edge, base_y);
             if (is_stop_requested()) stopped = true;
         }
+        settle_legends();
         order_layers();
         if (!stopped) {
             progress = 80;

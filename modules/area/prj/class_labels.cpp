@@ -7,23 +7,17 @@
 
 namespace {
 
-// The text of a 1-based bound; false when it is missing or memory runs out.
+// The text of a 1-based bound, rounded as all the bounds need; false when
+// it is missing or memory runs out.
 bool bound_text(const tq_class_label_source& source, std::uint32_t bound, bool automatic, kel_string& out) {
     if (!source.thresholds || bound < 1 || bound > source.threshold_count) return false;
+    const int digits =
+        automatic ? tq_legend_significant_digits({source.thresholds, source.threshold_count}) : tq_legend_most_digits;
     return tq_legend_number_text(source.thresholds[bound - 1], automatic, source.digits_before, source.digits_after,
-                                 out);
+                                 out, digits);
 }
 
 }  // namespace
-
-bool tq_legend_number_text(double value, bool automatic, std::int16_t digits_before, std::int16_t digits_after,
-                           kel_string& out) {
-    const bool ok = automatic ? out.set_double_grouped(value)
-                              : out.set_double_grouped_fixed(value, static_cast<std::uint8_t>(digits_before),
-                                                             static_cast<std::uint8_t>(digits_after));
-    out.trim();
-    return ok;
-}
 
 kel_owned<kel_string> tq_class_slot_label(const tq_class_label_source& source, const tq_class_slots& slots,
                                           std::uint32_t slot, bool automatic) {

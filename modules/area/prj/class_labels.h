@@ -15,9 +15,10 @@
 // A slot whose thresholds are missing (more classes than thresholds) gets
 // an empty label.
 //
-// Numbers: the grouped automatic form (kel_string::set_double_grouped) or
-// the fixed one with the module's digits before and after the point,
-// trimmed.
+// Numbers: the automatic form rounded to the digits the thresholds need
+// to be read apart, the same for every label of the legend, or the fixed
+// one with the module's digits before and after the point, trimmed
+// (legend_numbers.h).
 //
 // Every function answers false (or null) when memory runs out.
 #pragma once
@@ -25,6 +26,7 @@
 #include <cstdint>
 
 #include "modules/area/prj/class_fills.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/area/prj/mod_prj.h"
 
 class kel_data_tree;
@@ -47,10 +49,6 @@ struct tq_class_slots {
     std::uint32_t given = 0;    // slots holding the user's labels
     std::uint32_t highest = 0;  // the class whose label closes ("[ a ; b ]")
 };
-
-// A number as a legend writes it (see the top of this file).
-[[nodiscard]] bool tq_legend_number_text(double value, bool automatic, std::int16_t digits_before,
-                                         std::int16_t digits_after, kel_string& out);
 
 // The computed label of a slot, in the automatic or the fixed number form;
 // empty when its thresholds are missing.

@@ -2,11 +2,16 @@
 // numeric matrix and a "quant" element of one arrow per class for the
 // quantified one, in that order, with their arrows in the legend graphics.
 //
-// Proportional steps. With automatic values step i of s (s down to 1) is an
-// arrow of Q x "max_size" wide, Q = (i - 1) x 0.75 / (s - 1) + 0.25 (1 for a
-// single step), labelled Q x R (R the largest magnitude, or the reference
-// value); values of both signs add the same steps, negative, after the
-// positive ones. Only the positive steps are kept as the user values. With
+// Proportional steps. With automatic values step i of s (s down to 1) is
+// the value Q x R, Q = (i - 1) x 0.75 / (s - 1) + 0.25 (1 for a single
+// step), R the largest magnitude, or the reference value; values of both
+// signs add negative steps after the positive ones, and then each sign's
+// steps run from that sign's own largest magnitude (at most R) instead of
+// R, so the legend shows no value of a sign beyond those the matrix has
+// (none of a sign it has none of). The values are rounded as legends round
+// their numbers (legend_numbers.h), and each arrow is |v / R| x "max_size"
+// wide for the value v it reads. Only the positive steps are kept as the
+// user values. With
 // the user's values, each value v is an arrow |v / R| x "max_size" wide.
 // Beside classes the arrows are grey; otherwise they take the first fill,
 // or the second for negative steps; a list of fewer fills than a step asks
@@ -18,6 +23,8 @@
 // thresholds are shown.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
@@ -26,6 +33,7 @@
 #include "geometry/objects/varrow.h"
 #include "geometry/objects/vect_list.h"
 #include "modules/area/prj/class_labels.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/charts/flow/mod_flow.h"
 
@@ -80,12 +88,35 @@ bool tq_mod_flow::build_prop_rows(kel_data_tree* element) {
     };
 
     if (is_auto_values) {
-        for (int i = steps; i >= (mixed ? -steps : 1); --i) {
-            if (i == 0) continue;
-            const double q = steps == 1 ? 1.0 : (std::abs(i) - 1) * 0.75 / (steps - 1) + 0.25;
-            const bool negative = i < 0 || all_negative;
-            if (!add_row(q * max_size, q * reference * (negative ? -1 : 1), negative, false)) return false;
-            if (i > 0) user_values.push_back(q * reference);
+        // Each sign's scale reaches as far as the values of that sign go;
+        // a sign that no value has shows none. The values are rounded as
+        // the legend writes them, and each arrow is as wide as an arrow of
+        // its written value.
+        const tq_legend_scale_tops tops = tq_legend_sign_tops(min_cell_, max_cell_, reference);
+        struct row {
+            int step;
+            double shown;
+        };
+        std::vector<row> rows;
+        std::vector<double> shown;
+        try {
+            for (int i = steps; i >= (mixed ? -steps : 1); --i) {
+                if (i == 0) continue;
+                const double top = mixed ? (i > 0 ? tops.positive : tops.negative) : reference;
+                if (top == 0) continue;
+                const double q = steps == 1 ? 1.0 : (std::abs(i) - 1) * 0.75 / (steps - 1) + 0.25;
+                rows.push_back({i, q * top * (i < 0 || all_negative ? -1 : 1)});
+                shown.push_back(rows.back().shown);
+            }
+            if (is_prec_auto) tq_legend_round(shown);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const double v = shown[k];
+                if (!add_row(std::fabs(v / reference) * max_size, v, rows[k].step < 0 || all_negative, false))
+                    return false;
+                if (rows[k].step > 0) user_values.push_back(std::fabs(v));
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
         }
         return true;
     }

@@ -1,9 +1,10 @@
 // The legend of the histogram module: "prop", grey bars of the reference
-// value and of fractions of it, side by side, each exactly as long as a bar
-// of that value on the map; and "elem", one square per input in its fill
+// value and of fractions of it (rounded as legend_numbers.h says), side by
+// side, each exactly as long as a bar of its written value on the map; and "elem", one square per input in its fill
 // with the input's name (or the user's text).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/containers/list.h"
 #include "base/graphics/color.h"
@@ -13,6 +14,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vrect.h"
 #include "modules/area/prj/class_fills.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/charts/hist/mod_hist.h"
 
@@ -71,21 +73,21 @@ void tq_mod_hist::build_legend() {
         const std::uint32_t s = prj_steps;
         auto add_bar = [&](double shown, double height) {
             kel_string text;
-            const bool written = is_prec_auto
-                                     ? text.set_double_grouped(shown)
-                                     : text.set_double_grouped_fixed(shown, static_cast<std::uint8_t>(precision_before),
-                                                                     static_cast<std::uint8_t>(precision_after));
-            text.trim();
-            return written &&
+            return tq_legend_number_text(shown, is_prec_auto, precision_before, precision_after, text) &&
                    tq_legend_add_symbol(prop, legend_graphics(),
                                         make_legend_rect(width, height, nullptr, !empty_symb)) &&
                    tq_legend_add_text(prop, &text);
         };
         if (is_auto_values) {
-            for (std::uint32_t j = s; j-- > 0;) {
-                const double r = s == 1 ? 1.0 : double(j) * 0.75 / double(s - 1) + 0.25;
-                user_values.push_back(r * reference);
-                if (!add_bar(r * reference, r * max_size)) return;
+            // The steps rounded as the legend writes them, each bar as long
+            // as a bar of its written value.
+            std::vector<double> steps;
+            for (std::uint32_t j = s; j-- > 0;)
+                steps.push_back((s == 1 ? 1.0 : double(j) * 0.75 / double(s - 1) + 0.25) * reference);
+            if (is_prec_auto) tq_legend_round(steps);
+            for (const double v : steps) {
+                user_values.push_back(v);
+                if (!add_bar(v, reference != 0 ? std::fabs(v / reference) * max_size : 0.0)) return;
             }
         } else {
             for (std::uint32_t i = 0; i < s; ++i) {

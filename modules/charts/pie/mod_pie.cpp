@@ -32,7 +32,8 @@ tq_mod_pie::tq_mod_pie(dg_mod_group* group)
     values_owned = true;
     unavailable_owned = true;
     if (!fills_ || !stroke_ || !text_color_ || !title_ || !font_ || !prop_title_ ||
-        !set_name(kel_message_text("mod_pie_key")) || !title_->assign(get_name()) || !prop_title_->assign(get_name()))
+        !set_name(kel_message_text("mod_pie_key")) || !title_->assign(get_name()) ||
+        !prop_title_->assign(kel_message_text("mod_pie_key_sizes")))
         valid = false;
 }
 
@@ -41,7 +42,8 @@ tq_mod_pie::~tq_mod_pie() { clear_fills(); }
 void tq_mod_pie::become_portions() {
     set_codes(dg_family::representation, dg_module_type::portions);
     equal_pies = true;
-    if (!set_name(kel_message_text("mod_port_key")) || !title_->assign(get_name()) || !prop_title_->assign(get_name()))
+    if (!set_name(kel_message_text("mod_port_key")) || !title_->assign(get_name()) ||
+        !prop_title_->assign(kel_message_text("mod_port_key_sizes")))
         valid = false;
 }
 

@@ -39,7 +39,9 @@
 // Legend (pie_legend.cpp): a "prop" element (proportional pies or
 // Portions) with prj_steps grey discs, then an "elem" element with one
 // disc (or three-quarter disc) per input in its fill, titled by the input
-// modules' names unless the user gave texts. Web map (pie_web.cpp): the
+// modules' names unless the user gave texts. A new module titles each by
+// what it shows: the sizes ("Pie sizes", "Portion sizes") and the slices
+// (the module's name). Web map (pie_web.cpp): the
 // data file "data/<B>data<N>.txt" (identifier, then each input's value,
 // tab-separated, CR LF lines) for the identified, available entities.
 //

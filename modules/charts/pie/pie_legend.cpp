@@ -5,8 +5,10 @@
 // values. Automatic values go down from the reference R (the largest
 // absolute total, or for Portions the largest absolute value; the user's
 // "value" when "is_max_size" is off) by the area ratio q = 0.25^(1/(n-1)):
-// for n = 3 the discs of diameters 1, 0.7071 and 0.5 x max_size show R,
-// R/2 and R/4, and those values are kept in "user_values". User values are
+// for n = 3 the values R, R/2 and R/4, rounded as legends round their
+// numbers (legend_numbers.h) and sized from what they then read (diameters
+// of about 1, 0.7071 and 0.5 x max_size); those values are kept in
+// "user_values". User values are
 // sized by sqrt(|v / R|). Its numbers are aligned on the decimal point
 // unless the user chose another alignment.
 //
@@ -21,6 +23,8 @@
 // filled nor outlined.
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "base/containers/list.h"
 #include "base/graphics/color.h"
@@ -92,16 +96,19 @@ bool add_prop_rows(tq_mod_pie& m, kel_data_tree* element) {
         return add_row(element, m.legend_graphics(), std::move(disc), &text);
     };
     if (m.is_auto_values) {
+        // The steps rounded as the legend writes them, each disc the size of
+        // a pie of its written value.
         const double q = n == 1 ? 1.0 : std::pow(0.25, 1.0 / (n - 1.0));
-        for (std::uint32_t j = n; j >= 1; --j) {
-            const double z = std::pow(q, static_cast<double>(n - j));
-            try {
-                m.user_values.push_back(z * ref);
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-            if (!row(std::sqrt(z) * m.max_size, z * ref)) return false;
+        std::vector<double> steps;
+        try {
+            for (std::uint32_t j = n; j >= 1; --j) steps.push_back(std::pow(q, static_cast<double>(n - j)) * ref);
+            if (m.is_prec_auto) tq_legend_round(steps);
+            for (const double v : steps) m.user_values.push_back(v);
+        } catch (const std::bad_alloc&) {
+            return false;
         }
+        for (const double v : steps)
+            if (!row(std::sqrt(std::fabs(v / ref)) * m.max_size, v)) return false;
         return true;
     }
     for (std::uint32_t i = 1; i <= n; ++i) {

@@ -499,6 +499,15 @@ bool tq_mod_dat::report_join() {
     }
     notes().add_detail_line("dat_join_rows", static_cast<std::int32_t>(c.rows), static_cast<std::int32_t>(c.matched),
                             static_cast<std::int32_t>(c.rows - c.matched));
+    if (c.matched > 0 && !c.unmatched.empty()) {
+        // The first rows passed over, so that the user finds them: an
+        // identifier (a pair "A>B" of a matrix) the map does not have.
+        std::string named;
+        for (const std::string& id : c.unmatched) named += (named.empty() ? "" : ", ") + id;
+        if (c.rows - c.matched > c.unmatched.size()) named += ", ...";
+        const kel_string list(named.c_str(), kel_charset_unicode);
+        notes().add_detail_line("dat_join_unmatched", &list);
+    }
     if (c.matched == 0) {
         // One identifier of each side, so that the user sees how they differ.
         std::string map_id;
@@ -958,7 +967,10 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         if (n > 0) last_join_.first_id = std::string(ids[0]);
         for (std::uint32_t row = 1; row <= n; ++row) {
             if (!rows.missing || rows.missing->get_char(row) == 0) ++last_join_.with_value;
-            if (met[src.row_of.find(ids[row - 1])]) ++last_join_.matched;
+            if (met[src.row_of.find(ids[row - 1])])
+                ++last_join_.matched;
+            else if (last_join_.unmatched.size() < unmatched_named)
+                last_join_.unmatched.emplace_back(ids[row - 1]);
         }
     };
 

@@ -173,11 +173,15 @@ public:
         std::uint32_t with_value = 0;
         std::uint32_t matched = 0;
         std::string first_id;  // UTF-8, of the first row
+        // UTF-8, the identifiers of the first rows that match no object
+        // (at most unmatched_named), in row order.
+        std::vector<std::string> unmatched;
         // The texts of a number column that are no number (they count as
         // missing values), and the key naming their rows.
         kel_unread_numbers unread;
         const char* row_key = nullptr;
     };
+    static constexpr std::size_t unmatched_named = 5;
     const join_counts& last_join() const { return last_join_; }
 
     // ---- data sheet

@@ -4,8 +4,8 @@
 // Texts. Every slot (a class, or in inset mode a bound: n + 1 of them) has
 // a text before any is emitted: the user's text at that slot when the
 // texts are not automatic and the user gave one there, else the text made
-// from the quantified parent's thresholds (display form: grouped digits, or
-// the fixed form with the set precisions). A bound beyond the thresholds
+// from the quantified parent's thresholds (the legends' automatic form,
+// legend_numbers.h, or the fixed form with the set precisions). A bound beyond the thresholds
 // is empty. user_string ends with one text per slot, lowest first: those
 // the user gave kept, the others completed at their own slots with the
 // texts in the automatic form.
@@ -17,6 +17,7 @@
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vrect.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/area/prj/legend_tree.h"
 #include "modules/labels/elevation/mod_3d.h"
 
@@ -53,17 +54,16 @@ void tq_mod_3d::build_legend() {
     const std::uint32_t fills = fills_->count();
     const std::uint32_t slots = inset ? fills + 1 : fills;
 
-    // The text of threshold t (1-based), in the display or automatic form.
+    // The text of threshold t (1-based), in the display or automatic form;
+    // the automatic form rounds every bound alike, to the digits they need.
+    const int digits = thresholds.filled() ? tq_legend_significant_digits({thresholds.data(), thresholds.size()})
+                                           : tq_legend_most_digits;
     auto bound = [&](std::uint32_t t, bool display, kel_string& out) {
         out.clear();
         if (t < 1 || t > thresholds.size() || !thresholds.filled()) return true;
-        const double v = thresholds[t - 1];
-        const bool done = !display || is_prec_auto
-                              ? out.set_double_grouped(v)
-                              : out.set_double_grouped_fixed(v, static_cast<std::uint8_t>(precision_before),
-                                                             static_cast<std::uint8_t>(precision_after));
-        out.trim();
-        return done;
+        const bool automatic = !display || is_prec_auto;
+        return tq_legend_number_text(thresholds[t - 1], automatic, precision_before, precision_after, out,
+                                     automatic ? digits : tq_legend_most_digits);
     };
     // The made text of a slot.
     auto made = [&](std::uint32_t slot, bool display) -> kel_owned<kel_string> {

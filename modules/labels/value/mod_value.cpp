@@ -223,7 +223,7 @@ void tq_mod_value::build_legend() {
     kel_data_tree* colour = nullptr;
     const bool ok = element && tq_tree_put_list(element, "symb_pos", kel_dt_integer_list) &&
                     tq_tree_put_list(element, "strings", kel_dt_string_list) &&
-                    element->set_child_boolean("symb_auto_size", 0) && (colour = element->child_for("text_color")) &&
+                    element->set_child_boolean("symb_auto_size", 1) && (colour = element->child_for("text_color")) &&
                     colour->set_stroke(text_color_.get()) && element->set_child_boolean("right_pos", right_pos) &&
                     element->set_child_boolean("back_square", has_back_square) &&
                     element->set_child_string("font", caption_font_.get()) &&
@@ -233,7 +233,7 @@ void tq_mod_value::build_legend() {
     if (!ok) return;
 
     // The sample: the title in the labels' style, never boxed, at the
-    // origin for the page to place.
+    // origin for the page to place (at the legend's text height).
     kel_vtext* sample = kel_create<kel_vtext>();
     if (!sample) return;
     sample->set_text(title_.get());
@@ -241,7 +241,15 @@ void tq_mod_value::build_legend() {
     sample->set_size_centred(1.0, val_size);
     sample->set_font(font_.get());
     sample->set_stroke_color(stroke_->color);
-    if (tq_legend_add_symbol(element, legend_graphics(), sample)) (void)tq_legend_add_text(element, caption_.get());
+    // The caption says what the labels show: the user's text, else the
+    // name of the input (the variable, or the map for name labels).
+    const kel_string* caption = caption_.get();
+    if (caption->length() == 0)
+        for (tq_mod_gen* parent : parent_modules()) {
+            if (parent && parent->get_name()) caption = parent->get_name();
+            break;
+        }
+    if (tq_legend_add_symbol(element, legend_graphics(), sample)) (void)tq_legend_add_text(element, caption);
 }
 
 // ---- parameters

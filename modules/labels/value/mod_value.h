@@ -31,8 +31,10 @@
 //
 // Legend (only when shown): one "dress" element with one row, the sample
 // (the title text in the labels' style, without background box, at the
-// origin) and the caption. Its automatic height is 1.7 % of the larger
-// side of the box around the labels.
+// origin, fitted by the page to the legend's text height) and the caption:
+// the user's, else the input's name, so that the legend names the
+// variable the labels show. Its automatic height is 1.7 % of the larger
+// side of the box around the labels (the page sets its own).
 //
 // Web map (value_web.cpp): a data file of identifier and label text per
 // entity ("----" for what is missing; with a quantization parent the

@@ -1,8 +1,11 @@
 // The vector arrows' legend: one "prop" element whose rows are sample
 // arrows from (0, 0) along x, the longest first, each with its value. The
 // head of a sample is fixed (twice the shaft, a tenth of the length)
-// whatever the map's arrows use, so that the samples read alike.
+// whatever the map's arrows use, so that the samples read alike. Automatic
+// values are rounded as legends round their numbers (legend_numbers.h),
+// each sample as long as an arrow of the value it reads.
 #include <algorithm>
+#include <vector>
 
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/string.h"
@@ -53,17 +56,22 @@ void tq_mod_vect::build_legend() {
                tq_legend_add_text(element, &text);
     };
     const int steps = prj_steps;
+    const double reference = is_max_size ? largest : value;
     if (is_auto_values) {
-        for (int k = steps - 1; k >= 0; --k) {
-            const double c = steps == 1 ? 1.0 : 0.25 + 0.75 * k / (steps - 1);
-            const double shown = c * (is_max_size ? largest : value);
-            user_values.push_back(shown);
-            if (!add_row(c * max_size, shown)) return;
+        // The steps rounded as the legend writes them, each arrow as long as
+        // an arrow of its written value.
+        std::vector<double> shown;
+        for (int k = steps - 1; k >= 0; --k)
+            shown.push_back((steps == 1 ? 1.0 : 0.25 + 0.75 * k / (steps - 1)) * reference);
+        if (is_prec_auto) tq_legend_round(shown);
+        for (const double v : shown) {
+            user_values.push_back(v);
+            if (!add_row(v * max_size / reference, v)) return;
         }
         return;
     }
     for (int i = 1; i <= steps; ++i) {
         const double v = static_cast<std::size_t>(i) <= user_values.size() ? user_values[i - 1] : 0.0;
-        if (!add_row(v * max_size / (is_max_size ? largest : value), v)) return;
+        if (!add_row(v * max_size / reference, v)) return;
     }
 }

@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -42,6 +43,15 @@ kel_bertin::kel_bertin(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     Bind(wxEVT_LEFT_UP, &kel_bertin::on_left_up, this);
     Bind(wxEVT_MOTION, &kel_bertin::on_motion, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &kel_bertin::on_capture_lost, this);
+    // Measured once per size: the layout asks at every paint.
+    model_.set_line_height([this, known = std::map<int, double>()](int points) mutable {
+        if (const auto found = known.find(points); found != known.end()) return found->second;
+        wxClientDC dc(this);
+        wxFont font = *wxNORMAL_FONT;
+        font.SetPointSize(std::max(1, points));
+        dc.SetFont(font);
+        return known[points] = double(dc.GetCharHeight());
+    });
 }
 
 double kel_bertin::text_width(const std::string& text) {
@@ -148,6 +158,7 @@ void kel_bertin::draw(wxDC& dc) {
     };
     wxFont font = *wxNORMAL_FONT;
     for (const kel_blabel& t : model_.column_titles()) {
+        if (!t.shown) continue;
         // Written upward from its anchor: a font's height to its right.
         const double x = t.x - sx, y = t.y - sy, height = 2.0 * t.font_size + 4;
         if (outside(x - height, -1e9, x + height, y + height)) continue;

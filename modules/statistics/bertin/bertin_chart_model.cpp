@@ -148,6 +148,11 @@ void kel_bertin_model::set_truncate_titles(bool on, const measure_fn& measure) {
 
 // ==================================================================== layout
 
+double kel_bertin_model::line_height(int points) const {
+    if (line_height_) return line_height_(points);
+    return std::ceil(points * 4.0 / 3.0 * 1.2);
+}
+
 void kel_bertin_model::layout() {
     if (!has_data()) return;
     cell_width_ = static_cast<int>(std::max(1.0, (virtual_width_ - scale_band_ - line_band_) / columns_));
@@ -204,11 +209,19 @@ void kel_bertin_model::layout() {
             s.upper = same_scale_ ? global_max_ : M;
         }
     }
+    // Column titles one line high each, side by side: a smaller font, then
+    // fewer titles, where a line is higher than a cell is wide.
+    int title_font = font;
+    const int smallest = std::min(font, smallest_title_points);
+    while (title_font > smallest && line_height(title_font) > cell_width_) --title_font;
+    const auto every =
+        static_cast<std::uint32_t>(std::max(1.0, std::ceil(line_height(title_font) / double(cell_width_))));
     for (std::uint32_t i = 0; i < columns_; ++i) {
         kel_blabel& title = column_labels_[std::uint32_t(column_order_[i])];
         title.x = i * double(cell_width_) + line_band_;
         title.y = column_band_ - title_gap_;
-        title.font_size = font;
+        title.font_size = title_font;
+        title.shown = i % every == 0;
     }
     for (kel_bthreshold& t : threshold_parts_) {
         t.x = t.value * double(cell_width_) + line_band_;

@@ -10,6 +10,14 @@
 // edge; heights of bars, mean and zero line follow the options (same scale,
 // start from zero). Positions and indexes are 32-bit.
 //
+// Column titles stand upright over their columns, each as wide as its
+// font's line height: they never meet. Where the titles' font (a tenth of
+// the scale band) is higher than a cell is wide, they take a smaller font,
+// down to the smallest that still reads (6 points, or the titles' own when
+// that is smaller); where even that is too high, only every k-th title is
+// shown, k the fewest columns its height needs (the tooltip over a cell
+// still names its column).
+//
 // A failed operation changes nothing: a sort over a missing value answers
 // `unavailable` and leaves every order as it was.
 #pragma once
@@ -29,11 +37,13 @@ struct kel_bhisto {
     bool unavailable = false;
 };
 
-// A line or column title.
+// A line or column title; a column title that would meet its neighbours
+// is not shown.
 struct kel_blabel {
     double x = 0, y = 0;
     int font_size = 5;
     const std::string* text = nullptr;
+    bool shown = true;
 };
 
 // The scale at the right end of a line; the position is its bottom-left.
@@ -81,6 +91,10 @@ class kel_bertin_model {
 public:
     // The width of a title in pixels in the window's font.
     using measure_fn = std::function<double(const std::string&)>;
+    // The line height in pixels of the window's font at that point size.
+    using line_height_fn = std::function<double(int points)>;
+    // The smallest font of the column titles that still reads.
+    static constexpr int smallest_title_points = 6;
 
     kel_bertin_model() = default;
 
@@ -100,6 +114,10 @@ public:
     void set_same_scale(bool on) { same_scale_ = on; }
     void set_start_from_zero(bool on) { start_from_zero_ = on; }
     void set_truncate_titles(bool on, const measure_fn& measure = {});
+    // The window's line heights; without, 4/3 pixel per point and a fifth
+    // more between lines (96 dots per inch).
+    void set_line_height(line_height_fn height) { line_height_ = std::move(height); }
+    double line_height(int points) const;
 
     void layout();
 
@@ -175,6 +193,7 @@ private:
     int cell_width_ = 1, cell_height_ = 1;
     bool same_scale_ = false, start_from_zero_ = false;
     bool drawable_ = false;
+    line_height_fn line_height_;
 
     const double* values_ = nullptr;
     const std::uint8_t* unavailable_ = nullptr;

@@ -197,15 +197,25 @@ bool tq_mod_bertin::compute() {
         if (objects && !output_unavailable) return false;
         unavailable_count = objects;
 
-        // The group of each column's entity, by id.
+        // The group of each column's entity, by id. An entity without a
+        // value in any line gets no group: its column has nothing to read.
         std::vector<const kel_vect_object*> heads;
+        std::vector<bool> valued;
         heads.reserve(entities);
-        for (const tq_entity entity : tq_entities_view(output_entities)) heads.push_back(entity.head);
+        valued.reserve(entities);
+        std::vector<tq_values_view> lines;
+        for (tq_mod_gen* parent : parent_modules()) lines.push_back(parent->results().values());
+        for (const tq_entity entity : tq_entities_view(output_entities)) {
+            heads.push_back(entity.head);
+            valued.push_back(std::any_of(lines.begin(), lines.end(), [&](const tq_values_view& line) {
+                return line.contains(entity.position) && (!line.has_flags() || line.is_available(entity.position));
+            }));
+        }
         std::unordered_map<std::string, std::int32_t> group_of;
         group_of.reserve(entities);
         for (std::uint32_t k = 0; k < order_.column_count(); ++k) {
             const std::int32_t e = order_.position_to_entity[k];
-            if (e >= 0) {
+            if (e >= 0 && valued[std::size_t(e)]) {
                 std::string id = bertin_id_of(heads[std::size_t(e)]);
                 if (!id.empty()) group_of.emplace(std::move(id), order_.group_of_position(k));
             }

@@ -10,7 +10,9 @@
 // order), `thresholds`. A malformed list is repaired on load, never refused.
 //
 // Results, owned until the next compute: a group per map object (0 and the
-// unavailable flag for an object whose id is in no column), the texts
+// unavailable flag for an object whose id is in no column, or whose entity
+// has no value in any line: a column without values belongs to no group),
+// the texts
 // "Class Nb 1" .. "Class Nb t+1", the 1-based positions of the smallest and
 // largest group. Failures: inputs that do not share one map and entity list
 // ("err_mod_input_not_set"); a stop request. The parameters are kept.

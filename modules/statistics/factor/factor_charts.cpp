@@ -121,7 +121,8 @@ void tq_build_factor_plane(const tq_factor_plane_data& data, kel_vect_list& char
     const std::string axis = kel_message_utf8("axis");
     keep_text(chart, axis + std::to_string(data.axis1), 950, 419.25, axis_text_height);
     keep_text(chart, axis + std::to_string(data.axis2), 448.5, 930.5, axis_text_height);
-    const kel_color* individual_fill = kel_color_pool_get_rgb(199, 168, 61);
+    // Red, as the panel's caption under the plane says.
+    const kel_color* individual_fill = kel_color_pool_get_rgb(255, 0, 0);
     const auto add_points = [&](const std::vector<tq_factor_point>& points, const kel_color* fill) {
         for (const tq_factor_point& p : points) {
             auto point = kel_make<kel_vpoint>();

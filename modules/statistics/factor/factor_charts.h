@@ -19,8 +19,9 @@
 // 487.5 when all x are equal, and y alike (not isotropic). Two black axes
 // crossing at the centre with arrow ticks at both ends, the labels "axis"
 // a1 at (950, 419.25) and "axis" a2 at (448.5, 930.5) (height 39), then
-// one blue point per variable (named by its id) and one point of
-// (199, 168, 61) per individual (its id and name).
+// one blue point per variable (named by its id) and one red point per
+// individual (its id and name), as the panels' caption says ("Red :
+// entities ; Blue : data").
 //
 // Objects that cannot be made (memory) are left out.
 #pragma once

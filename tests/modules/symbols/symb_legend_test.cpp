@@ -88,15 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Bars shrink linearly.
         prop_case{"bars", {100, 50, 10}, 3, true, {"100", "62.5", "25"}, {1, 0.625, 0.25}, {1, 1, 1}, {100, 62.5, 25}},
         prop_case{"one", {100, 40}, 1, false, {"100"}, {1}, {1}, {100}},
-        prop_case{"one_mixed", {100, -40}, 1, false, {"100", "-100"}, {1, 1}, {1, 2}, {100, 100}},
+        // Both signs: each sign's steps reach as far as its values, the
+        // negative ones to -40, not to -100 mirrored; each symbol sized by
+        // the value it reads.
+        prop_case{"one_mixed", {100, -40}, 1, false, {"100", "-40"}, {1, std::sqrt(0.4)}, {1, 2}, {100, 40}},
         prop_case{"mixed",
                   {-40, 100, 20},
                   3,
                   false,
-                  {"100", "50", "25", "-25", "-50", "-100"},
-                  {1, r2, 0.5, 0.5, r2, 1},
+                  {"100", "50", "25", "-10", "-20", "-40"},
+                  {1, r2, 0.5, std::sqrt(0.1), std::sqrt(0.2), std::sqrt(0.4)},
                   {1, 1, 1, 2, 2, 2},
-                  {100, 50, 25, 25, 50, 100}},
+                  {100, 50, 25, 10, 20, 40}},
+        // Bars of both signs the same way, linearly.
+        prop_case{"mixed_bars",
+                  {-40, 100, 20},
+                  3,
+                  true,
+                  {"100", "62.5", "25", "-10", "-25", "-40"},
+                  {1, 0.625, 0.25, 0.1, 0.25, 0.4},
+                  {1, 1, 1, 2, 2, 2},
+                  {100, 62.5, 25, 10, 25, 40}},
         prop_case{
             "negative", {-100, -40, -10}, 3, false, {"-100", "-50", "-25"}, {1, r2, 0.5}, {2, 2, 2}, {100, 50, 25}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -319,6 +331,8 @@ TEST_P(ClassLabels, FromTheThresholds) {
     EXPECT_EQ(e->find_child_named("inset")->get_boolean(), c.form == tq_class_label_form::between ? 1 : 0);
 }
 
+// R's bounds, written in the automatic form rounded to the digits the
+// bounds need (7 361.33 reads 7 360), or in the fixed form as asked.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClassLabels,
     ::testing::Values(label_case{"brackets",
@@ -326,33 +340,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  tq_class_label_form::brackets,
                                  false,
                                  {"[ 29.33 ; 44.00 ]", "[ 14.67 ; 29.33 [", "[ 0.00 ; 14.67 ["},
-                                 {"[ 0 ; 14.666667 [", "[ 14.666667 ; 29.333333 [", "[ 29.333333 ; 44 ]"}},
+                                 {"[ 0 ; 14.7 [", "[ 14.7 ; 29.3 [", "[ 29.3 ; 44 ]"}},
                       label_case{"brackets_lines",
                                  "nc_SID74",
                                  tq_class_label_form::brackets,
                                  true,
-                                 {"[ 29.333333 ; 44 ]", "[ 14.666667 ; 29.333333 [", "[ 0 ; 14.666667 ["},
-                                 {"[ 0 ; 14.666667 [", "[ 14.666667 ; 29.333333 [", "[ 29.333333 ; 44 ]"}},
-                      label_case{
-                          "from_to",
-                          "nc_BIR74",
-                          tq_class_label_form::from_to,
-                          true,
-                          {"from 14 474.6667 to 21 588", "from 7 361.33333 to 14 474.6667", "from 248 to 7 361.33333"},
-                          {"from 248 to 7 361.33333", "from 7 361.33333 to 14 474.6667", "from 14 474.6667 to 21 588"}},
+                                 {"[ 29.3 ; 44 ]", "[ 14.7 ; 29.3 [", "[ 0 ; 14.7 ["},
+                                 {"[ 0 ; 14.7 [", "[ 14.7 ; 29.3 [", "[ 29.3 ; 44 ]"}},
+                      label_case{"from_to",
+                                 "nc_BIR74",
+                                 tq_class_label_form::from_to,
+                                 true,
+                                 {"from 14 500 to 21 600", "from 7 360 to 14 500", "from 248 to 7 360"},
+                                 {"from 248 to 7 360", "from 7 360 to 14 500", "from 14 500 to 21 600"}},
                       label_case{"dash",
                                  "nc_BIR74",
                                  tq_class_label_form::dash,
                                  false,
                                  {"14 474.67 - 21 588.00", "7 361.33 - 14 474.67", "248.00 - 7 361.33"},
-                                 {"248 - 7 361.33333", "7 361.33333 - 14 474.6667", "14 474.6667 - 21 588"}},
+                                 {"248 - 7 360", "7 360 - 14 500", "14 500 - 21 600"}},
                       // Thresholds between the symbols: one text more, the highest first.
                       label_case{"inset",
                                  "nc_BIR74",
                                  tq_class_label_form::between,
                                  true,
-                                 {"21 588", "14 474.6667", "7 361.33333", "248"},
-                                 {"248", "7 361.33333", "14 474.6667", "21 588"}}),
+                                 {"21 600", "14 500", "7 360", "248"},
+                                 {"248", "7 360", "14 500", "21 600"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Four classes with the thresholds between the symbols: five texts, the

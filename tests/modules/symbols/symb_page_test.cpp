@@ -96,8 +96,9 @@ TEST_P(WorldPage, CirclesOverTheFillingWithTheirLegend) {
     kel_data_tree* prop = d.symb->legend_tree()->find_child_named("prop");
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->get_child_integer("pres"), static_cast<std::int32_t>(GetParam().pres));
-    // R is China's 1 338 612 970 people.
-    const std::vector<std::string> values{"1 338 612 970", "669 306 485", "334 653 243"};
+    // R is China's 1 338 612 970 people; the legend's values rounded to the
+    // digits they need to read apart.
+    const std::vector<std::string> values{"1 340 000 000", "669 000 000", "335 000 000"};
     std::vector<std::string> strings;
     kel_data_tree* list = prop->find_child_named("strings");
     for (std::uint32_t i = 1; i <= list->child_count(); ++i) strings.push_back(utf8(list->child_at(i)->get_string()));

@@ -97,8 +97,9 @@ TEST(QualSymbolsLegend, OneElementPerInputKindWithItsKeys) {
 
 // The counties' births in R's five Fisher-Jenks classes (their minima and
 // the largest value) as "a - b", the highest class first, in the automatic
-// or the fixed number form; the user labels ascending in the automatic
-// form; the symbols of classes 5 down to 1.
+// form (rounded alike to the four digits 20 366 and 21 588 need to read
+// apart) or the fixed number form; the user labels ascending in the
+// automatic form; the symbols of classes 5 down to 1.
 TEST(QualSymbolsLegend, ClassLabelsHighestFirst) {
     std::vector<double> thresholds = classint("nc_BIR74", "fisher_min_5");
     ASSERT_EQ(thresholds.size(), 5u);
@@ -113,12 +114,12 @@ TEST(QualSymbolsLegend, ClassLabelsHighestFirst) {
         kel_data_tree* e = element(*s.m, "quant");
         ASSERT_NE(e, nullptr);
         const texts shown =
-            automatic ? texts{"20 366 - 21 588", "11 158 - 20 366", "5 509 - 11 158", "2 414 - 5 509", "248 - 2 414"}
+            automatic ? texts{"20 370 - 21 590", "11 160 - 20 370", "5 509 - 11 160", "2 414 - 5 509", "248 - 2 414"}
                       : texts{"20 366.00 - 21 588.00", "11 158.00 - 20 366.00", "5 509.00 - 11 158.00",
                               "2 414.00 - 5 509.00", "248.00 - 2 414.00"};
         EXPECT_EQ(element_strings(e), shown);
         EXPECT_EQ(user_texts(s.m->prj_user_string),
-                  (texts{"248 - 2 414", "2 414 - 5 509", "5 509 - 11 158", "11 158 - 20 366", "20 366 - 21 588"}));
+                  (texts{"248 - 2 414", "2 414 - 5 509", "5 509 - 11 160", "11 160 - 20 370", "20 370 - 21 590"}));
         const auto symbols = element_symbols(*s.m, e);
         ASSERT_EQ(symbols.size(), 5u);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(fill_of(symbols[i]), class_colour(4 - i)) << i;

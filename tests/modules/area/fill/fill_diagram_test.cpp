@@ -186,8 +186,8 @@ TEST(FillDiagram, QuantifiedLegendsForFiveAndSevenClasses) {
         d.fill->caption_text = tq_fill_label_form::between;
         d.run_all();
         ASSERT_TRUE(d.fill->is_done());
-        EXPECT_EQ(strings_of(d.fill),
-                  (texts{"44", "37.714286", "31.428571", "25.142857", "18.857143", "12.571429", "6.285714", "0"}));
+        // Rounded to the digits the bounds need to read apart.
+        EXPECT_EQ(strings_of(d.fill), (texts{"44", "37.7", "31.4", "25.1", "18.9", "12.6", "6.29", "0"}));
         // Two digits after the point when the user chooses them.
         d.fill->is_prec_auto = false;
         d.fill->precision_after = 2;

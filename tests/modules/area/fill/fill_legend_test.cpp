@@ -228,22 +228,24 @@ TEST(FillLegend, UserLabels) {
     EXPECT_EQ(texts_of(q.fill->user_labels()), (texts{"N", "South", "East"}));
 }
 
-// Numbers in the automatic display form, or with the digits chosen; the
-// user labels always keep the automatic form.
+// Numbers in the automatic display form, rounded alike to the digits the
+// bounds need (1 234.5 moves by 4.5, under a hundredth of its distance to
+// 10), or with the digits chosen; the user labels always keep the
+// automatic form.
 TEST(FillLegend, NumberForms) {
     three_classes s;
     s.parent->thresholds = {0.5, 10, 1234.5, 20000};
     s.fill->caption_text = tq_fill_label_form::dash;
     ASSERT_TRUE(s.run());
     const texts automatic = strings_of(s.fill);
-    EXPECT_EQ(automatic, (texts{"1 234.5 - 20 000", "10 - 1 234.5", "0.5 - 10"}));
+    EXPECT_EQ(automatic, (texts{"1 230 - 20 000", "10 - 1 230", "0.5 - 10"}));
 
     s.fill->is_prec_auto = false;
     s.fill->precision_before = 5;
     s.fill->precision_after = 1;
     ASSERT_TRUE(s.run());
     EXPECT_EQ(strings_of(s.fill), (texts{"1 234.5 - 20 000.0", "10.0 - 1 234.5", "0.5 - 10.0"}));
-    EXPECT_EQ(texts_of(s.fill->user_labels()), (texts{"0.5 - 10", "10 - 1 234.5", "1 234.5 - 20 000"}));
+    EXPECT_EQ(texts_of(s.fill->user_labels()), (texts{"0.5 - 10", "10 - 1 230", "1 230 - 20 000"}));
 }
 
 // Title, text height and alignment; no legend when it is not shown.

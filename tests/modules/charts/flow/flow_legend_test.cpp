@@ -9,6 +9,7 @@
 
 #include "base/tree/data_tree.h"
 #include "geometry/objects/vect_list.h"
+#include "modules/area/prj/legend_numbers.h"
 #include "modules/area/prj/legend_tree.h"
 #include "tests/modules/charts/flow/flow_support.h"
 
@@ -54,9 +55,10 @@ double largest(bool signed_values) {
     return m;
 }
 
-// Positive values, 3 steps: widths 1, 0.625 and 0.25 of "max_size", texts
-// and user values the same shares of the largest value; the texts aligned
-// on the comma; no class element.
+// Positive values, 3 steps: the values 1, 0.625 and 0.25 of the largest,
+// rounded as legends round (557 440 014 reads 557 000 000), each arrow
+// as wide as an arrow of the value it reads and kept as the user values;
+// the texts aligned on the comma; no class element.
 TEST(FlowLegend, ProportionalStepsOfPositiveValues) {
     flow_diagram d;
     d.numbers();
@@ -65,53 +67,102 @@ TEST(FlowLegend, ProportionalStepsOfPositiveValues) {
     ASSERT_TRUE(prop);
     EXPECT_EQ(element(*d.flow, "quant"), nullptr);
     const double m = largest(false);
-    const double q[] = {1, 0.625, 0.25};
+    std::vector<double> v{m, 0.625 * m, 0.25 * m};
+    tq_legend_round(v);
     const auto arrows = arrows_of(*d.flow, prop);
     ASSERT_EQ(arrows.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ(arrows[i]->width, q[i] * d.flow->max_size);
+        EXPECT_NEAR(v[i], (i == 0 ? 1 : i == 1 ? 0.625 : 0.25) * m, 0.01 * m) << "rounded";
+        EXPECT_DOUBLE_EQ(arrows[i]->width, v[i] / m * d.flow->max_size);
         EXPECT_DOUBLE_EQ(arrows[i]->end_point.x, d.flow->max_size);
-        EXPECT_DOUBLE_EQ(d.flow->user_values[i], q[i] * m);
+        EXPECT_DOUBLE_EQ(d.flow->user_values[i], v[i]);
         EXPECT_EQ(fill_rgb(arrows[i]), rgb_of(d.flow->fill_at(1)->color));
     }
-    EXPECT_EQ(strings_of(prop), (std::vector<std::string>{grouped(m), grouped(0.625 * m), grouped(0.25 * m)}));
+    EXPECT_EQ(strings_of(prop), (std::vector<std::string>{grouped(v[0]), grouped(v[1]), grouped(v[2])}));
+    EXPECT_EQ(strings_of(prop)[0], "557 000 000");
     EXPECT_EQ(integer_child(prop, "halign"), 3);
     EXPECT_EQ(strings_of(prop).size(), 3u);
     EXPECT_NEAR(d.flow->caption_height, 1.7 / 100 * d.flow->max_size * 20, 1e-9 * d.flow->caption_height);
 }
 
 // Values of both signs: the positive steps from the largest down, then the
-// negative ones from the smallest magnitude up, with the second fill; only
-// the positive steps are kept as user values.
+// negative ones from the smallest magnitude up, with the second fill, each
+// sign's steps reaching as far as its own values (the births' differences
+// fall by 16 million at most and rise by 541 million: no step shows a fall
+// of 541 million); only the positive steps are kept as user values.
 TEST(FlowLegend, SignedValuesAddNegativeStepsWithTheSecondFill) {
     flow_diagram d;
     d.numbers(flow_column::dv);
     ASSERT_TRUE(d.run());
     kel_data_tree* prop = element(*d.flow, "prop");
     const double m = largest(true);
-    const double q[] = {1, 0.625, 0.25, 0.25, 0.625, 1};
+    double rise = 0, fall = 0;
+    for (const nc_flow& f : nc_flows()) {
+        rise = std::max(rise, f.dv);
+        fall = std::max(fall, -f.dv);
+    }
+    ASSERT_GT(fall, 0);
+    ASSERT_LT(fall, rise);
+    std::vector<double> v{rise, 0.625 * rise, 0.25 * rise, -0.25 * fall, -0.625 * fall, -fall};
+    tq_legend_round(v);
     const auto arrows = arrows_of(*d.flow, prop);
     ASSERT_EQ(arrows.size(), 6u);
     std::vector<std::string> texts;
     for (int i = 0; i < 6; ++i) {
-        EXPECT_DOUBLE_EQ(arrows[i]->width, q[i] * d.flow->max_size);
+        EXPECT_DOUBLE_EQ(arrows[i]->width, std::fabs(v[i]) / m * d.flow->max_size);
         EXPECT_EQ(fill_rgb(arrows[i]), rgb_of(d.flow->fill_at(i < 3 ? 1 : 2)->color)) << i;
-        texts.push_back(grouped(q[i] * m * (i < 3 ? 1 : -1)));
+        texts.push_back(grouped(v[i]));
     }
+    EXPECT_NEAR(v[5], -fall, 0.01 * fall) << "the largest fall, not the largest rise mirrored";
     EXPECT_EQ(strings_of(prop), texts);
-    EXPECT_EQ(d.flow->user_values, (std::vector<double>{m, 0.625 * m, 0.25 * m}));
+    EXPECT_EQ(d.flow->user_values, (std::vector<double>{v[0], v[1], v[2]}));
 }
 
-// The class labels from the highest class down, in each layout; between
-// the symbols, one text per threshold and one class more saved.
+// A single small negative flow among large positive ones (13 788 down to
+// 3 447, and -500): the map draws it from the destination back to the
+// origin, in the second fill, as wide as the legend's -500 arrow; the
+// negative scale runs from -500 down, not from -13 788.
+TEST(FlowLegend, ANegativeFlowIsDrawnAsItsLegendSays) {
+    owned_group g;
+    auto* numbers = make_in<pair_parent>(g.get(), dg_data_type::numeric_matrix);
+    auto* flow = make_in<tq_mod_flow>(g.get());
+    ASSERT_TRUE(numbers && flow && numbers->link_child(flow));
+    numbers->ids = {"A", "B", "C"};
+    numbers->cells = {{"A", "B", 13788}, {"B", "C", 8000}, {"C", "A", 3447}, {"B", "A", -500}};
+    flow->run();
+    ASSERT_TRUE(flow->is_done());
+    kel_data_tree* prop = element(*flow, "prop");
+    EXPECT_EQ(strings_of(prop), (std::vector<std::string>{"13 800", "8 620", "3 450", "-125", "-313", "-500"}));
+    const auto legend = arrows_of(*flow, prop);
+    ASSERT_EQ(legend.size(), 6u);
+    const kel_varrow* back = nullptr;
+    for (kel_varrow* a : flow_test::arrows_of(*flow))
+        if (text_of(a->get_name()->text) == "B => A") back = a;
+    ASSERT_NE(back, nullptr);
+    // The pair B>A drawn from its destination A (0.5, 0.5) to its origin B
+    // (3.5, 0.5): pointing at the origin.
+    EXPECT_DOUBLE_EQ(back->start_point.x, 0.5);
+    EXPECT_DOUBLE_EQ(back->end_point.x, 3.5);
+    EXPECT_DOUBLE_EQ(back->width, legend[5]->width);
+    EXPECT_EQ(fill_rgb(back), fill_rgb(legend[5]));
+    EXPECT_EQ(fill_rgb(back), rgb_of(flow->fill_at(2)->color));
+    EXPECT_NE(fill_rgb(back), rgb_of(flow->fill_at(1)->color));
+}
+
+// The class labels from the highest class down, in each layout, their
+// bounds rounded alike (254 438.341 reads 254 000 beside 35 800 000);
+// between the symbols, one text per threshold and one class more saved.
 TEST(FlowLegend, ClassLabelsInEachLayout) {
     flow_diagram d;
     tq_mod_dat* numbers = d.numbers();
     d.jenks_classes(numbers);
     ASSERT_TRUE(d.run());
     ASSERT_EQ(d.flow->threshold_count(), 6u);
+    std::vector<double> bounds(d.flow->class_thresholds(), d.flow->class_thresholds() + 6);
+    tq_legend_round(bounds);
     std::vector<std::string> t;
-    for (std::uint32_t i = 0; i < 6; ++i) t.push_back(grouped(d.flow->class_thresholds()[i]));
+    for (std::uint32_t i = 0; i < 6; ++i) t.push_back(grouped(bounds[i]));
+    EXPECT_EQ(t[0], "254 000");
 
     kel_data_tree* quant = element(*d.flow, "quant");
     EXPECT_EQ(strings_of(quant),

@@ -77,8 +77,9 @@ TEST(HistogramPage, CountiesWithBarsAndBothLegends) {
                              << ::testing::PrintToString(messages_of(*d.composer));
         EXPECT_EQ(d.hist->map_drawing()->count(), 100u);
         const std::vector<std::string> values = strings_of(d.hist->legend_tree()->find_child_named("prop"));
-        // The largest of the three is Mecklenburg's 21 588 births.
-        ASSERT_EQ(values, (std::vector<std::string>{"21 588", "13 492.5", "5 397"}));
+        // The largest of the three is Mecklenburg's 21 588 births; the
+        // steps rounded to the digits they need.
+        ASSERT_EQ(values, (std::vector<std::string>{"21 600", "13 500", "5 400"}));
         scratch_folder folder;
         page_test::page_renders renders;
         ASSERT_NO_FATAL_FAILURE(

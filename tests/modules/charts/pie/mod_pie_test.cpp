@@ -55,8 +55,11 @@ TEST(PieModule, TheFactoryMakesBothWithTheirDefaults) {
     ASSERT_TRUE(pie && port);
     EXPECT_EQ(utf8(pie->get_name()), "Pie slices");
     EXPECT_EQ(utf8(port->get_name()), "Portions");
+    // Each legend titled by what it shows: the slices, the sizes.
+    EXPECT_EQ(utf8(pie->prj_title_string()), "Pie slices");
+    EXPECT_EQ(utf8(pie->prop_title()), "Pie sizes");
     EXPECT_EQ(utf8(port->prj_title_string()), "Portions");
-    EXPECT_EQ(utf8(port->prop_title()), "Portions");
+    EXPECT_EQ(utf8(port->prop_title()), "Portion sizes");
     EXPECT_FALSE(pie->equal_pies);
     EXPECT_TRUE(port->equal_pies);
     EXPECT_EQ(pie->minimum_inputs(), 1);

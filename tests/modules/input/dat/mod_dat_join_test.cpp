@@ -373,6 +373,35 @@ TEST(mod_dat_join_counts, rows_met_and_rows_left_as_a_table) {
     }
 }
 
+// Rows that match no object are named in the notes, the first five of
+// them in row order, so that the user finds them: identifiers, and pairs of
+// a matrix one of whose places the map lacks ("ZZZ>B").
+TEST(mod_dat_join_counts, rows_matching_no_object_are_named) {
+    const struct {
+        const char* name;
+        std::string table;
+        dg_data_type type;
+        const char* named;  // empty: no such line
+    } cases[] = {
+        {"identifiers", "A\t1\nZ1\t2\nB\t3\nZ2\t4\n", dg_data_type::numeric, "Rows that match no object: Z1, Z2"},
+        {"pairs", "A>B\t1\nZZZ>B\t2\nB>A\t3\nA>Q\t4\n", dg_data_type::numeric_matrix,
+         "Rows that match no object: ZZZ>B, A>Q"},
+        {"the first five", "Z1\t1\nA\t1\nZ2\t1\nZ3\t1\nZ4\t1\nZ5\t1\nZ6\t1\nZ7\t1\n", dg_data_type::numeric,
+         "Rows that match no object: Z1, Z2, Z3, Z4, Z5, ..."},
+        {"every row met", "A\t1\nB\t2\n", dg_data_type::numeric, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        small_table t({"A", "B"}, c.table, c.type);
+        ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+        const std::string notes = details_of(t.d->dat->notes());
+        if (*c.named)
+            EXPECT_NE(notes.find(c.named), std::string::npos) << notes;
+        else
+            EXPECT_EQ(notes.find("match no object"), std::string::npos) << notes;
+    }
+}
+
 // A column of shares written without their leading zero is a column of
 // numbers; the texts in it that are no number are missing, and the notes
 // say how many and which, with their lines.
@@ -395,6 +424,21 @@ TEST(mod_dat_join_counts, numbers_without_leading_zero_and_texts_that_are_none) 
                          "line 8: \"?\"; line 10: \"abc\""),
               std::string::npos)
         << notes;
+}
+
+// Flows between airports: a pair naming a place the map lacks and a count
+// written as a word are both passed over, and the notes say each, so that
+// no row vanishes without a word; a negative flow is kept as it is.
+TEST(mod_dat_join_counts, flow_rows_passed_over_are_said) {
+    small_table t({"ATL", "ORD", "JFK"}, "ATL>ORD\t120\nZZZ>ATL\t40\nORD>ATL\tmany\nATL>JFK\t-500\n",
+                  dg_data_type::numeric_matrix);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    const std::string notes = details_of(t.d->dat->notes());
+    EXPECT_NE(notes.find("Rows that match no object: ZZZ>ATL"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("1 texts in the number column are not numbers and count as missing values: line 3: \"many\""),
+              std::string::npos)
+        << notes;
+    EXPECT_EQ(notes.find("ATL>JFK"), std::string::npos) << notes;
 }
 
 // ---- failures

@@ -336,8 +336,10 @@ TEST(ValueLabels, StopFailsSilently) {
 }
 
 // The legend: one "dress" element with its keys in order, the sample (the
-// title in the labels' style, without box, at the origin) and the caption;
-// its automatic height is 1.7 % of the larger side of the labels' box.
+// title in the labels' style, without box, at the origin, fitted by the
+// page to the legend's text height) and the caption; its automatic height
+// is 1.7 % of the larger side of the labels' box. Without a caption of the
+// user's, the legend names the variable: the input's name.
 TEST(ValueLabels, Legend) {
     value_setup s(dg_data_type::numeric);
     s.parent->objects = {{0, 0, "a"}, {40, 10, "b"}, {20, 30, "c"}};
@@ -358,7 +360,7 @@ TEST(ValueLabels, Legend) {
     EXPECT_EQ(utf8(element->name), "dress");
     EXPECT_EQ(child_names(element), (texts{"symb_pos", "strings", "symb_auto_size", "text_color", "right_pos",
                                            "back_square", "font", "auto_height", "height", "space"}));
-    EXPECT_EQ(value_test::boolean_of(element, "symb_auto_size"), 0);
+    EXPECT_EQ(value_test::boolean_of(element, "symb_auto_size"), 1);
     EXPECT_DOUBLE_EQ(value_test::double_of(element, "height"), s.labels->caption_height);
     EXPECT_EQ(element->get_child_integer("space"), 1);
     kel_data_tree* positions = element->find_child_named("symb_pos");
@@ -378,6 +380,15 @@ TEST(ValueLabels, Legend) {
     EXPECT_EQ(sample->get_id(), nullptr);
     EXPECT_DOUBLE_EQ(sample->get_position().x, 0);
     EXPECT_DOUBLE_EQ(sample->get_position().y, 0);
+
+    // No caption of the user's: the input's name.
+    const kel_string variable("Births 1979");
+    ASSERT_TRUE(s.parent->set_name(&variable));
+    ASSERT_TRUE(s.labels->prj_user_string()->set_utf8(""));
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(utf8(s.labels->legend_tree()->child_at(1)->find_child_named("strings")->child_at(1)->get_string()),
+              "Births 1979");
+    EXPECT_EQ(utf8(s.labels->prj_user_string()), "") << "not kept as the user's";
 
     // A height of the user's own stays; no legend when it is not shown.
     s.labels->caption_auto_height = false;

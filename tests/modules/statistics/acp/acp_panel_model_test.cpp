@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/graphics/color.h"
+#include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -135,6 +137,25 @@ TEST(AcpPanelModel, FactorPlanePlacesBothSetsOnOneScale) {
     }
     EXPECT_EQ(utf8(points[1]->get_id()->text), "e1");
     EXPECT_EQ(utf8(points[1]->get_name()->text), "one");
+}
+
+// The caption under the plane names the colours of its points: the
+// entities red, the variables ("data") blue.
+TEST(AcpPanelModel, FactorPlaneColoursAreTheCaptions) {
+    ASSERT_EQ(kel_message_utf8("uid_tqacp_plane_lab"), "Red : entities ; Blue : data");
+    tq_factor_plane_data data;
+    data.axis1 = 1;
+    data.axis2 = 2;
+    data.variables = {{0.5, -1, "v", ""}};
+    data.individuals = {{0.25, 3, "e1", "one"}};
+    owned_chart chart;
+    tq_build_factor_plane(data, chart);
+    std::vector<const kel_color*> fills;
+    for (kel_vect_object* o : objects_of(chart))
+        if (auto* point = dynamic_cast<kel_vpoint*>(o)) fills.push_back(point->get_fill_color()->color);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0], kel_color_blue) << "the variable";
+    EXPECT_EQ(fills[1], kel_color_pool_get_rgb(255, 0, 0)) << "the entity";
 }
 
 // ---- the module's results

@@ -140,6 +140,40 @@ TEST(BertinChartModel, ZoomAndTitleBands) {
     EXPECT_DOUBLE_EQ(ch.model.line_band(), 200);
 }
 
+// Column titles stand one line high over their columns: where the line is
+// higher than a cell is wide, a smaller font, down to 6 points, then only
+// every k-th title; the titles shown never meet, and with wide cells all
+// are shown at the titles' font.
+TEST(BertinChartModel, ColumnTitlesNeverMeet) {
+    struct title_case {
+        std::uint32_t columns;
+        int width;  // of the virtual area
+        int font;
+        std::uint32_t every;
+    };
+    // 10 points are 16 pixels high, 6 points 10.
+    for (const title_case& c : std::vector<title_case>{
+             {10, 200 + 10 * 20, 10, 1},  // cells of 20
+             {56, 200 + 56 * 12, 7, 1},   // cells of 12: 7 points (12 pixels)
+             {56, 200 + 56 * 5, 6, 2},    // cells of 5: 6 points, every second
+             {56, 200 + 56 * 3, 6, 4},    // cells of 3: every fourth
+         }) {
+        SCOPED_TRACE(c.columns);
+        chart ch(1, c.columns, ramp(c.columns));
+        ch.model.set_virtual_size(c.width, 200);
+        ch.model.layout();
+        std::vector<const kel_blabel*> shown;
+        for (std::uint32_t i = 0; i < c.columns; ++i) {
+            const kel_blabel& t = ch.model.column_titles()[i];
+            EXPECT_EQ(t.font_size, c.font);
+            EXPECT_EQ(t.shown, i % c.every == 0) << i;
+            if (t.shown) shown.push_back(&t);
+        }
+        for (std::size_t k = 1; k < shown.size(); ++k)
+            EXPECT_GE(shown[k]->x - shown[k - 1]->x, ch.model.line_height(shown[k]->font_size));
+    }
+}
+
 TEST(BertinChartModel, ThresholdsNormalisedAndMissingOrderRefused) {
     chart ch(1, 10, ramp(10), {7, 3, 12});
     EXPECT_EQ(ch.thresholds, (ints{7, 7, 10}));

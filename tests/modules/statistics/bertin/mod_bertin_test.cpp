@@ -97,6 +97,20 @@ TEST(ModBertin, ObjectWithoutColumnIsUnavailable) {
     EXPECT_EQ(shown, 2u);
 }
 
+// An entity with no value in any line stands in no group: unavailable,
+// class 0, whatever column it is in; one value in any line gives it its
+// column's group.
+TEST(ModBertin, EntitiesWithoutValuesGetNoGroup) {
+    bertin_setup s({{1, 2, 3, 4}, {5, 6, 7, 8}}, {}, {{0, 1, 1, 0}, {0, 1, 0, 1}});
+    ASSERT_TRUE(s.link());
+    s.load({}, {}, {2});
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(s.classes(), (ints{1, 0, 2, 2}));
+    EXPECT_EQ(s.flags(), (bytes{0, 1, 0, 0}));
+    EXPECT_EQ(s.bertin->minimum_index, 1);
+    EXPECT_EQ(s.bertin->maximum_index, 3);
+}
+
 TEST(ModBertin, SavesEveryKeyAndReadsItBack) {
     bertin_setup s({ten, ten, ten});
     ASSERT_TRUE(s.link());
