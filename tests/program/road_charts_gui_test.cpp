@@ -202,7 +202,7 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     const screen_box pies = open_module_dialog(137, 600, "^Parameters of module Pie slices$");
     ASSERT_GT(pies.width, 0);
     keep_screen(home / "pies_window.png");
-    click_in(pies, pies.width - 249, pies.height - 214);
+    click_in(pies, 185, 52);
     (void)settled(5s);
     keep_screen(home / "pies_window_ticked.png");
     click_module_ok(pies);
@@ -258,8 +258,9 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     const page_match clouds_page = pane_against_page_export(crosses, work + "/clouds.png", 707);
     EXPECT_LT(clouds_page.page, page_tolerance) << "the pane does not show its raster export";
     // Thin crosses have few inner pixels: the page without its teal is
-    // 3.6 % away, with red and blue swapped 9.6 %.
-    EXPECT_GT(clouds_page.blank_map, 2 * page_tolerance);
+    // 1.7 % away (the map narrower beside the two legends side by side),
+    // with red and blue swapped 9.6 %.
+    EXPECT_GT(clouds_page.blank_map, 1.5 * page_tolerance);
     EXPECT_GT(clouds_page.wrong_colours, 5 * page_tolerance);
 
     click(18, 12);  // File
@@ -313,7 +314,7 @@ TEST(ProgramRoad, PopulationBarsDraggedOntoTheWorld) {
     // page, ticked; OK recomputes the bars lying down.
     const screen_box bars = open_module_dialog(252, 522, "^Parameters of module");
     ASSERT_GT(bars.width, 0);
-    click_in(bars, bars.width - 249, bars.height - 214);
+    click_in(bars, 185, 52);
     pause_for(500ms);
     (void)kept_screenshot(home / "bars_window_ticked.png");
     click_module_ok(bars);
@@ -438,14 +439,18 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
 
     // The flow window: its colour page, the second title of its page list,
     // chosen with the keyboard once the list is clicked (again while the
-    // page has not shown). The window fits each page: it grows when that
-    // page shows, and its controls and buttons are found from its place
-    // then.
+    // page has not shown). The window keeps one size over its pages: the
+    // page has shown when much of the window changed, more than the list's
+    // highlight moving.
     const screen_box opened = open_module_dialog(252, 562, "^Parameters of module Flow$");
     ASSERT_GT(opened.width, 0);
-    const auto grown = [&] {
-        const screen_box now = box_of("^Parameters of module Flow$");
-        return now.width != opened.width || now.height != opened.height;
+    const wxImage first_page = screen_picture();
+    ASSERT_TRUE(first_page.IsOk());
+    const wxRect window_area =
+        wxRect(opened.x, opened.y, opened.width, opened.height).Intersect(wxRect(first_page.GetSize()));
+    const auto page_shown = [&] {
+        const wxImage now = screen_picture();
+        return now.IsOk() && differing_share(first_page.GetSubImage(window_area), now.GetSubImage(window_area)) > 0.05;
     };
     ASSERT_TRUE(done_until(
         [&] {
@@ -453,7 +458,7 @@ TEST(ProgramRoad, FlowsBetweenTouchingCountiesDraggedOntoTheirDocument) {
             (void)settled(5s);
             press_down(1);
         },
-        grown))
+        page_shown))
         << "the colour page did not show";
     (void)settled(3s);
     const screen_box colours = box_of("^Parameters of module Flow$");

@@ -317,16 +317,17 @@ TEST(ProgramRoad, CountiesFilteredByNameShowOnlyThoseStartingWithW) {
     (void)settled(10s);
     keep_screen(home / "counties_w_linked.png");
 
-    // 3. The filter's panel opens on its Text page (map input: names);
+    // 3. The filter's panel opens on its Text page (map input: names),
+    // under the band of the error its run without an operator gave;
     // row 1: "starts with" (the tenth operator of its list) and "w".
     const screen_box filter = open_module_dialog(252, 452, "^Parameters of module Filter$");
     ASSERT_GT(filter.width, 0);
-    click_in(filter, 231, 162);  // row 1's operator list
+    click_in(filter, 231, 220);  // row 1's operator list
     (void)settled(5s);
     press_down(9);
     xdotool("key Return");
     (void)settled(5s);
-    click_in(filter, 357, 162);  // row 1's value, enabled by the operator
+    click_in(filter, 373, 220);  // row 1's value, enabled by the operator
     xdotool("type --delay 50 'w'");
     (void)settled(5s);
     keep_screen(home / "counties_w_panel.png");

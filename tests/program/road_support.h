@@ -950,7 +950,10 @@ inline bool drop_from_library(dg_module_type type, int x, int y) {
         },
         [&] {
             const wxImage now = screen_picture();
-            return now.IsOk() && differing_share(before.GetSubImage(around), now.GetSubImage(around)) > 0.05;
+            // A faint icon (the filter's grey funnel) and its label change
+            // only a few per cent of the place; a drop not taken changes
+            // nothing there once the pointer has gone.
+            return now.IsOk() && differing_share(before.GetSubImage(around), now.GetSubImage(around)) > 0.01;
         });
 }
 
