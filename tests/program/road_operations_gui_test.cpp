@@ -119,6 +119,7 @@ void potential_from_the_document(const scratch_folder& home) {
         drop_and_link(dg_module_type::potential_analysis, {157, 560}, {{47, 459}, {157, 369}}, {{47, 719}}));
     const screen_box window = open_module_dialog(157, 560, "^Parameters of module Potential analysis$");
     ASSERT_GT(window.width, 0);
+    keep_screen(home / "potential_window_opened.png");
     // The action ray's list (below the colour), opened: Medium, the second
     // row.
     click_in(window, 248, 458);
