@@ -247,10 +247,12 @@ TEST(ProgramRoad, ABackgroundPictureUnderTheCountyOutlines) {
     drag(3, 252, 652, 46, 668);
     (void)settled(10s);
 
-    // 3. Its window: the file chosen in the selector (VXF alone), OK.
+    // 3. Its window, under the band of the error its run without a file
+    // gave: the file chosen in the selector (VXF alone), OK.
     const screen_box picture = open_module_dialog(252, 652, "^Parameters of module Back Image$");
     ASSERT_GT(picture.width, 0);
-    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(picture, 84, 48); },  // Choose the map file
+    keep_screen(home / "background_opened.png");
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(picture, 84, 169); },  // Choose the map file
                                                    maps + "/sat.vxf"));
     keep_screen(home / "background_dialog.png");
     click_module_ok(picture);

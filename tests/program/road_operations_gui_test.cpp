@@ -186,6 +186,7 @@ void sites_on_the_potential(const scratch_folder& home) {
         drop_and_link(dg_module_type::site_simulation, {267, 660}, {{157, 560}, {203, 820}}, {{47, 719}}));
     const screen_box window = open_module_dialog(267, 660, "^Parameters of module Setting-up simulation$");
     ASSERT_GT(window.width, 0);
+    keep_screen(home / "siting_opened.png");
     click_in(window, 19, 155);  // the objective's radio button
     (void)settled(5s);
     ASSERT_NO_FATAL_FAILURE(choose_in_popup_list([&] { click_in(window, 205, 155); }, 0, "the list of absolute data"));
