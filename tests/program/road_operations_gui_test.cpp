@@ -189,7 +189,10 @@ void sites_on_the_potential(const scratch_folder& home) {
     keep_screen(home / "siting_opened.png");
     click_in(window, 19, 155);  // the objective's radio button
     (void)settled(5s);
-    ASSERT_NO_FATAL_FAILURE(choose_in_popup_list([&] { click_in(window, 152, 155); }, 0, "the list of absolute data"));
+    keep_screen(home / "siting_objective.png");
+    // The list's arrow: its text part is a field that takes no click.
+    ASSERT_NO_FATAL_FAILURE(choose_in_popup_list([&] { click_in(window, 184, 155); }, 0, "the list of absolute data",
+                                                 home / "siting_list.png"));
     click_in(window, 247, 155, 3);  // the objective's field, its text selected
     xdotool("type --delay 50 '20000'");
     (void)settled(5s);
