@@ -23,18 +23,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/tree/data_tree.h"
 #include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
@@ -93,63 +88,11 @@ private:
     std::vector<std::int32_t> classes_;
 };
 
-// The n x q classes, row after row, as int32.
-bool write_classes(const std::string& file, const std::vector<std::vector<std::int32_t>>& columns) {
-    std::ofstream out(file, std::ios::binary);
-    for (std::size_t i = 0; i < columns[0].size(); ++i)
-        for (const std::vector<std::int32_t>& column : columns)
-            out.write(reinterpret_cast<const char*>(&column[i]), sizeof(std::int32_t));
-    return bool(out);
-}
+constexpr dg_module_type analysis_type = dg_module_type::correspondence_analysis;
 
-std::vector<std::vector<std::int32_t>> read_classes(const std::string& file, std::size_t n, std::size_t q) {
-    const std::vector<std::int32_t> values = bench_read_array<std::int32_t>(file);
-    if (values.size() != n * q) return {};
-    std::vector<std::vector<std::int32_t>> columns(q, std::vector<std::int32_t>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t c = 0; c < q; ++c) columns[c][i] = values[i * q + c];
-    return columns;
-}
-
-// The analysis over one qualitative input per column, all axes; null when
-// it cannot be made (the group keeps everything).
-tq_mod_afc* make_analysis(dg_mod_group* group, const std::vector<std::vector<std::int32_t>>& columns) {
-    auto* afc = dynamic_cast<tq_mod_afc*>(bench_modules().builder.create_module(
-        dg_family::processing, dg_module_type::correspondence_analysis, group, nullptr));
-    if (!afc) return nullptr;
-    bench_class_module* first = nullptr;
-    for (const std::vector<std::int32_t>& column : columns) {
-        auto* parent = new bench_class_module(group, column, first);
-        if (!parent->valid || !parent->on_constructed() || !parent->link_child(afc)) return nullptr;
-        if (!first) first = parent;
-        parent->run();
-    }
-    kel_owned<kel_data_tree> tree(afc->save_parameters());
-    if (!tree || !tree->set_child_boolean("all_axis", 1) || !afc->load_parameters(tree.get())) return nullptr;
-    return afc;
-}
-
-// The child: "FILE N Q": the classes read, the inputs built, one analysis.
+// Axis 0 is the trivial one.
 int first_run_child(const std::string& task) {
-    std::istringstream in(task);
-    std::string file;
-    std::size_t n = 0, q = 0;
-    in >> file >> n >> q;
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::vector<std::int32_t>> columns = read_classes(file, n, q);
-    if (columns.empty()) return 2;
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    tq_mod_afc* afc = make_analysis(group.get(), columns);
-    if (!afc) return 3;
-    const double read_s = bench_seconds_since(start);
-    const auto run = std::chrono::steady_clock::now();
-    afc->run();
-    if (!afc->is_done() || afc->has_failed()) return 4;
-    bench_print_figure("run_s", bench_seconds_since(run));
-    bench_print_figure("read_s", read_s);
-    // Every digit, for the comparison with the anchor's.
-    std::printf("lambda1 %.17g\n", afc->eigenvalues()[1]);
-    return 0;
+    return bench_analysis_first_run<tq_mod_afc, bench_class_module, std::int32_t>(task, analysis_type, 1);
 }
 
 void CellsCorrespondences(benchmark::State& state) {
@@ -166,7 +109,7 @@ void CellsCorrespondences(benchmark::State& state) {
         columns.push_back(equal_count_classes(column, classes_per_column));
     const bench_scratch_folder scratch;
     const std::string file = scratch.path + "/classes.bin";
-    if (scratch.path.empty() || !write_classes(file, columns)) {
+    if (scratch.path.empty() || !bench_write_rows(file, columns)) {
         state.SkipWithError("the classes could not be written");
         return;
     }
@@ -178,19 +121,7 @@ void CellsCorrespondences(benchmark::State& state) {
         runs = bench_first_runs_vs_anchor(first_run_variable, task, anchor, "ca_s");
         if (!bench_report_first_runs(state, runs, "run_s", {"read_s"}, {"ca_s"})) return;
     }
-    const std::vector<double> ours = runs.ours.figure("lambda1");
-    const std::vector<double> theirs = runs.anchor.figure("lambda1");
-    state.counters["same"] =
-        !ours.empty() && !theirs.empty() && std::fabs(ours[0] - theirs[0]) <= 1e-9 * std::fabs(theirs[0]);
-
-    // Warm: the analysis again in this process.
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    tq_mod_afc* afc = make_analysis(group.get(), columns);
-    bench_require(afc != nullptr, "analysis module");
-    state.counters["warm_s"] = bench_best_of(3, [&] {
-        afc->run();
-        return afc->is_done() && !afc->has_failed();
-    });
+    bench_analysis_same_and_warm<tq_mod_afc, bench_class_module>(state, runs, analysis_type, columns);
 }
 
 }  // namespace

@@ -53,6 +53,16 @@ namespace {
 
 bool is_digit_unit(std::uint32_t c) { return c >= '0' && c <= '9'; }
 
+// The place after a field's leading blanks and its sign; whether the sign
+// was a minus.
+std::uint32_t after_blanks_and_sign(const std::uint32_t* u, std::uint32_t n, bool& negative) {
+    std::uint32_t i = 0;
+    while (i < n && u[i] == 32) ++i;
+    negative = false;
+    if (i < n && (u[i] == '-' || u[i] == '+')) negative = u[i++] == '-';
+    return i;
+}
+
 }  // namespace
 
 bool kel_parse_table_real(const kel_string* field, double& value) {
@@ -60,10 +70,8 @@ bool kel_parse_table_real(const kel_string* field, double& value) {
     const std::uint32_t* u = field->code_units();
     const std::uint32_t n = field->length();
     if (!u || n == 0) return false;
-    std::uint32_t i = 0;
-    while (i < n && u[i] == 32) ++i;
     bool negative = false;
-    if (i < n && (u[i] == '-' || u[i] == '+')) negative = u[i++] == '-';
+    std::uint32_t i = after_blanks_and_sign(u, n, negative);
     const std::uint32_t integer_at = i;
     while (i < n && is_digit_unit(u[i])) ++i;
     const std::uint32_t integer_digits = i - integer_at;
@@ -134,9 +142,8 @@ bool kel_parse_table_integer(const kel_string* field, std::int32_t& value) {
     const std::uint32_t* u = field->code_units();
     const std::uint32_t n = field->length();
     if (!u || n == 0) return false;
-    std::uint32_t i = 0;
-    while (i < n && u[i] == 32) ++i;
-    if (i < n && (u[i] == '-' || u[i] == '+')) ++i;
+    bool negative = false;
+    const std::uint32_t i = after_blanks_and_sign(u, n, negative);
     if (i < n && is_digit_unit(u[i])) return field->parse_long(value);
     // A fraction alone (".5", "-,5"): its integer part is 0.
     if (i + 1 < n && (u[i] == '.' || u[i] == ',') && is_digit_unit(u[i + 1])) {

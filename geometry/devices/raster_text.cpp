@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -326,19 +327,34 @@ const laid_text& layout_of(text_cache& c, const std::string& file, face_entry& f
     return c.texts.emplace(std::move(key), std::move(t)).first->second;
 }
 
+// A text's face and sizes at the angle, and the text laid out with them,
+// the cache's lock held; none when the face, its sizes or the layout fail.
+struct placed_text {
+    face_entry* face = nullptr;
+    size_pair sizes;
+    const laid_text* laid = nullptr;
+};
+std::optional<placed_text> place_text(text_cache& c, const std::string& file, int points, double radians,
+                                      std::string_view text) {
+    c.bound();
+    placed_text p;
+    p.face = c.face_of(file);
+    if (!p.face || !sizes_of(*p.face, points, p.sizes)) return std::nullopt;
+    set_angle(p.face->face, radians);
+    p.laid = &layout_of(c, file, *p.face, p.sizes, points, radians, text);
+    if (!p.laid->ok) return std::nullopt;
+    return p;
+}
+
 }  // namespace
 
 bool kel_raster_text_box(const std::string& file, int points, std::string_view text, int box[8]) {
     text_cache& c = cache();
     const std::lock_guard<std::mutex> hold(c.lock);
     try {
-        c.bound();
-        face_entry* f = c.face_of(file);
-        size_pair sizes;
-        if (!f || !sizes_of(*f, points, sizes)) return false;
-        set_angle(f->face, 0.0);
-        const laid_text& t = layout_of(c, file, *f, sizes, points, 0.0, text);
-        if (!t.ok) return false;
+        const std::optional<placed_text> placed = place_text(c, file, points, 0.0, text);
+        if (!placed) return false;
+        const laid_text& t = *placed->laid;
         const double scale = double(pixel_dpi) / (64 * metric_dpi);
         // As GD writes them: (x, y) + the corners turned by 0, truncated.
         box[0] = static_cast<int>(0 + (double(t.low.x) * 1.0 + double(t.high.y) * 0.0) * scale);
@@ -361,20 +377,16 @@ bool kel_raster_text_draw(gdImageStruct* im, int colour, const std::string& file
     text_cache& c = cache();
     const std::lock_guard<std::mutex> hold(c.lock);
     try {
-        c.bound();
-        face_entry* f = c.face_of(file);
-        size_pair sizes;
-        if (!f || !sizes_of(*f, points, sizes)) return false;
-        set_angle(f->face, radians);
-        const laid_text& t = layout_of(c, file, *f, sizes, points, radians, text);
-        if (!t.ok) return false;
+        const std::optional<placed_text> placed = place_text(c, file, points, radians, text);
+        if (!placed) return false;
+        const laid_text& t = *placed->laid;
         const std::uint64_t angle = std::bit_cast<std::uint64_t>(radians);
         // Every bitmap first: a glyph that cannot be drawn leaves the
         // picture untouched, for GD to draw the whole text.
         std::vector<const glyph_bitmap*> bitmaps(t.glyphs.size(), nullptr);
         for (std::size_t i = 0; i < t.glyphs.size(); ++i) {
             if (t.breaks[i]) continue;
-            bitmaps[i] = &bitmap_of(c, *f, sizes, points, angle, t.glyphs[i]);
+            bitmaps[i] = &bitmap_of(c, *placed->face, placed->sizes, points, angle, t.glyphs[i]);
             if (!bitmaps[i]->ok) return false;
         }
         const double sin_a = std::sin(radians), cos_a = std::cos(radians);

@@ -21,6 +21,7 @@
 #include "geometry/screen/window_fit.h"
 #include "modules/area/prj/param_prj.h"
 #include "tests/app/frame/frame_test_support.h"
+#include "tests/support/button_press.h"
 #include "tests/support/gui_wait.h"
 #include "tests/support/test_environment.h"
 #include "tests/support/window_faults.h"
@@ -78,11 +79,7 @@ public:
                 looks.back().faults.push_back("the page list shows " + std::to_string(list->GetCountPerPage()) +
                                               " of its " + std::to_string(list->GetCount()) + " titles");
             for (unsigned i = 0; i < list->GetCount(); ++i) {
-                list->SetSelection(int(i));
-                wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
-                selected.SetEventObject(list);
-                selected.SetInt(int(i));
-                list->GetEventHandler()->ProcessEvent(selected);
+                test_gui::choose_list_row(list, int(i));
                 look("page " + list->GetString(i).Strip(wxString::both).utf8_string());
             }
         }

@@ -765,7 +765,10 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     // as a popup instead, on a loaded machine the popup may come late or
     // close again before it is seen. Whether it was taken shows on the
     // dialog, whose page follows the source: the wheel is turned again
-    // while the dialog looks as it did.
+    // while the dialog looks as it did. A loaded machine may also drop a
+    // few of the wheel's steps, leaving the list halfway on another source
+    // whose page has no file button: the list is at its first entry once a
+    // turn leaves the changed dialog as it is.
     const auto dialog_picture = [&] {
         const wxImage screen = screen_picture();
         return screen.IsOk() ? screen.GetSubImage(wxRect(datas.x, datas.y, datas.width, datas.height)) : screen;
@@ -774,15 +777,19 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     std::string attempts;
     const auto text_file_chosen = [&] {
         const wxImage internal = dialog_picture();
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        bool changed_once = false;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const wxImage before = dialog_picture();
             click_in(datas, 267, 49, 8, wheel_up);  // the source's list
             (void)settled(3s);
             if (!has_window("^Parameters of module Datas$")) {
                 attempts += " the dialog went;";
                 return false;
             }
-            const double changed = differing_share(internal, dialog_picture());
-            if (changed > 0.01) return true;
+            const wxImage after = dialog_picture();
+            const double changed = differing_share(internal, after);
+            if (changed_once && differing_share(before, after) <= 0.01) return true;
+            changed_once = changed_once || changed > 0.01;
             attempts += " the dialog changed in " + std::to_string(changed) + " of its pixels;";
         }
         return false;

@@ -197,11 +197,7 @@ void look_at_pages(survey& found, dg_param* window, const std::string& what) {
     auto* list = dynamic_cast<wxListBox*>(window->FindWindow(tq_param_prj_page_list));
     if (!list) return;
     for (unsigned i = 0; i < list->GetCount(); ++i) {
-        list->SetSelection(int(i));
-        wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
-        selected.SetEventObject(list);
-        selected.SetInt(int(i));
-        list->GetEventHandler()->ProcessEvent(selected);
+        test_gui::choose_list_row(list, int(i));
         settle(120);
         found.look_at(window, what + ", page " + list->GetString(i).utf8_string());
     }

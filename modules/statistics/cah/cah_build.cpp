@@ -280,9 +280,13 @@ bool leaf_chain(std::uint32_t n, tq_cah_criterion criterion, leaf_state& s, std:
     return true;
 }
 
-// Every active pair at every step, slots in list order.
-bool leaf_scan(std::uint32_t n, tq_cah_criterion criterion, leaf_state& s, std::uint64_t steps_before,
-               const std::function<bool(std::uint64_t)>& keep_going, std::vector<kel_cah_merge>& out) {
+// Every active pair at every step, in list order: the first pair of the
+// smallest value `value(b, a)` (a listed before b) is merged by
+// `merge(b, a, node)` and the node listed last. Step k is told to
+// keep_going as steps_before + k.
+template <class Value, class Merge>
+bool scan_every_pair(std::uint32_t n, std::uint64_t steps_before, const std::function<bool(std::uint64_t)>& keep_going,
+                     std::vector<kel_cah_merge>& out, Value value, Merge merge) {
     std::vector<std::uint32_t> listed(n);  // active node ids in list order
     for (std::uint32_t i = 0; i < n; ++i) listed[i] = i;
     for (std::uint32_t step = 0; step + 1 < n; ++step) {
@@ -292,9 +296,7 @@ bool leaf_scan(std::uint32_t n, tq_cah_criterion criterion, leaf_state& s, std::
         std::uint32_t best_a = none;
         for (std::size_t bi = 1; bi < listed.size(); ++bi)
             for (std::size_t ai = 0; ai < bi; ++ai) {
-                const std::uint32_t sb = s.slot_of[listed[bi]];
-                const std::uint32_t sa = s.slot_of[listed[ai]];
-                const double v = leaf_value(criterion, s.table.at(sb, sa), s.count[sb], s.count[sa]);
+                const double v = value(listed[bi], listed[ai]);
                 if (v < best) {
                     best = v;
                     best_b = listed[bi];
@@ -304,11 +306,26 @@ bool leaf_scan(std::uint32_t n, tq_cah_criterion criterion, leaf_state& s, std::
         if (best_b == none) return false;
         const std::uint32_t node = n + step;
         out.push_back({best_b + 1, best_a + 1, best});
-        s.merge(criterion, s.slot_of[best_b], s.slot_of[best_a], node);
+        merge(best_b, best_a, node);
         std::erase_if(listed, [&](std::uint32_t x) { return x == best_a || x == best_b; });
         listed.push_back(node);
     }
     return true;
+}
+
+// Every active pair at every step, slots in list order.
+bool leaf_scan(std::uint32_t n, tq_cah_criterion criterion, leaf_state& s, std::uint64_t steps_before,
+               const std::function<bool(std::uint64_t)>& keep_going, std::vector<kel_cah_merge>& out) {
+    return scan_every_pair(
+        n, steps_before, keep_going, out,
+        [&](std::uint32_t b, std::uint32_t a) {
+            const std::uint32_t sb = s.slot_of[b];
+            const std::uint32_t sa = s.slot_of[a];
+            return leaf_value(criterion, s.table.at(sb, sa), s.count[sb], s.count[sa]);
+        },
+        [&](std::uint32_t b, std::uint32_t a, std::uint32_t node) {
+            s.merge(criterion, s.slot_of[b], s.slot_of[a], node);
+        });
 }
 
 // ==================================================================== centroids
@@ -611,30 +628,10 @@ private:
 
 bool centroid_scan(std::uint32_t n, tq_cah_criterion criterion, centroid_table& t,
                    const std::function<bool(std::uint64_t)>& keep_going, std::vector<kel_cah_merge>& out) {
-    std::vector<std::uint32_t> listed(n);
-    for (std::uint32_t i = 0; i < n; ++i) listed[i] = i;
-    for (std::uint32_t step = 0; step + 1 < n; ++step) {
-        if (!keep_going(step)) return false;
-        double best = infinity;
-        std::uint32_t best_b = none;
-        std::uint32_t best_a = none;
-        for (std::size_t bi = 1; bi < listed.size(); ++bi)
-            for (std::size_t ai = 0; ai < bi; ++ai) {
-                const double v = t.value_of(t.where(listed[bi]), t.where(listed[ai]), criterion, n);
-                if (v < best) {
-                    best = v;
-                    best_b = listed[bi];
-                    best_a = listed[ai];
-                }
-            }
-        if (best_b == none) return false;
-        const std::uint32_t node = n + step;
-        out.push_back({best_b + 1, best_a + 1, best});
-        t.merge(t.where(best_b), t.where(best_a), node);
-        std::erase_if(listed, [&](std::uint32_t x) { return x == best_a || x == best_b; });
-        listed.push_back(node);
-    }
-    return true;
+    return scan_every_pair(
+        n, 0, keep_going, out,
+        [&](std::uint32_t b, std::uint32_t a) { return t.value_of(t.where(b), t.where(a), criterion, n); },
+        [&](std::uint32_t b, std::uint32_t a, std::uint32_t node) { t.merge(t.where(b), t.where(a), node); });
 }
 
 }  // namespace

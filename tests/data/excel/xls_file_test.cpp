@@ -207,26 +207,8 @@ TEST_F(XlsFile, NumberTextsOfTextCells) {
         SCOPED_TRACE(type);
         ASSERT_TRUE(f->read_columns(sheet.get(), true, 1, 2, type, 0));
         ASSERT_EQ(f->ids->count(), cases.size());
-        std::uint32_t counted = 0;
-        std::vector<std::uint32_t> rows;
-        for (std::uint32_t i = 1; i <= cases.size(); ++i) {
-            const number_text_case& c = cases[i - 1];
-            SCOPED_TRACE(c.text);
-            EXPECT_EQ(f->unavailable->get_char(i), c.number ? 0 : 1);
-            if (c.number && type == kel_array::type_double) {
-                EXPECT_DOUBLE_EQ(f->reals->get_double(i), c.real);
-            }
-            if (c.number && type == kel_array::type_int) {
-                EXPECT_EQ(f->integers->get_int(i), c.integer);
-            }
-            if (c.counted) {
-                ++counted;
-                rows.push_back(i + 1);
-            }
-        }
-        EXPECT_EQ(f->unread_numbers.count, counted);
-        ASSERT_FALSE(f->unread_numbers.first.empty());
-        EXPECT_EQ(f->unread_numbers.first[0].row, rows[0]);
+        expect_number_texts_read(*f->unavailable, type == kel_array::type_double ? *f->reals : *f->integers,
+                                 type == kel_array::type_double, f->unread_numbers);
     }
 }
 

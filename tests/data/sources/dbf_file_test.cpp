@@ -249,27 +249,8 @@ TEST(dbf_file, NumberTextsOfACharacterField) {
         dbf_read r(bytes, 1, kind);
         ASSERT_TRUE(r.ok) << messages_of(*r.file);
         ASSERT_EQ(r.file->ids->count(), cases.size());
-        std::uint32_t counted = 0;
-        std::vector<std::uint32_t> records_seen;
-        for (std::uint32_t i = 1; i <= cases.size(); ++i) {
-            const number_text_case& c = cases[i - 1];
-            SCOPED_TRACE(c.text);
-            EXPECT_EQ(r.file->missing->get_char(i), c.number ? 0 : 1);
-            if (c.number && kind == kel_value_real) {
-                EXPECT_DOUBLE_EQ(r.file->reals->get_double(i), c.real);
-            }
-            if (c.number && kind == kel_value_integer) {
-                EXPECT_EQ(r.file->integers->get_int(i), c.integer);
-            }
-            if (c.counted) {
-                ++counted;
-                records_seen.push_back(i + 1);
-            }
-        }
-        EXPECT_EQ(r.file->unread_numbers.count, counted);
-        ASSERT_FALSE(r.file->unread_numbers.first.empty());
-        EXPECT_EQ(r.file->unread_numbers.first[0].row, records_seen[0]);
-        EXPECT_EQ(r.file->unread_numbers.first[0].text, "abc");
+        expect_number_texts_read(*r.file->missing, kind == kel_value_real ? *r.file->reals : *r.file->integers,
+                                 kind == kel_value_real, r.file->unread_numbers);
     }
 }
 

@@ -2,6 +2,9 @@
 // value and missing tables a write takes, the messages of an error list.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "base/io/path.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
+#include "data/sources/table_values.h"
 #include "tests/support/fixtures.h"
 
 inline std::string utf8_of(kel_string* s) { return s ? std::string(s->get_utf8()) : std::string("<null>"); }
@@ -63,6 +67,32 @@ inline const std::vector<number_text_case>& number_text_cases() {
         {"   ", false, 0, 0, false},
     };
     return cases;
+}
+
+// What a reader made of number_text_cases() read as reals or as integers
+// (`numbers`), case i on source row i + 1 after a title row: the numbers
+// read, the others missing, the written texts counted and the first of
+// them kept with their rows.
+inline void expect_number_texts_read(const kel_array& missing, const kel_array& numbers, bool as_reals,
+                                     const kel_unread_numbers& unread) {
+    const std::vector<number_text_case>& cases = number_text_cases();
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t i = 1; i <= cases.size(); ++i) {
+        const number_text_case& c = cases[i - 1];
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(missing.get_char(i), c.number ? 0 : 1);
+        if (c.number && as_reals) {
+            EXPECT_DOUBLE_EQ(numbers.get_double(i), c.real);
+        }
+        if (c.number && !as_reals) {
+            EXPECT_EQ(numbers.get_int(i), c.integer);
+        }
+        if (c.counted) rows.push_back(i + 1);
+    }
+    EXPECT_EQ(unread.count, rows.size());
+    ASSERT_EQ(unread.first.size(), std::min(rows.size(), kel_unread_numbers::kept));
+    for (std::size_t k = 0; k < unread.first.size(); ++k) EXPECT_EQ(unread.first[k].row, rows[k]);
+    EXPECT_EQ(unread.first[0].text, "abc");
 }
 
 // Messages then details of an error list, one text per line.

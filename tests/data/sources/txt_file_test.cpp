@@ -161,28 +161,8 @@ TEST(txt_file, NumberTextsOfAColumn) {
         text_read r(table, true, 1, kind);
         ASSERT_TRUE(r.ok) << messages_of(*r.file);
         ASSERT_EQ(r.file->ids->count(), cases.size());
-        std::uint32_t counted = 0;
-        std::vector<std::uint32_t> lines;
-        for (std::uint32_t i = 1; i <= cases.size(); ++i) {
-            const number_text_case& c = cases[i - 1];
-            SCOPED_TRACE(c.text);
-            EXPECT_EQ(r.file->missing->get_char(i), c.number ? 0 : 1);
-            if (c.number && kind == kel_value_real) {
-                EXPECT_DOUBLE_EQ(r.file->reals->get_double(i), c.real);
-            }
-            if (c.number && kind == kel_value_integer) {
-                EXPECT_EQ(r.file->integers->get_int(i), c.integer);
-            }
-            if (c.counted) {
-                ++counted;
-                lines.push_back(i + 1);
-            }
-        }
-        const kel_unread_numbers& unread = r.file->unread_numbers;
-        EXPECT_EQ(unread.count, counted);
-        ASSERT_EQ(unread.first.size(), kel_unread_numbers::kept);
-        for (std::size_t k = 0; k < unread.first.size(); ++k) EXPECT_EQ(unread.first[k].row, lines[k]);
-        EXPECT_EQ(unread.first[0].text, "abc");
+        expect_number_texts_read(*r.file->missing, kind == kel_value_real ? *r.file->reals : *r.file->integers,
+                                 kind == kel_value_real, r.file->unread_numbers);
     }
     // A text column counts nothing.
     text_read texts(table, true, 1, kel_value_text);

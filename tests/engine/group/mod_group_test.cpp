@@ -13,6 +13,7 @@
 #include "base/tree/data_tree.h"
 #include "engine/factory/module_factory.h"
 #include "engine/group/diagram_thread.h"
+#include "tests/engine/owned_group.h"
 #include "tests/engine/test_modules.h"
 #include "tests/geometry/test_objects.h"
 
@@ -375,16 +376,6 @@ void link_loaded(dg_mod_group* g) {
         for (const std::uint16_t* p = m->parent_positions(); *p != 0 && *p <= g->count(); ++p)
             ASSERT_TRUE(link_modules(g->module_at(*p), m));
     }
-}
-
-kel_data_tree* through_text(kel_data_tree* tree) {
-    unsigned char* bytes = nullptr;
-    std::int32_t length = 0;
-    kel_error errors;
-    EXPECT_TRUE(tree->write_memory(&bytes, &length, &errors));
-    kel_data_tree* back = kel_data_tree_read_memory(bytes, static_cast<std::uint32_t>(length), &errors);
-    std::free(bytes);
-    return back;
 }
 
 TEST(group_tree, saves_and_reloads_modules_links_and_extra_data) {

@@ -24,17 +24,6 @@ using diagram_test::answering_hook;
 using strings = std::vector<std::string>;
 using clock_type = std::chrono::steady_clock;
 
-// Runs the function once, after the given time, from the toolkit's loop
-// (timers run during a wait too).
-class later : public wxTimer {
-public:
-    later(int milliseconds, std::function<void()> action) : action_(std::move(action)) { StartOnce(milliseconds); }
-    void Notify() override { action_(); }
-
-private:
-    std::function<void()> action_;
-};
-
 TEST(ModuleDiagram, ALinkPostsConnectedOnceAndTheChildStaysDimmedUntilItRan) {
     module_frame f;
     dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 60);

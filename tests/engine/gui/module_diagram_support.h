@@ -12,8 +12,10 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +36,17 @@ namespace module_diagram_test {
 
 using diagram_test::settle;
 using diagram_test::settle_until;
+
+// Runs the function once, after the given time, from the toolkit's loop
+// (timers run during a wait too).
+class later : public wxTimer {
+public:
+    later(int milliseconds, std::function<void()> action) : action_(std::move(action)) { StartOnce(milliseconds); }
+    void Notify() override { action_(); }
+
+private:
+    std::function<void()> action_;
+};
 
 // The runs of the current test, "name" or "name*" after a parameter
 // change, written by whichever thread runs them.

@@ -21,16 +21,6 @@ namespace module_failures_gui_test {
 
 using namespace module_diagram_test;
 
-// Runs the function once, after the given time, from the toolkit's loop
-// (timers run during a wait too).
-class later : public wxTimer {
-public:
-    later(int milliseconds, std::function<void()> action) : action_(std::move(action)) { StartOnce(milliseconds); }
-    void Notify() override { action_(); }
-
-private:
-    std::function<void()> action_;
-};
 using strings = std::vector<std::string>;
 
 void set_mode(dg_diagicon* icon, test_module::behaviour mode) { noting(icon->module())->mode = mode; }

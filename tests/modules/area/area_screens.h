@@ -20,6 +20,7 @@
 #include "engine/group/diagram_thread.h"
 #include "engine/gui/param_window.h"
 #include "tests/engine/gui/chart_shots.h"
+#include "tests/support/button_press.h"
 #include "tests/support/gui_wait.h"
 #include "tests/support/scratch_folder.h"
 #include "view/map_view/wxdom.h"
@@ -66,11 +67,7 @@ bool enabled(Handler* h, int id) {
 // Page `index` of the handler's page list chosen, as a click chooses it.
 template <class Handler>
 void select_page(Handler* h, int index) {
-    wxListBox* list = h->page_list();
-    list->SetSelection(index);
-    wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
-    selected.SetEventObject(list);
-    list->GetEventHandler()->ProcessEvent(selected);
+    test_gui::choose_list_row(h->page_list(), index);
     test_gui::settle(30);
 }
 

@@ -228,14 +228,7 @@ struct diagram {
     // The group's module tree through its text form, as a document keeps it.
     static kel_data_tree* saved(dg_mod_group* g) {
         kel_owned<kel_data_tree> tree(g->to_tree());
-        if (!tree) return nullptr;
-        unsigned char* bytes = nullptr;
-        std::int32_t length = 0;
-        kel_error errors;
-        if (!tree->write_memory(&bytes, &length, &errors)) return nullptr;
-        kel_data_tree* back = kel_data_tree_read_memory(bytes, static_cast<std::uint32_t>(length), &errors);
-        std::free(bytes);
-        return back;
+        return through_text(tree.get());
     }
 
     // Loads the tree into the group and links the modules as it says.

@@ -198,6 +198,36 @@ private:
     bool numeric_;
 };
 
+// Numeric data on its parent's map, as a data module gives a pole map:
+// the map passed on, weight 1 per object.
+class unit_weights : public tq_mod_gen {
+public:
+    explicit unit_weights(dg_mod_group* group) : tq_mod_gen(group) {
+        set_codes(dg_family::data, dg_module_type::none);
+        values_owned = unavailable_owned = true;
+    }
+    void declare_ports() override {
+        tq_mod_gen::declare_ports();
+        set_output_type(dg_data_type::numeric);
+        set_port_counts(dg_data_type::map, 1, 0);
+        set_input_totals(1, 1);
+    }
+    bool compute() override {
+        clear_results();
+        tq_mod_gen* parent = first_parent() ? parent_module_at_cursor() : nullptr;
+        if (!parent) return false;
+        pass_on_map(parent->results());
+        if (!output_map) return false;
+        const std::uint32_t n = output_map->count();
+        output_values = new_array<double>(n);
+        output_unavailable = new_array<std::uint8_t>(n);
+        if (!output_values || !output_unavailable) return false;
+        for (std::uint32_t i = 0; i < n; ++i) output_values[i] = 1.0;
+        value_count = unavailable_count = n;
+        return true;
+    }
+};
+
 // Makes a module of the class in the group; null on failure.
 template <class M, class... A>
 M* make_in(dg_mod_group* group, A&&... args) {

@@ -34,39 +34,10 @@ namespace param_poles_gui_test {
 
 using overlay_parents::map_source;
 using overlay_parents::square;
+using overlay_parents::unit_weights;
 using widgets_test::pointer;
 using widgets_test::settle;
 using widgets_test::settle_until;
-
-// Numeric data on its parent's map: weight 1 per object.
-class weights : public tq_mod_gen {
-public:
-    explicit weights(dg_mod_group* group) : tq_mod_gen(group) {
-        set_codes(dg_family::data, dg_module_type::none);
-        values_owned = unavailable_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric);
-        set_port_counts(dg_data_type::map, 1, 0);
-        set_port_counts(dg_data_type::numeric, 0, 1);
-        set_input_totals(1, 1);
-    }
-    bool compute() override {
-        clear_results();
-        tq_mod_gen* parent = first_parent() ? parent_module_at_cursor() : nullptr;
-        if (!parent) return false;
-        const tq_results_view in = parent->results();
-        if (!in.map().list()) return false;
-        pass_on_map(in);
-        const std::uint32_t n = in.map().list()->count();
-        output_values = new_array<double>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        for (std::uint32_t i = 0; i < n; ++i) output_values[i] = 1.0;
-        value_count = unavailable_count = n;
-        return true;
-    }
-};
 
 // Message boxes answered OK, their texts noted.
 class message_boxes : public wxModalDialogHook {
@@ -100,7 +71,7 @@ struct poles_panels : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(builder.register_module(dg_family::map, dg_module_type::none, tq_make_module<map_source>));
-        ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<weights>));
+        ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none, tq_make_module<unit_weights>));
         ASSERT_TRUE(tq_register_spatial_modules(builder));
         ASSERT_NO_FATAL_FAILURE(diagram.show(builder, wxPoint(700, 0), wxSize(500, 240)));
         map_icon = diagram.add(dg_family::map, dg_module_type::none, 30, 30);

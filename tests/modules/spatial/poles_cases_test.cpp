@@ -454,36 +454,6 @@ TEST(PolesSelection, OneCentroidPerEntityInItsLargestPart) {
     EXPECT_EQ(run.select->get_output_entities()->count(), 3u);
 }
 
-// What a data module gives a pole map: the map passed on, one weight per
-// object.
-class pole_weights : public tq_mod_gen {
-public:
-    explicit pole_weights(dg_mod_group* group) : tq_mod_gen(group) {
-        set_codes(dg_family::data, dg_module_type::none);
-        values_owned = unavailable_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric);
-        set_port_counts(dg_data_type::map, 1, 0);
-        set_input_totals(1, 1);
-    }
-    bool compute() override {
-        clear_results();
-        tq_mod_gen* parent = first_parent() ? parent_module_at_cursor() : nullptr;
-        if (!parent) return false;
-        pass_on_map(parent->results());
-        if (!output_map) return false;
-        const std::uint32_t n = output_map->count();
-        output_values = new_array<double>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        if (!output_values || !output_unavailable) return false;
-        for (std::uint32_t i = 0; i < n; ++i) output_values[i] = 1.0;
-        value_count = unavailable_count = n;
-        return true;
-    }
-};
-
 // Poles chosen among entities of several parts, as centroids, weighted and
 // handed to the trade area: it takes them, and each zone's value goes to
 // the nearest pole of the mainland centroids.
@@ -491,7 +461,7 @@ TEST(PolesSelection, MultiPartCentroidPolesFeedTheTradeArea) {
     owned_group g;
     auto* countries = make_in<map_source>(g.get());
     auto* select = make_in<tq_mod_select>(g.get());
-    auto* weights = make_in<pole_weights>(g.get());
+    auto* weights = make_in<unit_weights>(g.get());
     auto* land = make_in<map_source>(g.get(), true);
     auto* trade = make_in<tq_mod_tradearea>(g.get());
     ASSERT_TRUE(countries && select && weights && land && trade);

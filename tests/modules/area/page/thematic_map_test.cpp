@@ -31,6 +31,7 @@
 #include "modules/input/map/mod_map.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/engine/group/worker_support.h"
+#include "tests/engine/owned_group.h"
 #include "tests/geometry/device_harness.h"
 #include "tests/geometry/object_description.h"
 #include "tests/modules/area/page/page_renders.h"
@@ -116,14 +117,7 @@ kel_data_tree* diagram_tree(tq_mod_builder& builder, const std::string& map_file
                         fill->link_child(page);
     if (!linked) return nullptr;
     kel_owned<kel_data_tree> tree(g.get()->to_tree());
-    if (!tree) return nullptr;
-    unsigned char* bytes = nullptr;
-    std::int32_t length = 0;
-    kel_error errors;
-    if (!tree->write_memory(&bytes, &length, &errors)) return nullptr;
-    kel_data_tree* back = kel_data_tree_read_memory(bytes, static_cast<std::uint32_t>(length), &errors);
-    std::free(bytes);
-    return back;
+    return through_text(tree.get());
 }
 
 // The counties written to a scratch folder and the diagram over them, made
