@@ -12,12 +12,10 @@
 # Prints "seconds_per_pass <best of RUNS, the whole cartogram of PASSES
 # passes over PASSES>", "polygons <taken>" and "vertices <their points>".
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
 shp=$1 field=$2 limit=$3 passes=$4 runs=${5:-3}
 if ! /usr/bin/python3 -c 'import numpy, shapely' 2>/dev/null; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-    --no-install-recommends python3-numpy python3-shapely >&2
+  anchor_install python3-numpy python3-shapely
 fi
 script_folder="$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures/modules/area/cartog"
 PYTHONPATH="$script_folder" /usr/bin/python3 - "$shp" "$field" "$limit" "$passes" "$runs" <<'EOF'

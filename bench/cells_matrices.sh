@@ -17,6 +17,7 @@
 # Prints the folder holding the files (one made before is kept). The cache folder is
 # $OSTREL_BENCH_TOOLS, else ~/.cache/ostrel-bench.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
 data=$1
 tools=${OSTREL_BENCH_TOOLS:-$HOME/.cache/ostrel-bench}
 out=$tools/cells35k_matrices
@@ -24,12 +25,7 @@ if [ ! -f "$out/cells2000_dense.txt" ]; then
   need=()
   command -v ogr2ogr >/dev/null || need+=(gdal-bin)
   /usr/bin/python3 -c 'import shapely' 2>/dev/null || need+=(python3-shapely)
-  if [ ${#need[@]} -gt 0 ]; then
-    as_root=()
-    [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-      --no-install-recommends "${need[@]}" >&2
-  fi
+  anchor_install "${need[@]}"
   rm -rf "$out.partial"
   mkdir -p "$out.partial"
   [ -d "$out" ] && cp -l "$out"/*.txt "$out.partial"/ 2>/dev/null || true

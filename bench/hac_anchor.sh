@@ -21,11 +21,9 @@
 # Installs python3-numpy, python3-scipy and python3-fastcluster through apt
 # when they are missing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
 if ! /usr/bin/python3 -c 'import numpy, scipy.cluster.hierarchy, fastcluster' >/dev/null 2>&1; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-    --no-install-recommends python3-numpy python3-scipy python3-fastcluster >&2
+  anchor_install python3-numpy python3-scipy python3-fastcluster
 fi
 exec /usr/bin/python3 - "$@" <<'PY'
 import sys

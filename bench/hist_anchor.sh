@@ -15,22 +15,13 @@
 # Prints "centroids_s" (ogr2ogr), "draw_s" (Python after its imports:
 # reading, building, drawing, saving) and "bars <rectangles drawn>".
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
 shp=$1 table=$2 out=$3 size=$4
 need=()
 command -v ogr2ogr >/dev/null || need+=(gdal-bin)
 /usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need+=(python3-matplotlib)
-if [ ${#need[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-    --no-install-recommends "${need[@]}" >&2
-fi
-layer=$(basename "$shp" .shp)
-t0=$(date +%s.%N)
-ogr2ogr -f CSV "$out/hist_centres.csv" "$shp" -dialect SQLite -sql \
-  "SELECT id, ST_X(ST_Centroid(geometry)) AS x, ST_Y(ST_Centroid(geometry)) AS y FROM \"$layer\""
-t1=$(date +%s.%N)
-awk -v a="$t0" -v b="$t1" 'BEGIN { printf "centroids_s %.6f\n", b - a }'
+anchor_install "${need[@]}"
+anchor_centroids "$shp" "$out/hist_centres.csv"
 /usr/bin/python3 - "$out/hist_centres.csv" "$table" "$out/hist_matplotlib.png" "$size" <<'PY'
 import csv
 import sys

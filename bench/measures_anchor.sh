@@ -20,15 +20,10 @@
 # and, for the centroids, "cdist_s" (cdist alone). Installs python3-scipy, python3-shapely and python3-gdal, or
 # r-cran-sf, through apt when they are missing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
 mode=$1 shp=$2 n=$3
-install() {
-  local as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-    --no-install-recommends "$@" >&2
-}
 if [ "$mode" = centroids ]; then
-  /usr/bin/python3 -c 'import scipy, osgeo' 2>/dev/null || install python3-scipy python3-gdal
+  /usr/bin/python3 -c 'import scipy, osgeo' 2>/dev/null || anchor_install python3-scipy python3-gdal
   exec /usr/bin/python3 - "$shp" "$n" <<'PY'
 import sys
 import time
@@ -54,7 +49,7 @@ print("work_s %.6f\ncdist_s %.6f\ncells %d" % (end - start, end - between, d.siz
 PY
 fi
 if [ "$mode" = nearest ]; then
-  /usr/bin/python3 -c 'import shapely, osgeo' 2>/dev/null || install python3-shapely python3-gdal
+  /usr/bin/python3 -c 'import shapely, osgeo' 2>/dev/null || anchor_install python3-shapely python3-gdal
   exec /usr/bin/python3 - "$shp" "$n" <<'PY'
 import sys
 import time
@@ -77,7 +72,7 @@ print("work_s %.6f\ncells %d" % (work, len(distances)))
 PY
 fi
 if ! Rscript -e 'quit(status = !("sf" %in% rownames(installed.packages())))' >/dev/null 2>&1; then
-  install r-cran-sf
+  anchor_install r-cran-sf
 fi
 Rscript --vanilla - "$mode" "$shp" "$n" <<'R'
 args <- commandArgs(trailingOnly = TRUE)

@@ -23,6 +23,7 @@
 #
 # Installs r-cran-sf, r-cran-gstat and gdal-bin through apt when missing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
 mode=$1 shp=$2 extent=$3 n=$4
 need=()
 command -v ogr2ogr >/dev/null || need+=(gdal-bin)
@@ -30,12 +31,7 @@ if [ "$mode" != gdal_grid ]; then
   Rscript -e 'quit(status = !all(c("sf", "gstat") %in% rownames(installed.packages())))' >/dev/null 2>&1 ||
     need+=(r-cran-sf r-cran-gstat)
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-    --no-install-recommends "${need[@]}" >&2
-fi
+anchor_install "${need[@]}"
 case $mode in
 aw)
   Rscript --vanilla - "$shp" "$extent" "$n" "$5" "$6" <<'R'

@@ -22,12 +22,10 @@
 # merged areas' connected polygons). Installs r-cran-sf through apt when it
 # is missing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
 folder=$1 radius=$2 output=$3
 if ! Rscript -e 'quit(status = !("sf" %in% rownames(installed.packages())))' >/dev/null 2>&1; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -o DPkg::Lock::Timeout=600 -y -q \
-    --no-install-recommends r-cran-sf >&2
+  anchor_install r-cran-sf
 fi
 Rscript --vanilla - "$folder/cells35k.shp" "$folder/cells35k_data.txt" "$radius" "$output" <<'R'
 args <- commandArgs(trailingOnly = TRUE)
