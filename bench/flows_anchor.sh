@@ -24,8 +24,7 @@ command -v ogr2ogr >/dev/null || need+=(gdal-bin)
 /usr/bin/python3 -c 'import matplotlib, numpy' 2>/dev/null || need+=(python3-matplotlib python3-numpy)
 anchor_install "${need[@]}"
 anchor_centroids "$shp" "$out/flow_centres.csv"
-/usr/bin/python3 - "$out/flow_centres.csv" "$pairs" "$out/flows_matplotlib.png" "$size" <<'PY'
-import csv
+/usr/bin/python3 - "$out/flow_centres.csv" "$pairs" "$out/flows_matplotlib.png" "$size" "$(dirname "${BASH_SOURCE[0]}")" <<'PY'
 import sys
 import time
 
@@ -37,22 +36,13 @@ import numpy as np
 from matplotlib.collections import LineCollection
 
 centres_csv, pairs, png, size = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+sys.dont_write_bytecode = True  # nothing written beside the scripts
+sys.path.insert(0, sys.argv[5])
+from anchor_pairs import read_pairs
+
 start = time.perf_counter()
-centres = {r["id"]: (float(r["x"]), float(r["y"])) for r in csv.DictReader(open(centres_csv, newline=""))}
-starts, ends, values = [], [], []
-with open(pairs, newline="") as f:
-    next(f)
-    for line in f:
-        key, v = line.rstrip("\n").split("\t")
-        a, b = key.split(">")
-        if a in centres and b in centres:
-            starts.append(centres[a])
-            ends.append(centres[b])
-            values.append(float(v))
-s, c, v = np.array(starts), np.array(ends), np.abs(np.array(values))
-xy = np.array(list(centres.values()))
-side = max(np.ptp(xy[:, 0]), np.ptp(xy[:, 1]))
-reference = side / 20
+xy, s, c, v, reference = read_pairs(centres_csv, pairs, skip_self=False)
+v = np.abs(v)
 order = np.argsort(-v, kind="stable")
 segments = np.stack([s[order], c[order]], axis=1)
 width = reference * v[order] / v.max()

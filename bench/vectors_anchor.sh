@@ -24,8 +24,7 @@ command -v ogr2ogr >/dev/null || need+=(gdal-bin)
 /usr/bin/python3 -c 'import matplotlib, numpy' 2>/dev/null || need+=(python3-matplotlib python3-numpy)
 anchor_install "${need[@]}"
 anchor_centroids "$shp" "$out/vect_centres.csv"
-/usr/bin/python3 - "$out/vect_centres.csv" "$pairs" "$out/vectors_quiver.png" "$size" <<'PY'
-import csv
+/usr/bin/python3 - "$out/vect_centres.csv" "$pairs" "$out/vectors_quiver.png" "$size" "$(dirname "${BASH_SOURCE[0]}")" <<'PY'
 import sys
 import time
 
@@ -36,22 +35,12 @@ import matplotlib.pyplot as plt
 import numpy as np
 
 centres_csv, pairs, png, size = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+sys.dont_write_bytecode = True  # nothing written beside the scripts
+sys.path.insert(0, sys.argv[5])
+from anchor_pairs import read_pairs
+
 start = time.perf_counter()
-centres = {r["id"]: (float(r["x"]), float(r["y"])) for r in csv.DictReader(open(centres_csv, newline=""))}
-starts, ends, values = [], [], []
-with open(pairs, newline="") as f:
-    next(f)
-    for line in f:
-        key, v = line.rstrip("\n").split("\t")
-        a, b = key.split(">")
-        if a != b and a in centres and b in centres:
-            starts.append(centres[a])
-            ends.append(centres[b])
-            values.append(float(v))
-s, c, v = np.array(starts), np.array(ends), np.array(values)
-xy = np.array(list(centres.values()))
-side = max(np.ptp(xy[:, 0]), np.ptp(xy[:, 1]))
-reference = side / 20
+xy, s, c, v, reference = read_pairs(centres_csv, pairs, skip_self=True)
 length = reference * v / v.max()
 d = c - s
 norm = np.hypot(d[:, 0], d[:, 1])
