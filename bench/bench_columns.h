@@ -125,25 +125,33 @@ std::vector<std::vector<T>> bench_read_rows(const std::string& file, std::size_t
     return columns;
 }
 
-// The analysis module of the type over one Input per column (made as
+// The statistics module of the type over one Input per column (made as
 // Input(group, column, first input): the first makes the map the others
-// share), all axes; null when it cannot be made (the group keeps
-// everything).
-template <class Analysis, class Input, class T>
-Analysis* bench_analysis_over(dg_mod_group* group, dg_module_type type, const std::vector<std::vector<T>>& columns) {
-    auto* analysis =
-        dynamic_cast<Analysis*>(bench_modules().builder.create_module(dg_family::processing, type, group, nullptr));
-    if (!analysis) return nullptr;
+// share), its parameters changed by `set` on their saved tree; null when
+// it cannot be made (the group keeps everything).
+template <class Module, class Input, class T, class Set>
+Module* bench_module_over(dg_mod_group* group, dg_module_type type, const std::vector<std::vector<T>>& columns,
+                          Set set) {
+    auto* module =
+        dynamic_cast<Module*>(bench_modules().builder.create_module(dg_family::processing, type, group, nullptr));
+    if (!module) return nullptr;
     Input* first = nullptr;
     for (const std::vector<T>& column : columns) {
         auto* parent = new Input(group, column, first);
-        if (!parent->valid || !parent->on_constructed() || !parent->link_child(analysis)) return nullptr;
+        if (!parent->valid || !parent->on_constructed() || !parent->link_child(module)) return nullptr;
         if (!first) first = parent;
         parent->run();
     }
-    kel_owned<kel_data_tree> tree(analysis->save_parameters());
-    if (!tree || !tree->set_child_boolean("all_axis", 1) || !analysis->load_parameters(tree.get())) return nullptr;
-    return analysis;
+    kel_owned<kel_data_tree> tree(module->save_parameters());
+    if (!tree || !set(*tree) || !module->load_parameters(tree.get())) return nullptr;
+    return module;
+}
+
+// The analysis module of the type over one Input per column, all axes.
+template <class Analysis, class Input, class T>
+Analysis* bench_analysis_over(dg_mod_group* group, dg_module_type type, const std::vector<std::vector<T>>& columns) {
+    return bench_module_over<Analysis, Input>(
+        group, type, columns, [](kel_data_tree& tree) { return tree.set_child_boolean("all_axis", 1); });
 }
 
 // The child of an analysis's first-run benchmark, task "FILE N P": the

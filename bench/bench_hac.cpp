@@ -76,19 +76,9 @@ std::vector<std::vector<double>> hac_table(std::uint32_t n) {
 // The module over the columns, with the criterion; null when it cannot be
 // made (the group keeps everything).
 tq_mod_cah* make_module(dg_mod_group* group, const std::vector<std::vector<double>>& columns, std::int32_t criterion) {
-    auto* cah = dynamic_cast<tq_mod_cah*>(
-        bench_modules().builder.create_module(dg_family::processing, dg_module_type::clustering, group, nullptr));
-    if (!cah) return nullptr;
-    bench_column_module* first = nullptr;
-    for (const std::vector<double>& column : columns) {
-        auto* parent = new bench_column_module(group, column, first);
-        if (!parent->valid || !parent->on_constructed() || !parent->link_child(cah)) return nullptr;
-        if (!first) first = parent;
-        parent->run();
-    }
-    kel_owned<kel_data_tree> tree(cah->save_parameters());
-    if (!tree || !tree->set_child_integer("cah_type", criterion) || !cah->load_parameters(tree.get())) return nullptr;
-    return cah;
+    return bench_module_over<tq_mod_cah, bench_column_module>(
+        group, dg_module_type::clustering, columns,
+        [criterion](kel_data_tree& tree) { return tree.set_child_integer("cah_type", criterion); });
 }
 
 // The sum of the merge levels, and that of each level times the leaves
