@@ -5,9 +5,12 @@
 #include "base/io/safe_write.h"
 
 #include <gd.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,51 @@ bool wholly_opaque(gdImagePtr im) {
         for (const int* p = im->tpixels[y]; p != im->tpixels[y] + width; ++p) any |= *p;
         if ((any & 0x7f000000) != 0) return false;
     }
+    return true;
+}
+
+// Writes an opaque true-colour image as an 8-bit RGB PNG into `out`, a row
+// at a time (no copy of the whole picture): the chunks GD writes for it
+// (the header, the resolution), the rows unfiltered, which for pictures
+// of flat areas compresses as well as choosing a filter per row and in
+// half the time. False when libpng fails or a write fails; what was
+// written is then abandoned with the file.
+void png_write_out(png_structp png, png_bytep data, png_size_t length) {
+    if (!static_cast<kel_safe_file*>(png_get_io_ptr(png))->write(data, length)) png_error(png, "write failed");
+}
+void png_keep_quiet(png_structp, png_const_charp) {}
+void png_fail_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+bool write_opaque_png(gdImagePtr im, kel_safe_file& out) {
+    const int width = gdImageSX(im), height = gdImageSY(im);
+    if (width <= 0 || height <= 0) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail_quietly, png_keep_quiet);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, png_write_out, nullptr);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    const auto per_metre = [](unsigned dpi) { return static_cast<png_uint_32>(dpi / 0.0254 + 0.5); };
+    png_set_pHYs(png, info, per_metre(im->res_x), per_metre(im->res_y), PNG_RESOLUTION_METER);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const int* pixel = im->tpixels[y];
+        png_byte* to = row.data();
+        for (int x = 0; x < width; ++x, ++pixel) {
+            *to++ = static_cast<png_byte>(gdTrueColorGetRed(*pixel));
+            *to++ = static_cast<png_byte>(gdTrueColorGetGreen(*pixel));
+            *to++ = static_cast<png_byte>(gdTrueColorGetBlue(*pixel));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return true;
 }
 
@@ -153,6 +201,10 @@ bool kel_image::save(const std::string& path, int kind, int quality) const {
     if (!gd_image || path.empty()) return false;
     int size = 0;
     void* data = nullptr;
+    if (kind == kind_png && !gd_image->interlace && wholly_opaque(gd_image)) {
+        kel_safe_file out;
+        return out.open(path.c_str()) && write_opaque_png(gd_image, out) && out.commit();
+    }
     if (kind == kind_jpeg) {
         data = gdImageJpegPtr(gd_image, &size, quality);
     } else {

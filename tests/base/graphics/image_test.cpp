@@ -194,7 +194,8 @@ TEST(Image, FilesRoundTripAndPassIdentify) {
 }
 
 // An opaque picture is written without its alpha channel and reads back
-// the same, pixel for pixel (one with alpha keeps it: FilesRoundTripAndPassIdentify).
+// the same, pixel for pixel, with its resolution (one with alpha keeps it:
+// FilesRoundTripAndPassIdentify); an independent checker reads it whole.
 TEST(Image, OpaquePngKeepsEveryPixel) {
     bool identify = std::system("command -v identify >/dev/null 2>&1") == 0;
     scratch_folder t;
@@ -202,7 +203,14 @@ TEST(Image, OpaquePngKeepsEveryPixel) {
     ASSERT_TRUE(im.create(true, 40, 30));
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) put(im, x, y, {x * 6 % 256, y * 8 % 256, 128, 0});
+    gdImageSetResolution(im.gd_image, 300, 150);
     ASSERT_TRUE(im.save_png(t / "opaque.png"));
+    if (std::system("command -v pngcheck >/dev/null 2>&1") == 0) {
+        const std::string check = ostrel_test::command_output("pngcheck -v '" + t / "opaque.png" + "'");
+        EXPECT_NE(check.find("40 x 30 image, 24-bit RGB, non-interlaced"), std::string::npos) << check;
+        EXPECT_NE(check.find("11811x5906 pixels/meter"), std::string::npos) << check;
+        EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
+    }
 
     kel_image back;
     ASSERT_TRUE(back.load_png(t / "opaque.png"));
