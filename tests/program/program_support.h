@@ -306,11 +306,15 @@ inline activity activity_now() {
     return now;
 }
 
-// Watches the program and its X server for rest: at rest for `quiet` (at
-// most one clock tick of processor time used and at most one look finding
-// a thread ready to run: a blinking icon or caret may wake them). A
-// program starved of the processor on a loaded machine is ready to run, so
-// it is not taken for one at rest.
+// Watches the program and its X server for rest: at rest for `quiet`, using
+// at most 6 % of a processor (at least one clock tick) with at most one look
+// in ten finding a thread ready to run (at least one look). A blinking icon
+// or caret wakes them a moment every second (a selected icon of the diagram
+// does: 3 to 6 ticks and up to 4 of 47 looks over a second, in the debug
+// build), which leaves them at rest; over the short windows (300 ms) that
+// is still one tick and one look. A program at work uses a whole processor,
+// and one starved of the processor on a loaded machine is ready to run at
+// nearly every look, so neither is taken for one at rest.
 class rest_watch {
 public:
     explicit rest_watch(std::chrono::milliseconds quiet) : quiet_(quiet) {}
@@ -323,10 +327,18 @@ public:
         looks_.push_back({now, seen});
         while (looks_.size() > 1 && now - looks_[1].at >= quiet_) looks_.pop_front();
         if (now - looks_.front().at < quiet_) return false;
-        const long long used = looks_.back().seen.ticks - looks_.front().seen.ticks;
-        const auto busy = std::count_if(looks_.begin(), looks_.end(), [](const look& l) { return l.seen.busy; });
-        return used <= 1 && busy <= 1;
+        used_ = looks_.back().seen.ticks - looks_.front().seen.ticks;
+        busy_ = std::count_if(looks_.begin(), looks_.end(), [](const look& l) { return l.seen.busy; });
+        const double seconds = std::chrono::duration<double>(now - looks_.front().at).count();
+        const auto ticks_allowed = std::max(1LL, static_cast<long long>(seconds * ticks_per_second() * 0.06));
+        const auto busy_allowed = std::max(1LL, static_cast<long long>(looks_.size()) / 10);
+        return used_ <= ticks_allowed && busy_ <= busy_allowed;
     }
+    // What the last look over a whole window found: clock ticks used, looks
+    // finding a thread ready to run, looks in all.
+    [[nodiscard]] long long last_used() const { return used_; }
+    [[nodiscard]] long long last_busy() const { return busy_; }
+    [[nodiscard]] std::size_t looks() const { return looks_.size(); }
 
     // The test's own look at the program (a window search with xdotool,
     // which the X server answers) runs; its processor time is not the
@@ -344,9 +356,18 @@ private:
         std::chrono::steady_clock::time_point at;
         activity seen;
     };
+    static double ticks_per_second() {
+        static const double ticks = [] {
+            const long n = sysconf(_SC_CLK_TCK);
+            return n > 0 ? double(n) : 100.0;
+        }();
+        return ticks;
+    }
     std::chrono::milliseconds quiet_;
     std::deque<look> looks_;
     long long own_ticks_ = 0;
+    long long used_ = 0;
+    long long busy_ = 0;
 };
 
 // Waits until the program and its X server have been at rest for `quiet`,
@@ -359,8 +380,9 @@ inline bool settled(std::chrono::milliseconds limit, std::chrono::milliseconds q
         if (std::chrono::steady_clock::now() - start >= limit) {
             if (std::getenv("OSTREL_ROAD_TRACE"))
                 std::fprintf(
-                    stderr, "not at rest after %lld ms\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()));
+                    stderr, "not at rest after %lld ms (last window: %lld ticks, %lld of %zu looks busy)\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()),
+                    watch.last_used(), watch.last_busy(), watch.looks());
             return false;
         }
         std::this_thread::sleep_for(20ms);
