@@ -444,14 +444,23 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
         const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
         if (shape.empty()) return;
         std::vector<gdPoint> pts = to_gd(shape);
-        gdImagePolygon(im_, pts.data(), int(pts.size()), pen);
+        if (pen == gdAntiAliased)
+            kel_gd_antialiased_outline(im_, pts, true);
+        else
+            gdImagePolygon(im_, pts.data(), int(pts.size()), pen);
     } else if (inside) {
         std::vector<gdPoint> pts = to_gd(img);
-        gdImageOpenPolygon(im_, pts.data(), int(pts.size()), pen);
+        if (pen == gdAntiAliased)
+            kel_gd_antialiased_outline(im_, pts, false);
+        else
+            gdImageOpenPolygon(im_, pts.data(), int(pts.size()), pen);
     } else {
         for (std::size_t i = 1; i < img.size(); ++i) {
             kel_vector a = img[i - 1], b = img[i];
-            if (clip_segment(a, b, limits))
+            if (!clip_segment(a, b, limits)) continue;
+            if (pen == gdAntiAliased)
+                kel_gd_antialiased_line(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y));
+            else
                 gdImageLine(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y), pen);
         }
     }

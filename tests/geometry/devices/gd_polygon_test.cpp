@@ -99,3 +99,147 @@ TEST(GdPolygonFill, ManyRandomPolygonsAreGds) {
         ASSERT_EQ(differing_pixels(points, gdTrueColor(k % 256, 90, 200), {}), 0) << "polygon " << k;
     }
 }
+
+// ------------------------------------------------------------ antialiased outlines
+
+namespace {
+
+constexpr int pen_color = 0x00c82828;         // gdTrueColor(200, 40, 40)
+constexpr int dont_blend_color = 0x00101080;  // gdTrueColor(16, 16, 128)
+
+struct line_setup {
+    bool true_color = true;
+    int blending = gdEffectReplace;
+    int thickness = 0;
+    bool clipped = false;
+    bool dont_blend = false;
+    int color = pen_color;
+};
+
+// A ground of varied colours, with patches of the pen's colour and of the
+// "don't blend" colour, and the pen set as the setup says.
+void prepare_line(gdImagePtr im, const line_setup& s) {
+    if (!s.true_color) {
+        for (int i = 0; i < 8; ++i) (void)gdImageColorAllocate(im, 30 * i, 255 - 30 * i, 90);
+        gdImageSetAntiAliased(im, 3);
+    } else {
+        gdImageAlphaBlending(im, gdEffectReplace);
+        for (int y = 0; y < gdImageSY(im); ++y)
+            for (int x = 0; x < gdImageSX(im); ++x)
+                gdImageSetPixel(im, x, y, gdTrueColorAlpha((x * 7) % 256, (y * 11) % 256, (x + y) % 256, (x * y) % 3));
+        gdImageFilledRectangle(im, 30, 20, 50, 35, s.color);
+        gdImageFilledRectangle(im, 60, 40, 85, 60, dont_blend_color);
+        if (s.dont_blend)
+            gdImageSetAntiAliasedDontBlend(im, s.color, dont_blend_color);
+        else
+            gdImageSetAntiAliased(im, s.color);
+    }
+    gdImageAlphaBlending(im, s.blending);
+    gdImageSetThickness(im, s.thickness);
+    if (s.clipped) gdImageSetClip(im, 17, 9, 93, 71);
+}
+
+int differing(gdImagePtr a, gdImagePtr b) {
+    int differ = 0;
+    for (int y = 0; y < gdImageSY(a); ++y)
+        for (int x = 0; x < gdImageSX(a); ++x) differ += gdImageGetPixel(a, x, y) != gdImageGetPixel(b, x, y);
+    return differ;
+}
+
+int differing_line_pixels(gdPoint a, gdPoint b, const line_setup& s) {
+    gd_picture ours(120, 90, s.true_color), theirs(120, 90, s.true_color);
+    prepare_line(ours.im, s);
+    prepare_line(theirs.im, s);
+    kel_gd_antialiased_line(ours.im, a.x, a.y, b.x, b.y);
+    gdImageLine(theirs.im, a.x, a.y, b.x, b.y, gdAntiAliased);
+    return differing(ours.im, theirs.im);
+}
+
+int differing_outline_pixels(const std::vector<gdPoint>& points, bool closed, const line_setup& s) {
+    gd_picture ours(120, 90, s.true_color), theirs(120, 90, s.true_color);
+    prepare_line(ours.im, s);
+    prepare_line(theirs.im, s);
+    kel_gd_antialiased_outline(ours.im, points, closed);
+    std::vector<gdPoint> copy = points;
+    if (closed)
+        gdImagePolygon(theirs.im, copy.data(), int(copy.size()), gdAntiAliased);
+    else
+        gdImageOpenPolygon(theirs.im, copy.data(), int(copy.size()), gdAntiAliased);
+    return differing(ours.im, theirs.im);
+}
+
+const std::vector<std::pair<std::string, line_setup>> line_setups = {
+    {"true colour", {}},
+    {"blending, opaque colour", {true, gdEffectAlphaBlend}},
+    {"clip rectangle", {true, gdEffectReplace, 1, true}},
+    {"don't-blend colour", {true, gdEffectReplace, 0, false, true}},
+    {"don't-blend colour, clipped, blending", {true, gdEffectNormal, 1, true, true}},
+    {"thick pen", {true, gdEffectReplace, 3, false}},
+    {"palette", {false}},
+    {"overlay", {true, gdEffectOverlay}},
+    {"translucent colour while blending", {true, gdEffectAlphaBlend, 0, false, false, gdTrueColorAlpha(0, 0, 200, 64)}},
+    {"translucent colour, no blending", {true, gdEffectReplace, 0, false, false, gdTrueColorAlpha(0, 0, 200, 64)}},
+};
+
+}  // namespace
+
+TEST(GdAntialiasedLine, PixelsAreGds) {
+    const std::vector<std::pair<std::string, std::pair<gdPoint, gdPoint>>> lines = {
+        {"shallow", {{5, 10}, {110, 40}}},
+        {"shallow, leftwards and up", {{110, 40}, {5, 10}}},
+        {"shallow, falling", {{3, 80}, {115, 52}}},
+        {"steep", {{20, 2}, {45, 88}}},
+        {"steep, upwards and left", {{45, 88}, {20, 2}}},
+        {"steep, leaning left", {{90, 5}, {70, 85}}},
+        {"diagonal", {{10, 10}, {80, 80}}},
+        {"anti-diagonal", {{90, 5}, {10, 85}}},
+        {"horizontal", {{4, 33}, {117, 33}}},
+        {"vertical", {{64, 88}, {64, 1}}},
+        {"one point", {{40, 25}, {40, 25}}},
+        {"over the pen's patch", {{25, 15}, {55, 40}}},
+        {"over the don't-blend patch", {{55, 38}, {92, 63}}},
+        {"along the bottom edge", {{0, 89}, {119, 88}}},
+        {"out of the image", {{-50, -20}, {-5, -60}}},
+        {"past the right edge", {{130, 10}, {200, 80}}},
+        {"across the image", {{-40, 100}, {160, -30}}},
+        {"into the clip rectangle from the left", {{2, 30}, {50, 50}}},
+        {"out of the clip rectangle to the right", {{50, 50}, {118, 20}}},
+        {"through the clip rectangle top to bottom", {{40, 0}, {70, 89}}},
+        {"from below the clip rectangle", {{100, 85}, {60, 40}}},
+        {"huge coordinates", {{-2000000000, -1500000000}, {1900000000, 1700000000}}},
+        {"huge and steep", {{61, -2100000000}, {59, 2100000000}}},
+        {"huge, one end inside", {{30, 30}, {2000000000, 900000000}}},
+    };
+    for (const auto& [setup_name, setup] : line_setups)
+        for (const auto& [line_name, ends] : lines)
+            EXPECT_EQ(differing_line_pixels(ends.first, ends.second, setup), 0) << line_name << ", " << setup_name;
+}
+
+TEST(GdAntialiasedLine, OutlinesAreGds) {
+    const std::vector<std::pair<std::string, std::vector<gdPoint>>> shapes = {
+        {"triangle", {{5, 5}, {100, 30}, {40, 80}}},
+        {"arrow", {{10, 50}, {80, 20}, {78, 15}, {95, 12}, {86, 27}, {83, 23}, {12, 53}}},
+        {"thin arrow, edges overlapping", {{60, 80}, {61, 10}, {58, 12}, {62, 2}, {64, 12}, {62, 10}, {61, 80}}},
+        {"crossing", {{10, 10}, {110, 80}, {110, 10}, {10, 80}}},
+        {"off the image", {{-300, -40}, {500, 45}, {-20, 400}}},
+        {"two points", {{5, 5}, {60, 70}}},
+        {"one point", {{33, 33}}},
+    };
+    for (const auto& [setup_name, setup] : line_setups)
+        for (const auto& [shape_name, points] : shapes)
+            for (const bool closed : {true, false})
+                EXPECT_EQ(differing_outline_pixels(points, closed, setup), 0)
+                    << shape_name << (closed ? ", closed, " : ", open, ") << setup_name;
+}
+
+TEST(GdAntialiasedLine, ManyRandomOutlinesAreGds) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(-40, 160), corners(1, 9);
+    for (int k = 0; k < 300; ++k) {
+        std::vector<gdPoint> points(static_cast<std::size_t>(corners(random)));
+        for (gdPoint& p : points) p = {coordinate(random), coordinate(random)};
+        const line_setup setup{true, k % 2 ? gdEffectAlphaBlend : gdEffectReplace, k % 3 == 0 ? 1 : 0, k % 4 == 0,
+                               k % 5 == 0};
+        ASSERT_EQ(differing_outline_pixels(points, k % 2 == 0, setup), 0) << "outline " << k;
+    }
+}
