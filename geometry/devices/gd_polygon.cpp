@@ -86,22 +86,46 @@ bool clip_axis(int& a0, int& b0, int& a1, int& b1, int low, int high) {
     return true;
 }
 
-// The antialiasing pen's pixels on a true-colour image.
+// The first of the rows top, top + step ... at or below row `low`.
+int first_row_within(int top, int step, int low) {
+    if (top >= low) return top;
+    return int(top + (std::int64_t{low} - top + step - 1) / step * step);
+}
+
+// The antialiasing pen's pixels on a true-colour image: the line's ends are
+// cut to the clip rectangle, its pixels written on the rows first_row,
+// first_row + row_step ... up to last_row only.
 struct aa_pen {
     gdImagePtr im;
-    int color, dont_blend;
-    int left, top, right, bottom;
+    int color, dont_blend, thick;
+    int left, top, right, bottom;  // the clip rectangle
+    int first_row, last_row, row_step;
 
-    explicit aa_pen(gdImagePtr image)
+    aa_pen(gdImagePtr image, int pen_color, int pen_dont_blend, int thickness, kel_gd_rows rows)
         : im(image),
-          color(image->AA_color),
-          dont_blend(image->AA_dont_blend),
+          color(pen_color),
+          dont_blend(pen_dont_blend),
+          thick(thickness),
           left(image->cx1),
           top(image->cy1),
           right(image->cx2),
-          bottom(image->cy2) {}
+          bottom(image->cy2),
+          row_step(std::max(rows.step, 1)) {
+        first_row = first_row_within(rows.top, row_step, top);
+        last_row = std::min(rows.bottom, bottom);
+    }
+    explicit aa_pen(gdImagePtr image)
+        : aa_pen(image, image->AA_color, image->AA_dont_blend, image->thick, {image->cy1, image->cy2, 1}) {}
 
-    bool inside(std::int64_t x, std::int64_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    bool inside(std::int64_t x, std::int64_t y) const {
+        return x >= left && x <= right && y >= first_row && y <= last_row &&
+               (row_step == 1 || (y - first_row) % row_step == 0);
+    }
+    // The first row of the pen's at or after y.
+    std::int64_t row_from(std::int64_t y) const {
+        if (y <= first_row) return first_row;
+        return y + (row_step - (y - first_row) % row_step) % row_step;
+    }
 
     void plain(std::int64_t x, std::int64_t y) const {
         if (inside(x, y)) im->tpixels[y][x] = color;
@@ -110,7 +134,11 @@ struct aa_pen {
     // The pen's colour with the pixel's own by weight/256 (rounded as GD
     // rounds), opaque.
     void blend(std::int64_t x, std::int64_t y, int weight) const {
-        if (!inside(x, y)) return;
+        if (inside(x, y)) blend_on_row(x, y, weight);
+    }
+    // The same on a row known to be the pen's.
+    void blend_on_row(std::int64_t x, std::int64_t y, int weight) const {
+        if (x < left || x > right) return;
         int& p = im->tpixels[y][x];
         if (p == color || (p == dont_blend && weight != 0)) return;
         auto mix = [weight](int pen, int below) {
@@ -128,11 +156,13 @@ bool aa_line_would_differ(gdImagePtr im) {
     return plain_pixel_differs(im, im->AA_color);
 }
 
-// Floor division and remainder by 65536 of a step sum.
-std::int64_t floor_steps(std::int64_t s) { return s >= 0 ? s / 65536 : -((-s + 65535) / 65536); }
-
 // One antialiased line once GD's own call is ruled out; false where GD's
 // pen width would not be one pixel.
+//
+// GD steps a 16.16 fraction along the longer axis: after k steps of inc
+// (|inc| <= 1.0) the position across is the start plus floor(k inc) and
+// the fraction k inc - floor(k inc), which is what is worked out here for
+// the steps that can set a pixel.
 bool draw_aa_line(const aa_pen& pen, int x1, int y1, int x2, int y2) {
     if (!clip_axis(x1, y1, x2, y2, pen.left, pen.right)) return true;
     if (!clip_axis(y1, x1, y2, x2, pen.top, pen.bottom)) return true;
@@ -144,7 +174,7 @@ bool draw_aa_line(const aa_pen& pen, int x1, int y1, int x2, int y2) {
     {
         const double angle = std::atan2(double(dy), double(dx));
         const double ag = std::fabs(wrapped_abs(int(dy)) < wrapped_abs(int(dx)) ? std::cos(angle) : std::sin(angle));
-        const int wid = ag != 0 ? truncated(pen.im->thick / ag) : 1;
+        const int wid = ag != 0 ? truncated(pen.thick / ag) : 1;
         if (wid != 1 && wid != 0) return false;
     }
     if (dx == 0) {
@@ -162,62 +192,69 @@ bool draw_aa_line(const aa_pen& pen, int x1, int y1, int x2, int y2) {
         dx = wrapped_sub(x2, x1);
         dy = wrapped_sub(y2, y1);
     }
-    // Steps outside the clip rectangle's span on the long axis set nothing:
-    // start at the first that may, with the fraction it has there.
-    const int from = along_x ? x1 : y1, to = along_x ? x2 : y2;
-    const int low = along_x ? pen.left : pen.top, high = along_x ? pen.right : pen.bottom;
     const std::int64_t inc = along_x ? (dy * 65536) / dx : (dx * 65536) / dy;
     if (inc > 65536 || inc < -65536) return false;  // only where differences wrapped
-    const std::int64_t first = std::max<std::int64_t>(from, low), last = std::min<std::int64_t>(to, high);
-    if (first > last) return true;
-    const std::int64_t sum = (first - from) * inc;
-    std::int64_t across = std::int64_t{along_x ? y1 : x1} + floor_steps(sum);
-    std::int64_t frac = sum - floor_steps(sum) * 65536;
-    for (std::int64_t along = first; along <= last; ++along) {
-        const int near = int((frac >> 8) & 0xFF), far = int((~frac >> 8) & 0xFF);
-        // GD's own int positions: the pixel after the line's is one further.
-        const std::int64_t on = int(across), next = wrapped_add(int(across), 1);
-        if (along_x) {
-            pen.blend(along, on, near);
-            pen.blend(along, next, far);
-        } else {
-            pen.blend(on, along, near);
-            pen.blend(next, along, far);
+    // GD's own int positions: the pixel after the line's is one further.
+    auto positions = [](std::int64_t across) {
+        return std::pair<std::int64_t, std::int64_t>{int(across), wrapped_add(int(across), 1)};
+    };
+    if (along_x) {
+        // Columns outside the clip rectangle set nothing.
+        const std::int64_t first = std::max(x1, pen.left), last = std::min(x2, pen.right);
+        for (std::int64_t x = first; x <= last; ++x) {
+            const std::int64_t sum = (x - x1) * inc, frac = sum & 0xFFFF;
+            const auto [on, next] = positions(y1 + (sum >> 16));
+            pen.blend(x, on, int((frac >> 8) & 0xFF));
+            pen.blend(x, next, int((~frac >> 8) & 0xFF));
         }
-        frac += inc;
-        if (frac >= 65536) {
-            frac -= 65536;
-            ++across;
-        } else if (frac < 0) {
-            frac += 65536;
-            --across;
+    } else {
+        // Only the pen's rows.
+        const std::int64_t first = pen.row_from(y1), last = std::min(y2, pen.last_row);
+        for (std::int64_t y = first; y <= last; y += pen.row_step) {
+            const std::int64_t sum = (y - y1) * inc, frac = sum & 0xFFFF;
+            const auto [on, next] = positions(x1 + (sum >> 16));
+            pen.blend_on_row(on, y, int((frac >> 8) & 0xFF));
+            pen.blend_on_row(next, y, int((~frac >> 8) & 0xFF));
         }
     }
     return true;
 }
 
-}  // namespace
-
-void kel_gd_fill_polygon(gdImagePtr im, std::span<const gdPoint> points, int color) {
+// The fill's rows top, top + step ... up to bottom (within the clip
+// rectangle): edges taken in order of their lower end, each kept while a
+// row can cross it.
+void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int top, int bottom, int step) {
     const int n = static_cast<int>(points.size());
-    if (n <= 0 || !im) return;
     int miny = points[0].y, maxy = points[0].y;
     for (const gdPoint& p : points) {
         miny = std::min(miny, p.y);
         maxy = std::max(maxy, p.y);
     }
-    if (gd_would_differ(im, color) || miny == maxy) {
-        gdImageFilledPolygon(im, const_cast<gdPointPtr>(points.data()), n, color);
+    const int left = im->cx1, right = im->cx2;
+    if (miny == maxy) {
+        // GD draws a flat polygon as the line over its extent.
+        if (n < 2 || miny < top || miny > bottom || (miny - top) % step != 0) return;
+        int from = points[0].x, to = points[0].x;
+        for (const gdPoint& p : points) {
+            from = std::min(from, p.x);
+            to = std::max(to, p.x);
+        }
+        from = std::max(from, left);
+        to = std::min(to, right);
+        if (from <= to) std::fill(im->tpixels[miny] + from, im->tpixels[miny] + to + 1, color);
         return;
     }
     const int last = maxy;
-    miny = std::max(miny, im->cy1);
-    maxy = std::min(maxy, im->cy2);
+    if (miny > top) miny += (step - (miny - top) % step) % step;
+    miny = std::max(miny, top);
+    maxy = std::min(maxy, bottom);
     if (miny > maxy) return;
 
     thread_local std::vector<edge> edges;
+    thread_local std::vector<std::size_t> active;
     thread_local std::vector<int> xs;
     edges.clear();
+    active.clear();
     for (int i = 0; i < n; ++i) {
         const gdPoint& a = points[i == 0 ? n - 1 : i - 1];
         const gdPoint& b = points[i];
@@ -226,11 +263,14 @@ void kel_gd_fill_polygon(gdImagePtr im, std::span<const gdPoint> points, int col
         else if (a.y > b.y)
             edges.push_back({b.y, a.y, b.x, a.x});
     }
-    const int left = im->cx1, right = im->cx2;
-    for (int y = miny; y <= maxy; ++y) {
+    std::sort(edges.begin(), edges.end(), [](const edge& a, const edge& b) { return a.y1 < b.y1; });
+    std::size_t next = 0;
+    for (int y = miny; y <= maxy; y += step) {
+        while (next < edges.size() && edges[next].y1 <= y) active.push_back(next++);
         xs.clear();
-        for (const edge& e : edges) {
-            if (y >= e.y1 && y < e.y2) {
+        for (std::size_t k = 0; k < active.size();) {
+            const edge& e = edges[active[k]];
+            if (y < e.y2) {
                 // GD's own arithmetic: the product in int (wrapping as
                 // GD's does), the quotient in float, the rounding in double.
                 xs.push_back(
@@ -239,15 +279,38 @@ void kel_gd_fill_polygon(gdImagePtr im, std::span<const gdPoint> points, int col
                                      0.5 + e.x1));
             } else if (y == last && y == e.y2) {
                 xs.push_back(e.x2);
+            } else {
+                // Past its upper end: no later row crosses it.
+                active[k] = active.back();
+                active.pop_back();
+                continue;
             }
+            ++k;
         }
-        std::sort(xs.begin(), xs.end());
+        // Few crossings: sorted by insertion.
+        for (std::size_t i = 1; i < xs.size(); ++i) {
+            const int x = xs[i];
+            std::size_t j = i;
+            for (; j > 0 && xs[j - 1] > x; --j) xs[j] = xs[j - 1];
+            xs[j] = x;
+        }
         int* row = im->tpixels[y];
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
             const int from = std::max(xs[i], left), to = std::min(xs[i + 1], right);
             if (from <= to) std::fill(row + from, row + to + 1, color);
         }
     }
+}
+
+}  // namespace
+
+void kel_gd_fill_polygon(gdImagePtr im, std::span<const gdPoint> points, int color) {
+    if (points.empty() || !im) return;
+    if (gd_would_differ(im, color)) {
+        gdImageFilledPolygon(im, const_cast<gdPointPtr>(points.data()), int(points.size()), color);
+        return;
+    }
+    fill_rows(im, points, color, im->cy1, im->cy2, 1);
 }
 
 void kel_gd_antialiased_line(gdImagePtr im, int x1, int y1, int x2, int y2) {
@@ -272,4 +335,24 @@ void kel_gd_antialiased_outline(gdImagePtr im, std::span<const gdPoint> points, 
     };
     if (closed) line(points.front(), points.back());
     for (std::size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i]);
+}
+
+bool kel_gd_draws_directly(gdImagePtr im, int color) {
+    return im && gdImageTrueColor(im) && color >= 0 && !plain_pixel_differs(im, color);
+}
+
+void kel_gd_fill_polygon_rows(gdImagePtr im, std::span<const gdPoint> points, int color, kel_gd_rows rows) {
+    if (points.empty() || !im) return;
+    const int step = std::max(rows.step, 1);
+    fill_rows(im, points, color, first_row_within(rows.top, step, im->cy1), std::min(rows.bottom, im->cy2), step);
+}
+
+void kel_gd_antialiased_outline_rows(gdImagePtr im, std::span<const gdPoint> points, bool closed, int color,
+                                     kel_gd_rows rows) {
+    if (!im || points.empty()) return;
+    const aa_pen pen(im, color, -1, 0, rows);
+    if (pen.first_row > pen.last_row) return;
+    if (closed) (void)draw_aa_line(pen, points.front().x, points.front().y, points.back().x, points.back().y);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        (void)draw_aa_line(pen, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
 }

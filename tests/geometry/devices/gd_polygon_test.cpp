@@ -71,6 +71,9 @@ TEST(GdPolygonFill, PixelsAreGds) {
         {"off the image", {{-300, -40}, {500, 45}, {-20, 400}}},
         {"last row on a vertex", {{20, 10}, {60, 70}, {100, 10}, {60, 40}}},
         {"flat", {{5, 30}, {90, 30}, {40, 30}}},
+        {"flat, past both edges", {{40, 12}, {-20, 12}, {150, 12}}},
+        {"flat, off the image", {{10, -3}, {60, -3}}},
+        {"flat, one point twice", {{33, 44}, {33, 44}}},
         {"two points", {{5, 5}, {60, 70}}},
         {"one point", {{33, 33}}},
     };
@@ -242,4 +245,79 @@ TEST(GdAntialiasedLine, ManyRandomOutlinesAreGds) {
                                k % 5 == 0};
         ASSERT_EQ(differing_outline_pixels(points, k % 2 == 0, setup), 0) << "outline " << k;
     }
+}
+
+// ------------------------------------------------------------ drawing by rows
+
+// Shapes filled and outlined by rows (each k-th row of the clip
+// rectangle, from each start): on its rows the pixels GD's fill and
+// antialiased polygon leave, every other pixel untouched; all starts
+// together the whole of GD's picture.
+TEST(GdRows, EachRowSetIsGdsAndNothingElse) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> coordinate(-40, 160), corners(1, 9);
+    std::vector<std::vector<gdPoint>> shapes = {
+        {{5, 5}, {100, 30}, {40, 80}},
+        {{60, 80}, {61, 10}, {58, 12}, {62, 2}, {64, 12}, {62, 10}, {61, 80}},
+        {{10, 50}, {110, 48}},
+        {{5, 30}, {90, 30}, {40, 30}},
+        {{33, 33}},
+    };
+    for (int k = 0; k < 40; ++k) {
+        std::vector<gdPoint> points(static_cast<std::size_t>(corners(random)));
+        for (gdPoint& p : points) p = {coordinate(random), coordinate(random)};
+        shapes.push_back(points);
+    }
+    auto color_of = [](std::size_t i) { return gdTrueColor(int(40 * i) % 256, 200 - int(i) % 150, 90); };
+    for (const bool clipped : {false, true})
+        for (const bool closed : {true, false}) {
+            const line_setup setup{true, gdEffectAlphaBlend, 0, clipped};
+            gd_picture ground(120, 90, true), theirs(120, 90, true);
+            prepare_line(ground.im, setup);
+            prepare_line(theirs.im, setup);
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                std::vector<gdPoint> copy = shapes[i];
+                gdImageFilledPolygon(theirs.im, copy.data(), int(copy.size()), color_of(i) ^ 0x00ffffff);
+                gdImageSetAntiAliased(theirs.im, color_of(i));
+                if (closed)
+                    gdImagePolygon(theirs.im, copy.data(), int(copy.size()), gdAntiAliased);
+                else
+                    gdImageOpenPolygon(theirs.im, copy.data(), int(copy.size()), gdAntiAliased);
+            }
+            for (const int step : {1, 2, 3, 4}) {
+                gd_picture together(120, 90, true);
+                prepare_line(together.im, setup);
+                for (int start = 0; start < step; ++start) {
+                    gd_picture ours(120, 90, true);
+                    prepare_line(ours.im, setup);
+                    for (gdImagePtr im : {ours.im, together.im})
+                        for (std::size_t i = 0; i < shapes.size(); ++i) {
+                            const kel_gd_rows rows{start, 89, step};
+                            kel_gd_fill_polygon_rows(im, shapes[i], color_of(i) ^ 0x00ffffff, rows);
+                            kel_gd_antialiased_outline_rows(im, shapes[i], closed, color_of(i), rows);
+                        }
+                    int wrong = 0;
+                    for (int y = 0; y < 90; ++y) {
+                        const gdImagePtr expected = y >= start && (y - start) % step == 0 ? theirs.im : ground.im;
+                        for (int x = 0; x < 120; ++x)
+                            wrong += gdImageGetPixel(ours.im, x, y) != gdImageGetPixel(expected, x, y);
+                    }
+                    EXPECT_EQ(wrong, 0) << "rows from " << start << " by " << step << (clipped ? ", clipped" : "")
+                                        << (closed ? ", closed" : ", open");
+                }
+                EXPECT_EQ(differing(together.im, theirs.im), 0) << "all rows by " << step;
+            }
+        }
+}
+
+TEST(GdRows, DirectDrawingNeedsTrueColourAndAPlainColour) {
+    gd_picture palette(10, 10, false), true_color(10, 10, true);
+    EXPECT_FALSE(kel_gd_draws_directly(palette.im, 1));
+    gdImageAlphaBlending(true_color.im, gdEffectAlphaBlend);
+    EXPECT_TRUE(kel_gd_draws_directly(true_color.im, gdTrueColor(1, 2, 3)));
+    EXPECT_FALSE(kel_gd_draws_directly(true_color.im, gdTrueColorAlpha(1, 2, 3, 60)));
+    gdImageAlphaBlending(true_color.im, gdEffectReplace);
+    EXPECT_TRUE(kel_gd_draws_directly(true_color.im, gdTrueColorAlpha(1, 2, 3, 60)));
+    gdImageAlphaBlending(true_color.im, gdEffectMultiply);
+    EXPECT_FALSE(kel_gd_draws_directly(true_color.im, gdTrueColor(1, 2, 3)));
 }
