@@ -131,8 +131,11 @@ struct aa_pen {
         if (inside(x, y)) im->tpixels[y][x] = color;
     }
 
-    // The pen's colour with the pixel's own by weight/256 (rounded as GD
-    // rounds), opaque.
+    // The pen's colour with the pixel's own by weight/256, opaque. GD's
+    // rounding per channel c, d = (below - pen) * weight:
+    // pen + ((d + (d >> 8) + 0x80) >> 8), here for the three channels at
+    // once in 21-bit lanes of one 64-bit word, kept non-negative by adding
+    // 255 * 256 to d (which takes 255 off d >> 8 and 256 off the result).
     void blend(std::int64_t x, std::int64_t y, int weight) const {
         if (inside(x, y)) blend_on_row(x, y, weight);
     }
@@ -141,14 +144,19 @@ struct aa_pen {
         if (x < left || x > right) return;
         int& p = im->tpixels[y][x];
         if (p == color || (p == dont_blend && weight != 0)) return;
-        auto mix = [weight](int pen, int below) {
-            const int d = (below - pen) * weight;
-            return pen + ((d + (d >> 8) + 0x80) >> 8);
-        };
-        p = gdTrueColorAlpha(mix(gdTrueColorGetRed(color), gdTrueColorGetRed(p)),
-                             mix(gdTrueColorGetGreen(color), gdTrueColorGetGreen(p)),
-                             mix(gdTrueColorGetBlue(color), gdTrueColorGetBlue(p)), gdAlphaOpaque);
+        const std::uint64_t w = std::uint64_t(weight);
+        const std::uint64_t e = spread(p) * w + (lanes(255 * 256) - spread_color * w);
+        const std::uint64_t f = e + ((e >> 8) & lanes(0x1FFF)) + lanes(129);
+        const std::uint64_t mixed = spread_color + ((f >> 8) & lanes(0x1FFF)) - lanes(256);
+        p = gdTrueColorAlpha(int(mixed >> 42), int((mixed >> 21) & 0xFF), int(mixed & 0xFF), gdAlphaOpaque);
     }
+
+    static constexpr std::uint64_t lanes(std::uint64_t v) { return v << 42 | v << 21 | v; }
+    static std::uint64_t spread(int c) {
+        return std::uint64_t(gdTrueColorGetRed(c)) << 42 | std::uint64_t(gdTrueColorGetGreen(c)) << 21 |
+               std::uint64_t(gdTrueColorGetBlue(c));
+    }
+    std::uint64_t spread_color = spread(color);
 };
 
 bool aa_line_would_differ(gdImagePtr im) {
@@ -250,52 +258,57 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
     maxy = std::min(maxy, bottom);
     if (miny > maxy) return;
 
-    thread_local std::vector<edge> edges;
-    thread_local std::vector<std::size_t> active;
-    thread_local std::vector<int> xs;
-    edges.clear();
-    active.clear();
+    // Scratch of the calling thread, plain arrays in the row loop.
+    thread_local std::vector<edge> edge_store;
+    thread_local std::vector<std::size_t> active_store;
+    thread_local std::vector<int> crossing_store;
+    edge_store.clear();
     for (int i = 0; i < n; ++i) {
         const gdPoint& a = points[i == 0 ? n - 1 : i - 1];
         const gdPoint& b = points[i];
         if (a.y < b.y)
-            edges.push_back({a.y, b.y, a.x, b.x});
+            edge_store.push_back({a.y, b.y, a.x, b.x});
         else if (a.y > b.y)
-            edges.push_back({b.y, a.y, b.x, a.x});
+            edge_store.push_back({b.y, a.y, b.x, a.x});
     }
-    std::sort(edges.begin(), edges.end(), [](const edge& a, const edge& b) { return a.y1 < b.y1; });
-    std::size_t next = 0;
+    std::sort(edge_store.begin(), edge_store.end(), [](const edge& a, const edge& b) { return a.y1 < b.y1; });
+    active_store.resize(edge_store.size());
+    crossing_store.resize(edge_store.size());
+    const edge* edges = edge_store.data();
+    const std::size_t edge_count = edge_store.size();
+    std::size_t* active = active_store.data();
+    int* xs = crossing_store.data();
+    std::size_t next = 0, active_count = 0;
     for (int y = miny; y <= maxy; y += step) {
-        while (next < edges.size() && edges[next].y1 <= y) active.push_back(next++);
-        xs.clear();
-        for (std::size_t k = 0; k < active.size();) {
+        while (next < edge_count && edges[next].y1 <= y) active[active_count++] = next++;
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < active_count;) {
             const edge& e = edges[active[k]];
             if (y < e.y2) {
                 // GD's own arithmetic: the product in int (wrapping as
                 // GD's does), the quotient in float, the rounding in double.
-                xs.push_back(
+                xs[count++] =
                     static_cast<int>(static_cast<float>(static_cast<int>(std::int64_t{y - e.y1} * (e.x2 - e.x1))) /
                                          static_cast<float>(e.y2 - e.y1) +
-                                     0.5 + e.x1));
+                                     0.5 + e.x1);
             } else if (y == last && y == e.y2) {
-                xs.push_back(e.x2);
+                xs[count++] = e.x2;
             } else {
                 // Past its upper end: no later row crosses it.
-                active[k] = active.back();
-                active.pop_back();
+                active[k] = active[--active_count];
                 continue;
             }
             ++k;
         }
         // Few crossings: sorted by insertion.
-        for (std::size_t i = 1; i < xs.size(); ++i) {
+        for (std::size_t i = 1; i < count; ++i) {
             const int x = xs[i];
             std::size_t j = i;
             for (; j > 0 && xs[j - 1] > x; --j) xs[j] = xs[j - 1];
             xs[j] = x;
         }
         int* row = im->tpixels[y];
-        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+        for (std::size_t i = 0; i + 1 < count; i += 2) {
             const int from = std::max(xs[i], left), to = std::min(xs[i + 1], right);
             if (from <= to) std::fill(row + from, row + to + 1, color);
         }
