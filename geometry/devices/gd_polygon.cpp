@@ -179,7 +179,7 @@ bool draw_aa_line(const aa_pen& pen, int x1, int y1, int x2, int y2) {
         pen.plain(x1, y1);
         return true;
     }
-    {
+    if (pen.thick != 0) {  // with none GD's width is 0, taken as 1
         const double angle = std::atan2(double(dy), double(dx));
         const double ag = std::fabs(wrapped_abs(int(dy)) < wrapped_abs(int(dx)) ? std::cos(angle) : std::sin(angle));
         const int wid = ag != 0 ? truncated(pen.thick / ag) : 1;
