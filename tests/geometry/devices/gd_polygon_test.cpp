@@ -1,9 +1,11 @@
-// The direct polygon fill against GD's own gdImageFilledPolygon: the same
-// pixels for thin slivers, arrows, concave and crossing outlines, points
-// far off the image, a clip rectangle, the last row and flat polygons, on
-// a ground of colours; and GD's own call where the direct fill would
-// differ (a palette image, a translucent colour while blending, a thick
-// pen).
+// The direct polygon fill and antialiased outline against GD's own
+// gdImageFilledPolygon and gdImageLine / gdImagePolygon with the
+// gdAntiAliased pen: the same pixels for thin slivers, arrows, concave and
+// crossing outlines, lines of every slope, points far off the image, a
+// clip rectangle, the last row and flat polygons, on a ground of colours;
+// GD's own call where the direct drawing would differ (a palette image, a
+// translucent colour while blending, a layering effect, a thick pen); and
+// the drawing by rows, each set of rows GD's pixels and nothing else.
 #include <gd.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ struct gd_picture {
 
 struct fill_setup {
     bool true_color = true;
-    bool blending = false;
+    int blending = gdEffectReplace;
     int thickness = 0;
     bool clipped = false;
 };
@@ -40,7 +42,7 @@ void prepare(gdImagePtr im, const fill_setup& s) {
         gdImageFilledRectangle(im, 0, 0, gdImageSX(im) - 1, gdImageSY(im) - 1, gdTrueColor(255, 255, 255));
         gdImageFilledRectangle(im, 10, 10, 70, 40, gdTrueColorAlpha(30, 160, 90, 50));
     }
-    gdImageAlphaBlending(im, s.blending ? 1 : 0);
+    gdImageAlphaBlending(im, s.blending);
     gdImageSetThickness(im, s.thickness);
     if (s.clipped) gdImageSetClip(im, 17, 9, 93, 71);
 }
@@ -79,17 +81,20 @@ TEST(GdPolygonFill, PixelsAreGds) {
     };
     const std::vector<std::pair<std::string, fill_setup>> setups = {
         {"true colour", {}},
-        {"blending, opaque colour", {true, true, 0, false}},
-        {"clip rectangle", {true, false, 1, true}},
-        {"thick pen", {true, false, 3, false}},
-        {"palette", {false, false, 0, false}},
+        {"blending, opaque colour", {true, gdEffectAlphaBlend, 0, false}},
+        {"overlay", {true, gdEffectOverlay, 0, false}},
+        {"multiply", {true, gdEffectMultiply, 0, false}},
+        {"clip rectangle", {true, gdEffectReplace, 1, true}},
+        {"thick pen", {true, gdEffectReplace, 3, false}},
+        {"palette", {false, gdEffectReplace, 0, false}},
     };
     for (const auto& [setup_name, setup] : setups)
         for (const auto& [shape_name, points] : shapes) {
             const int color = setup.true_color ? gdTrueColor(200, 40, 40) : 3;
             EXPECT_EQ(differing_pixels(points, color, setup), 0) << shape_name << ", " << setup_name;
         }
-    EXPECT_EQ(differing_pixels(shapes[0].second, gdTrueColorAlpha(0, 0, 200, 64), {true, true, 0, false}), 0)
+    EXPECT_EQ(differing_pixels(shapes[0].second, gdTrueColorAlpha(0, 0, 200, 64), {true, gdEffectAlphaBlend, 0, false}),
+              0)
         << "a translucent colour while blending";
 }
 
