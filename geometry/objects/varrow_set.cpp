@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
@@ -311,18 +312,29 @@ bool kel_varrow_set::paint_in_bands(std::vector<std::unique_ptr<kel_painter>>& b
             return false;
         }
     }
+    // What a band's thread throws (memory running out) is thrown here once
+    // every thread has ended.
+    std::vector<std::exception_ptr> failures(bands.size());
+    auto paint_band = [&](std::size_t b) {
+        try {
+            paint_arrows(*bands[b], scratches[b], nullptr);
+        } catch (...) {
+            failures[b] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
+    threads.reserve(bands.size());
     std::size_t started = 1;
     try {
-        for (; started < bands.size(); ++started)
-            threads.emplace_back(
-                [this, &bands, &scratches, started] { paint_arrows(*bands[started], scratches[started], nullptr); });
+        for (; started < bands.size(); ++started) threads.emplace_back(paint_band, started);
     } catch (const std::system_error&) {
         // No more threads: the bands left are drawn here.
     }
-    paint_arrows(*bands[0], scratches[0], nullptr);
-    for (std::size_t b = started; b < bands.size(); ++b) paint_arrows(*bands[b], scratches[b], nullptr);
+    paint_band(0);
+    for (std::size_t b = started; b < bands.size(); ++b) paint_band(b);
     for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
     return true;
 }
 

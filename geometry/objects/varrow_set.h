@@ -137,8 +137,9 @@ private:
     // painter.
     void paint_arrows(kel_painter& painter, std::vector<kel_owned<kel_varrow>>& scratches, const kel_color* mark) const;
     // Every arrow onto each band painter, a thread for each band but the
-    // first; false, with nothing drawn and the scratches handed back, when
-    // memory runs out.
+    // first (the bands without a thread drawn here); false, with nothing
+    // drawn and the scratches handed back, when memory runs out before. What
+    // a band's drawing throws is thrown once every thread has ended.
     bool paint_in_bands(std::vector<std::unique_ptr<kel_painter>>& bands,
                         std::vector<kel_owned<kel_varrow>>& first_scratches) const;
     // Fewer arrows than this are drawn on one thread.
