@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -228,9 +231,11 @@ inline std::string bench_matrix_file(benchmark::State& state, const char* file, 
 // id, then the value, tab-separated, a title line) over the map module's
 // cells, in the data module's stead: its matrix read joins with an E² loop
 // over the map's identifiers (1.2 billion keys on 35,000 cells, minutes),
-// so this module reads the file row by row into the same matrix (keys made
-// by kel_make_matrix_key from the cells' identifiers, the extreme cells
-// kept; a pair naming no cell left out).
+// so this module reads the whole file and walks its rows into the same
+// matrix (keys made by kel_make_matrix_key from the cells' identifiers,
+// looked up by the row's text without a copy; values as strtod reads them;
+// the table sized for the rows up front; the extreme cells kept; a pair
+// naming no cell left out).
 class bench_pair_file_matrix : public tq_mod_gen {
 public:
     bench_pair_file_matrix(dg_mod_group* group, tq_mod_map* map, std::string file)
@@ -246,26 +251,38 @@ public:
         clear_results();
         output_map = map_->get_output_map();
         output_entities = map_->get_output_entities();
-        std::ifstream in(file_, std::ios::binary);
-        std::string line;
-        if (!output_map || !output_entities || !std::getline(in, line)) return false;
-        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 100u);
+        std::string text;
+        if (!output_map || !output_entities || !read_whole(text)) return false;
+        std::string_view rest(text);
+        auto next_line = [&rest](std::string_view& line) {
+            if (rest.empty()) return false;
+            const std::size_t end = rest.find('\n');
+            line = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            return true;
+        };
+        std::string_view line;
+        if (!next_line(line)) return false;
+        // A table sized for every line up front.
+        const auto lines =
+            std::uint32_t(std::min<std::size_t>(std::count(rest.begin(), rest.end(), '\n') + 1, 1u << 30));
+        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), lines);
         if (!output_matrix) return false;
         // The cells' own identifiers by their text, as the data module
         // makes the keys from them.
-        std::unordered_map<std::string, const kel_string*> ids;
+        std::unordered_map<std::string, const kel_string*, text_hash, std::equal_to<>> ids;
         for (const kel_vect_object* o : *output_map)
             if (const kel_string* id = o->entity_key()) ids.emplace(id->to_utf8(), id);
         double low = 0, high = 0;
-        while (std::getline(in, line)) {
+        while (next_line(line)) {
             const std::size_t cut = line.find('>'), tab = line.find('\t');
-            if (cut == std::string::npos || tab == std::string::npos || cut > tab) continue;
+            if (cut == std::string_view::npos || tab == std::string_view::npos || cut > tab) continue;
             const auto a = ids.find(line.substr(0, cut)), b = ids.find(line.substr(cut + 1, tab - cut - 1));
             if (a == ids.end() || b == ids.end()) continue;
             kel_owned<kel_string> key(kel_make_matrix_key(a->second, b->second));
             kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
             if (!e) return false;
-            const double v = std::strtod(line.c_str() + tab + 1, nullptr);
+            const double v = number_at(line.substr(tab + 1));
             std::memcpy(e->value, &v, sizeof v);
             if (!minimum_cell || v < low) minimum_cell = e->value, low = v;
             if (!maximum_cell || v > high) maximum_cell = e->value, high = v;
@@ -274,6 +291,30 @@ public:
     }
 
 private:
+    struct text_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    bool read_whole(std::string& text) const {
+        std::ifstream in(file_, std::ios::binary | std::ios::ate);
+        if (!in) return false;
+        const std::streamoff size = in.tellg();
+        if (size <= 0) return false;
+        text.resize(std::size_t(size));
+        in.seekg(0);
+        return bool(in.read(text.data(), size));
+    }
+    // The number strtod reads at the start of the text: from_chars where
+    // it reads the same (no leading space or sign, no hexadecimal), else
+    // strtod itself.
+    static double number_at(std::string_view text) {
+        double v = 0;
+        const char* end = text.data() + text.size();
+        const auto [at, error] = std::from_chars(text.data(), end, v);
+        if (error == std::errc() && (at == end || (*at != 'x' && *at != 'X'))) return v;
+        return std::strtod(std::string(text).c_str(), nullptr);
+    }
+
     tq_mod_map* map_;
     std::string file_;
 };

@@ -38,8 +38,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/graphics/vector.h"
 #include "geometry/devices/patterns.h"
@@ -200,6 +202,18 @@ public:
     // The picture is drawn at all (the object's begin_object and end_object
     // included): by default when it has pixels.
     virtual bool draws_picture(const kel_painter_picture& picture, const kel_bounds& device_box) const;
+    // Painters that each draw one band of this device's picture (a part of
+    // its pixels), so that threads may draw many shapes at once: every
+    // shape handed to each band painter (through kel_paint_shape, in the
+    // same order) leaves each pixel of its band as this painter would have
+    // left it, and the band painters share nothing they change. For shapes
+    // styled as the given objects only (the band painters may refuse
+    // anything else silently). Empty, as by default, where the device
+    // cannot draw so. The band painters must not outlive this one.
+    virtual std::vector<std::unique_ptr<kel_painter>> band_painters(std::span<const kel_vect_object* const> styles) {
+        (void)styles;
+        return {};
+    }
 
 protected:
     // The object's box cut by the view's device area, in device

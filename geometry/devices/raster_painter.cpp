@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/graphics/image.h"
+#include "base/system/thread.h"
 #include "geometry/devices/figures.h"
 #include "geometry/devices/gd_polygon.h"
 #include "geometry/devices/patterns.h"
+#include "geometry/objects/vect_object.h"
 #include "geometry/viewmodel/view_model.h"
 
 namespace {
@@ -172,6 +176,48 @@ struct primitive {
 
 kel_raster_painter::kel_raster_painter(kel_image& image, const kel_view_model& view)
     : kel_painter(view), im_(image.gd_image), height_(image.gd_image ? (gdImageSY(image.gd_image) & 0xFFFF) : 0) {}
+
+kel_raster_painter::kel_raster_painter(gdImageStruct* image, int height, const kel_view_model& view, int first_row,
+                                       int last_row, int row_step)
+    : kel_painter(view),
+      im_(image),
+      height_(height),
+      in_band_(true),
+      first_row_(first_row),
+      last_row_(last_row),
+      row_step_(row_step) {}
+
+bool kel_raster_painter::band_draws(const kel_vect_object& style) const {
+    if (style.get_gradient() || style.get_hatch()) return false;
+    if (const kel_gfill_color* fill = style.get_fill_color(); fill && fill->color) {
+        const kel_color& c = *fill->color;
+        if (!kel_gd_draws_directly(im_, gdImageColorResolve(im_, c.red, c.green, c.blue))) return false;
+    }
+    const kel_gthickness* thickness = style.get_thickness();
+    const kel_gstroke_color* stroke = style.get_stroke_color();
+    if (!thickness || !stroke || !stroke->color) return true;
+    if (style.get_dash()) return false;
+    const double W = gdImageSX(im_), H = gdImageSY(im_);
+    const double width = view_.world_to_device_length(thickness->width);
+    if (to_int(std::clamp(std::trunc(width), 0.0, 4.0 * (W + H) + 16.0)) != 0) return false;
+    const kel_color& c = *stroke->color;
+    return kel_gd_draws_directly(im_, gdImageColorResolve(im_, c.red, c.green, c.blue));
+}
+
+std::vector<std::unique_ptr<kel_painter>> kel_raster_painter::band_painters(
+    std::span<const kel_vect_object* const> styles) {
+    std::vector<std::unique_ptr<kel_painter>> out;
+    if (in_band_ || !im_ || !gdImageTrueColor(im_)) return out;
+    for (const kel_vect_object* style : styles)
+        if (!style || !band_draws(*style)) return out;
+    const int bands = std::min({int(kel_usable_cores()), 4, im_->cy2 - im_->cy1 + 1});
+    if (bands < 2) return out;
+    out.reserve(std::size_t(bands));
+    for (int k = 0; k < bands; ++k)
+        out.push_back(
+            std::unique_ptr<kel_painter>(new kel_raster_painter(im_, height_, view_, im_->cy1 + k, im_->cy2, bands)));
+    return out;
+}
 
 kel_vector kel_raster_painter::to_image(const kel_vector& device) const {
     return {std::floor(device.x + 0.5), std::floor(height_ - device.y + 0.5), 0.0};
@@ -428,6 +474,10 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
     const double margin = 64.0 + t;
     const rect limits{-margin, -margin, W + margin, H + margin};
     const bool inside = within(img, limits);
+    if (in_band_) {
+        draw_shape_in_band(img, closed, inside, fill, stroke, t);
+        return;
+    }
 
     if (closed && fill && box_has_area()) {
         const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
@@ -444,15 +494,62 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
         const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
         if (shape.empty()) return;
         std::vector<gdPoint> pts = to_gd(shape);
-        gdImagePolygon(im_, pts.data(), int(pts.size()), pen);
+        if (pen == gdAntiAliased)
+            kel_gd_antialiased_outline(im_, pts, true);
+        else
+            gdImagePolygon(im_, pts.data(), int(pts.size()), pen);
     } else if (inside) {
         std::vector<gdPoint> pts = to_gd(img);
-        gdImageOpenPolygon(im_, pts.data(), int(pts.size()), pen);
+        if (pen == gdAntiAliased)
+            kel_gd_antialiased_outline(im_, pts, false);
+        else
+            gdImageOpenPolygon(im_, pts.data(), int(pts.size()), pen);
     } else {
         for (std::size_t i = 1; i < img.size(); ++i) {
             kel_vector a = img[i - 1], b = img[i];
-            if (clip_segment(a, b, limits))
+            if (!clip_segment(a, b, limits)) continue;
+            if (pen == gdAntiAliased)
+                kel_gd_antialiased_line(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y));
+            else
                 gdImageLine(im_, rounded(a.x), rounded(a.y), rounded(b.x), rounded(b.y), pen);
+        }
+    }
+}
+
+void kel_raster_painter::draw_shape_in_band(const std::vector<kel_vector>& img, bool closed, bool inside,
+                                            const kel_color* fill, const kel_stroke_style* stroke, int t) {
+    // A shape wholly above or below the band leaves its rows alone (an
+    // antialiased line reaches one pixel past its points).
+    double low = img[0].y, high = img[0].y;
+    for (const kel_vector& p : img) {
+        low = std::min(low, p.y);
+        high = std::max(high, p.y);
+    }
+    if (high + 2.0 < first_row_ || low - 2.0 > last_row_) return;
+    const kel_gd_rows rows{first_row_, last_row_, row_step_};
+    const double W = gdImageSX(im_), H = gdImageSY(im_);
+    const double margin = 64.0 + t;
+    const rect limits{-margin, -margin, W + margin, H + margin};
+    if (closed && fill && box_has_area()) {
+        const int color = gdImageColorResolve(im_, fill->red, fill->green, fill->blue);
+        const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
+        if (!shape.empty() && kel_gd_draws_directly(im_, color))
+            kel_gd_fill_polygon_rows(im_, to_gd(shape), color, rows);
+    }
+    if (!stroke || !stroke->color || t != 0 || stroke->dash) return;
+    const int color = gdImageColorResolve(im_, stroke->color->red, stroke->color->green, stroke->color->blue);
+    if (!kel_gd_draws_directly(im_, color)) return;
+    if (closed) {
+        const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
+        if (!shape.empty()) kel_gd_antialiased_outline_rows(im_, to_gd(shape), true, color, rows);
+    } else if (inside) {
+        kel_gd_antialiased_outline_rows(im_, to_gd(img), false, color, rows);
+    } else {
+        for (std::size_t i = 1; i < img.size(); ++i) {
+            kel_vector a = img[i - 1], b = img[i];
+            if (!clip_segment(a, b, limits)) continue;
+            const gdPoint ends[2] = {{rounded(a.x), rounded(a.y)}, {rounded(b.x), rounded(b.y)}};
+            kel_gd_antialiased_outline_rows(im_, ends, false, color, rows);
         }
     }
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "base/graphics/vector.h"
@@ -77,7 +78,23 @@ public:
     void draw_point_symbol(const kel_bounds& device_box, const kel_color* cross, const kel_color* diamond,
                            const kel_gdash* dash) override;
 
+    // On a true-colour image, for styles whose shapes are filled in opaque
+    // colours and outlined by the antialiased hairline only (no gradient,
+    // hatch or dash, a width under one pixel): n painters, n the usable
+    // cores (at most 4), painter k drawing rows k, k + n, k + 2n ... of the
+    // clip rectangle, so that the bands share any picture's work. Each
+    // draws the fill and outline of draw_shape (gd_polygon.h's drawing by
+    // rows) on its rows only, and nothing else.
+    std::vector<std::unique_ptr<kel_painter>> band_painters(std::span<const kel_vect_object* const> styles) override;
+
 private:
+    kel_raster_painter(gdImageStruct* image, int height, const kel_view_model& view, int first_row, int last_row,
+                       int row_step);
+    // A band painter's fill and outline of a shape (image points).
+    void draw_shape_in_band(const std::vector<kel_vector>& image_points, bool closed, bool inside,
+                            const kel_color* fill, const kel_stroke_style* stroke, int thickness);
+    bool band_draws(const kel_vect_object& style) const;
+
     struct pattern {
         const kel_ggrad* gradient = nullptr;
         const kel_ghatch* hatch = nullptr;
@@ -101,4 +118,8 @@ private:
     std::vector<std::vector<kel_vector>> mask_holes_;  // and of its holes
     std::vector<pattern> patterns_;
     bool clipping_ = false;
+    // A band painter's rows (band_painters): first_row_, first_row_ +
+    // row_step_ ... up to last_row_.
+    bool in_band_ = false;
+    int first_row_ = 0, last_row_ = -1, row_step_ = 1;
 };

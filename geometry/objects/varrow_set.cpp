@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "base/text/string.h"
 #include "geometry/devices/painter.h"
@@ -254,9 +258,26 @@ void kel_varrow_set::paint(kel_painter& painter) {
     if (!get_view() || !block_ || block_->arrows.empty()) return;
     std::vector<kel_owned<kel_varrow>> scratches = style_scratches();
     if (scratches.size() != block_->styles.size()) return;
+    const kel_color* mark = painter.edit_mark(*this);
+    // Many arrows on a device that draws in bands: a thread for each band,
+    // every band drawing all arrows in order on its own pixels.
+    if (block_->arrows.size() >= band_threshold && !mark && !painter.keeps_anchor()) {
+        // The styles some arrow has.
+        std::vector<char> used(scratches.size(), 0);
+        for (const arrow& a : block_->arrows) used[a.style] = 1;
+        std::vector<const kel_vect_object*> styles;
+        for (std::size_t s = 0; s < scratches.size(); ++s)
+            if (used[s]) styles.push_back(scratches[s].get());
+        std::vector<std::unique_ptr<kel_painter>> bands = painter.band_painters(styles);
+        if (bands.size() > 1 && paint_in_bands(bands, scratches)) return;
+    }
+    paint_arrows(painter, scratches, mark);
+}
+
+void kel_varrow_set::paint_arrows(kel_painter& painter, std::vector<kel_owned<kel_varrow>>& scratches,
+                                  const kel_color* mark) const {
     const kel_view_model& view = painter.view();
     const bool named = painter.keeps_anchor();
-    const kel_color* mark = painter.edit_mark(*this);
     thread_local std::vector<kel_vector> device;
     kel_string name;
     for (std::size_t k = 0; k < block_->arrows.size(); ++k) {
@@ -277,6 +298,44 @@ void kel_varrow_set::paint(kel_painter& painter) {
         if (named && arrow_name(k, name)) scratch.set_name(&name);
         kel_paint_shape(painter, scratch, device, scratch.is_closed(), mark);
     }
+}
+
+bool kel_varrow_set::paint_in_bands(std::vector<std::unique_ptr<kel_painter>>& bands,
+                                    std::vector<kel_owned<kel_varrow>>& first_scratches) const {
+    // Each band its own scratch arrows, made and released on this thread.
+    std::vector<std::vector<kel_owned<kel_varrow>>> scratches(bands.size());
+    scratches[0] = std::move(first_scratches);
+    for (std::size_t b = 1; b < bands.size(); ++b) {
+        scratches[b] = style_scratches();
+        if (scratches[b].size() != block_->styles.size()) {
+            first_scratches = std::move(scratches[0]);
+            return false;
+        }
+    }
+    // What a band's thread throws (memory running out) is thrown here once
+    // every thread has ended.
+    std::vector<std::exception_ptr> failures(bands.size());
+    auto paint_band = [&](std::size_t b) {
+        try {
+            paint_arrows(*bands[b], scratches[b], nullptr);
+        } catch (...) {
+            failures[b] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(bands.size());
+    std::size_t started = 1;
+    try {
+        for (; started < bands.size(); ++started) threads.emplace_back(paint_band, started);
+    } catch (const std::system_error&) {
+        // No more threads: the bands left are drawn here.
+    }
+    paint_band(0);
+    for (std::size_t b = started; b < bands.size(); ++b) paint_band(b);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    return true;
 }
 
 void kel_varrow_set::move_to(const kel_vector& point) { translate(point.minus(bounds.min)); }

@@ -78,10 +78,10 @@ const kel_arrow_shape by_radius{0.0, false, 40.0, 2.0, 0.3};
 std::string name_of(int i) { return "c" + std::to_string(i) + " => c" + std::to_string(i + 1); }
 
 // The arrows as objects of their own, in order.
-std::vector<kel_vect_object*> single_arrows(const kel_arrow_shape& shape) {
+std::vector<kel_vect_object*> single_arrows(const kel_arrow_shape& shape, const std::vector<arrow_row>& list = rows()) {
     std::vector<kel_vect_object*> out;
     int i = 0;
-    for (const arrow_row& r : rows()) {
+    for (const arrow_row& r : list) {
         kel_owned<kel_varrow> a = styled(r.style);
         a->set_shape(r.start, r.end, shape.margin, shape.bend_is_distance ? 1 : 0, shape.bend, r.width,
                      shape.head_factor, shape.head_ratio);
@@ -92,7 +92,7 @@ std::vector<kel_vect_object*> single_arrows(const kel_arrow_shape& shape) {
     return out;
 }
 
-kel_owned<kel_varrow_set> arrow_set(const kel_arrow_shape& shape) {
+kel_owned<kel_varrow_set> arrow_set(const kel_arrow_shape& shape, const std::vector<arrow_row>& list = rows()) {
     kel_owned<kel_varrow_set> set = kel_make<kel_varrow_set>();
     const kel_string separator(" => ");
     EXPECT_TRUE(set->set_shape(shape) && set->set_name_separator(&separator));
@@ -105,7 +105,7 @@ kel_owned<kel_varrow_set> arrow_set(const kel_arrow_shape& shape) {
     std::uint32_t label = 0;
     const kel_string first("c0");
     EXPECT_TRUE(set->add_label(&first, label));
-    for (const arrow_row& r : rows()) {
+    for (const arrow_row& r : list) {
         kel_varrow_set::arrow a;
         const kel_string next(("c" + std::to_string(i + 1)).c_str());
         a.origin = label;
@@ -152,6 +152,31 @@ TEST(ArrowSet, DrawsOnEveryDeviceWhatItsArrowsDrawAlone) {
         ASSERT_GT(alone.write_swf(folder.path() + "/a.swf"), 0);
         ASSERT_GT(together.write_swf(folder.path() + "/b.swf"), 0);
         EXPECT_EQ(file_bytes(folder.path() + "/a.swf"), file_bytes(folder.path() + "/b.swf"));
+    }
+}
+
+// Enough arrows for a raster device to draw the set in bands of rows on
+// several threads (filled and hairline styles): the same pixels as the
+// arrows drawn alone, one after the other.
+TEST(ArrowSet, ManyArrowsDrawTheSamePixelsAsAlone) {
+    std::vector<arrow_row> many;
+    for (int i = 0; i < 5000; ++i) {
+        const double t = i * 0.37;
+        const kel_vector s{120 + 60 * std::cos(t) + i % 17, 20.0 + (i * 13) % 160, 0};
+        const kel_vector e{130 + 50 * std::sin(1.7 * t) - i % 11, 180.0 - (i * 29) % 170, 0};
+        many.push_back({s, e, 0.5 + (i * 7) % 9, static_cast<std::uint16_t>(i % 2 ? 2 : 0)});
+    }
+    for (const kel_arrow_shape& shape : {curved}) {
+        device_page alone(page_world, 520, 400), together(page_world, 520, 400);
+        alone.add_layer(single_arrows(shape, many));
+        together.add_layer({arrow_set(shape, many).release()});
+        kel_image a, b;
+        ASSERT_TRUE(alone.render_raster(a) && together.render_raster(b));
+        int differing = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 520; ++x)
+                differing += gdImageGetTrueColorPixel(a.gd_image, x, y) != gdImageGetTrueColorPixel(b.gd_image, x, y);
+        EXPECT_EQ(differing, 0);
     }
 }
 
