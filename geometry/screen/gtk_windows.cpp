@@ -155,10 +155,33 @@ struct out_of_sight {
     GdkFrameClock* clock;
     gint64 last_frame;  // the frame under way when it was shown, then the last one seen
     int frames_left;
-    gulong handler;
+    gulong handler = 0;
+    gulong destroyed = 0;
+    bool in_frame = false;  // each_frame is running
+    bool gone = false;      // the widget was destroyed meanwhile
     std::function<void()> each_frame;
     std::function<void()> done;
 };
+
+// Lets go of the clock and the widget; the record is freed.
+void release(out_of_sight* s) {
+    g_signal_handler_disconnect(s->clock, s->handler);
+    g_signal_handler_disconnect(s->widget, s->destroyed);
+    g_object_unref(s->widget);
+    g_object_unref(s->clock);
+    delete s;
+}
+
+// The window went before its frames: nothing more is called (a window
+// closed while its pages were being measured stops no more frames, and
+// its record would stay for good).
+void on_out_of_sight_destroyed(GtkWidget*, gpointer data) {
+    auto* s = static_cast<out_of_sight*>(data);
+    if (s->in_frame)
+        s->gone = true;
+    else
+        release(s);
+}
 
 void after_frame(GdkFrameClock* clock, gpointer data) {
     auto* s = static_cast<out_of_sight*>(data);
@@ -169,17 +192,22 @@ void after_frame(GdkFrameClock* clock, gpointer data) {
         return;
     }
     s->last_frame = frame;
-    if (s->each_frame) s->each_frame();
+    if (s->each_frame) {
+        s->in_frame = true;
+        s->each_frame();
+        s->in_frame = false;
+        if (s->gone) {
+            release(s);
+            return;
+        }
+    }
     if (--s->frames_left > 0) {
         gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
         return;
     }
-    g_signal_handler_disconnect(s->clock, s->handler);
     gtk_widget_hide(s->widget);
     std::function<void()> done = std::move(s->done);
-    g_object_unref(s->widget);
-    g_object_unref(s->clock);
-    delete s;
+    release(s);
     if (done) done();
 }
 
@@ -198,14 +226,12 @@ void kel_gtk_show_out_of_sight(wxWindow* window, int frames, std::function<void(
     // Out of its parent's sight: above and left of the parent's area.
     const wxSize size = window->GetSize();
     window->Move(-size.x - 10000, -size.y - 10000);
-    auto* s = new out_of_sight{GTK_WIDGET(g_object_ref(widget)),
-                               GDK_FRAME_CLOCK(g_object_ref(clock)),
-                               gdk_frame_clock_get_frame_counter(clock),
-                               frames,
-                               0,
-                               std::move(each_frame),
-                               std::move(done)};
+    auto* s = new out_of_sight{GTK_WIDGET(g_object_ref(widget)), GDK_FRAME_CLOCK(g_object_ref(clock)),
+                               gdk_frame_clock_get_frame_counter(clock), frames};
+    s->each_frame = std::move(each_frame);
+    s->done = std::move(done);
     s->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(after_frame), s);
+    s->destroyed = g_signal_connect(widget, "destroy", G_CALLBACK(on_out_of_sight_destroyed), s);
     gtk_widget_show(widget);
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
 }

@@ -73,6 +73,7 @@ void kel_gtk_use_classic_scroll_bars(wxWindow* window);
 // it will show with), `done` once it is hidden again. Its top-level window
 // must be on the screen; a window shown, without a widget, or whose
 // top-level window is not on the screen only gets `done` called at once.
+// A window destroyed before its frames are over gets neither called again.
 void kel_gtk_show_out_of_sight(wxWindow* window, int frames, std::function<void()> each_frame,
                                std::function<void()> done);
 

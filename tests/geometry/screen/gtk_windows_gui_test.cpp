@@ -15,6 +15,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/uiaction.h>
 
 #include <functional>
@@ -207,3 +208,34 @@ TEST(GtkWindows, ACompactButtonShowsItsWholePicture) {
 }
 
 }  // namespace
+
+// A page shown to GTK out of sight for many frames and destroyed before
+// they are over (a parameter window closed while its hidden pages are
+// measured): no frame is called for it after, nor `done`, and its record
+// goes with it (the leak check at exit sees none). The same when the
+// page's own frame call destroys it.
+TEST(GtkWindows, APageDestroyedWhileShownOutOfSightIsLetGo) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "out of sight", wxPoint(40, 40), wxSize(300, 200));
+    frame->Show();
+    settle(100);
+    for (const bool from_its_frame : {false, true}) {
+        auto* page = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(100, 80));
+        page->Hide();
+        int frames = 0;
+        bool done = false;
+        kel_gtk_show_out_of_sight(
+            page, 1000,
+            [&] {
+                if (++frames == 2 && from_its_frame) page->Destroy();
+            },
+            [&] { done = true; });
+        ASSERT_TRUE(settle_until([&] { return frames >= 2; }, 4000)) << from_its_frame;
+        if (!from_its_frame) page->Destroy();
+        const int at_destroy = frames;
+        settle(300);
+        EXPECT_EQ(frames, at_destroy) << from_its_frame;
+        EXPECT_FALSE(done) << from_its_frame;
+    }
+    frame->Destroy();
+    settle(100);
+}
