@@ -201,7 +201,10 @@ bool kel_image::save(const std::string& path, int kind, int quality) const {
     if (!gd_image || path.empty()) return false;
     int size = 0;
     void* data = nullptr;
-    if (kind == kind_png && !gd_image->interlace && wholly_opaque(gd_image)) {
+    // An opaque true-colour PNG is written without its alpha channel: the
+    // same pixels, a quarter less to compress.
+    const bool opaque_png = kind == kind_png && wholly_opaque(gd_image);
+    if (opaque_png && !gd_image->interlace) {
         kel_safe_file out;
         return out.open(path.c_str()) && write_opaque_png(gd_image, out) && out.commit();
     }
@@ -209,9 +212,7 @@ bool kel_image::save(const std::string& path, int kind, int quality) const {
         data = gdImageJpegPtr(gd_image, &size, quality);
     } else {
         int saved = gd_image->saveAlphaFlag;
-        // An opaque true-colour PNG is written without its alpha channel:
-        // the same pixels, a quarter less to filter and compress.
-        gdImageSaveAlpha(gd_image, kind == kind_png && wholly_opaque(gd_image) ? 0 : 1);
+        gdImageSaveAlpha(gd_image, opaque_png ? 0 : 1);
         data = kind == kind_png ? gdImagePngPtr(gd_image, &size) : gdImageGifPtr(gd_image, &size);
         gdImageSaveAlpha(gd_image, saved);
     }

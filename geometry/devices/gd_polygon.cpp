@@ -28,9 +28,14 @@ bool plain_pixel_differs(gdImagePtr im, int color) {
     }
 }
 
-bool gd_would_differ(gdImagePtr im, int color) {
-    if (!im || !gdImageTrueColor(im) || color < 0 || im->thick > 1) return true;
-    return plain_pixel_differs(im, color);
+bool gd_would_differ(gdImagePtr im, int color) { return !kel_gd_draws_directly(im, color) || im->thick > 1; }
+
+// The edges of an outline in gdImagePolygon's order: the closing edge
+// (first point to last) first, then each in turn.
+template <class Line>
+void each_outline_edge(std::span<const gdPoint> points, bool closed, Line line) {
+    if (closed) line(points.front(), points.back());
+    for (std::size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i]);
 }
 
 // GD's C arithmetic on int as it runs here: sums and differences wrap,
@@ -343,11 +348,9 @@ void kel_gd_antialiased_outline(gdImagePtr im, std::span<const gdPoint> points, 
         return;
     }
     const aa_pen pen(im);
-    auto line = [&](const gdPoint& a, const gdPoint& b) {
+    each_outline_edge(points, closed, [&](const gdPoint& a, const gdPoint& b) {
         if (!draw_aa_line(pen, a.x, a.y, b.x, b.y)) gdImageLine(im, a.x, a.y, b.x, b.y, gdAntiAliased);
-    };
-    if (closed) line(points.front(), points.back());
-    for (std::size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i]);
+    });
 }
 
 bool kel_gd_draws_directly(gdImagePtr im, int color) {
@@ -365,7 +368,6 @@ void kel_gd_antialiased_outline_rows(gdImagePtr im, std::span<const gdPoint> poi
     if (!im || points.empty()) return;
     const aa_pen pen(im, color, -1, 0, rows);
     if (pen.first_row > pen.last_row) return;
-    if (closed) (void)draw_aa_line(pen, points.front().x, points.front().y, points.back().x, points.back().y);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        (void)draw_aa_line(pen, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    each_outline_edge(points, closed,
+                      [&](const gdPoint& a, const gdPoint& b) { (void)draw_aa_line(pen, a.x, a.y, b.x, b.y); });
 }

@@ -32,6 +32,12 @@ int to_int(double v) { return v == v ? static_cast<int>(std::clamp(v, -gd_limit,
 int rounded(double v) { return to_int(std::floor(v + 0.5)); }
 int floored(double v) { return to_int(std::floor(v)); }
 
+// A pen's width in whole device pixels as GD takes it: truncated, held
+// between none and a few times the image's size.
+int pen_pixels(gdImagePtr im, double width) {
+    return to_int(std::clamp(std::trunc(width), 0.0, 4.0 * (gdImageSX(im) + gdImageSY(im)) + 16.0));
+}
+
 bool within(std::span<const kel_vector> points, const rect& r) {
     for (const kel_vector& p : points)
         if (!(p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1)) return false;
@@ -197,9 +203,7 @@ bool kel_raster_painter::band_draws(const kel_vect_object& style) const {
     const kel_gstroke_color* stroke = style.get_stroke_color();
     if (!thickness || !stroke || !stroke->color) return true;
     if (style.get_dash()) return false;
-    const double W = gdImageSX(im_), H = gdImageSY(im_);
-    const double width = view_.world_to_device_length(thickness->width);
-    if (to_int(std::clamp(std::trunc(width), 0.0, 4.0 * (W + H) + 16.0)) != 0) return false;
+    if (pen_pixels(im_, view_.world_to_device_length(thickness->width)) != 0) return false;
     const kel_color& c = *stroke->color;
     return kel_gd_draws_directly(im_, gdImageColorResolve(im_, c.red, c.green, c.blue));
 }
@@ -470,7 +474,7 @@ void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool clo
     const std::vector<kel_vector> img = to_image_points(points);
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     int t = 0;
-    if (stroke) t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
+    if (stroke) t = pen_pixels(im_, stroke->width);
     const double margin = 64.0 + t;
     const rect limits{-margin, -margin, W + margin, H + margin};
     const bool inside = within(img, limits);
@@ -564,7 +568,7 @@ void kel_raster_painter::draw_rect(const kel_bounds& b, const kel_color* fill, c
         gdImageFilledRectangle(im_, x1, y1, x2, y2, gdImageColorResolve(im_, fill->red, fill->green, fill->blue));
     if (!stroke || !stroke->color) return;
     const double W = gdImageSX(im_), H = gdImageSY(im_);
-    const int t = to_int(std::clamp(std::trunc(stroke->width), 0.0, 4.0 * (W + H) + 16.0));
+    const int t = pen_pixels(im_, stroke->width);
     if (stroke->dash && t >= 1) {
         const kel_vector corners[5] = {{double(x1), double(y1), 0.0},
                                        {double(x2), double(y1), 0.0},

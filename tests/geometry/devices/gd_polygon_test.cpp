@@ -27,6 +27,25 @@ struct gd_picture {
     gd_picture& operator=(const gd_picture&) = delete;
 };
 
+int differing(gdImagePtr a, gdImagePtr b) {
+    int differ = 0;
+    for (int y = 0; y < gdImageSY(a); ++y)
+        for (int x = 0; x < gdImageSX(a); ++x) differ += gdImageGetPixel(a, x, y) != gdImageGetPixel(b, x, y);
+    return differ;
+}
+
+// The differing pixels of two 120 x 90 pictures prepared alike by the
+// setup, one drawn our way, the other GD's.
+template <class Setup, class Prepare, class Ours, class Theirs>
+int differing_drawn(const Setup& s, Prepare prepare, Ours draw_ours, Theirs draw_theirs) {
+    gd_picture ours(120, 90, s.true_color), theirs(120, 90, s.true_color);
+    prepare(ours.im, s);
+    prepare(theirs.im, s);
+    draw_ours(ours.im);
+    draw_theirs(theirs.im);
+    return differing(ours.im, theirs.im);
+}
+
 struct fill_setup {
     bool true_color = true;
     int blending = gdEffectReplace;
@@ -49,16 +68,12 @@ void prepare(gdImagePtr im, const fill_setup& s) {
 
 // The differing pixels of the polygon filled by each way on equal images.
 int differing_pixels(const std::vector<gdPoint>& points, int color, const fill_setup& s) {
-    gd_picture ours(120, 90, s.true_color), theirs(120, 90, s.true_color);
-    prepare(ours.im, s);
-    prepare(theirs.im, s);
-    kel_gd_fill_polygon(ours.im, points, color);
-    std::vector<gdPoint> copy = points;
-    gdImageFilledPolygon(theirs.im, copy.data(), int(copy.size()), color);
-    int differ = 0;
-    for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 120; ++x) differ += gdImageGetPixel(ours.im, x, y) != gdImageGetPixel(theirs.im, x, y);
-    return differ;
+    return differing_drawn(
+        s, prepare, [&](gdImagePtr im) { kel_gd_fill_polygon(im, points, color); },
+        [&](gdImagePtr im) {
+            std::vector<gdPoint> copy = points;
+            gdImageFilledPolygon(im, copy.data(), int(copy.size()), color);
+        });
 }
 
 }  // namespace
@@ -147,33 +162,22 @@ void prepare_line(gdImagePtr im, const line_setup& s) {
     if (s.clipped) gdImageSetClip(im, 17, 9, 93, 71);
 }
 
-int differing(gdImagePtr a, gdImagePtr b) {
-    int differ = 0;
-    for (int y = 0; y < gdImageSY(a); ++y)
-        for (int x = 0; x < gdImageSX(a); ++x) differ += gdImageGetPixel(a, x, y) != gdImageGetPixel(b, x, y);
-    return differ;
-}
-
 int differing_line_pixels(gdPoint a, gdPoint b, const line_setup& s) {
-    gd_picture ours(120, 90, s.true_color), theirs(120, 90, s.true_color);
-    prepare_line(ours.im, s);
-    prepare_line(theirs.im, s);
-    kel_gd_antialiased_line(ours.im, a.x, a.y, b.x, b.y);
-    gdImageLine(theirs.im, a.x, a.y, b.x, b.y, gdAntiAliased);
-    return differing(ours.im, theirs.im);
+    return differing_drawn(
+        s, prepare_line, [&](gdImagePtr im) { kel_gd_antialiased_line(im, a.x, a.y, b.x, b.y); },
+        [&](gdImagePtr im) { gdImageLine(im, a.x, a.y, b.x, b.y, gdAntiAliased); });
 }
 
 int differing_outline_pixels(const std::vector<gdPoint>& points, bool closed, const line_setup& s) {
-    gd_picture ours(120, 90, s.true_color), theirs(120, 90, s.true_color);
-    prepare_line(ours.im, s);
-    prepare_line(theirs.im, s);
-    kel_gd_antialiased_outline(ours.im, points, closed);
-    std::vector<gdPoint> copy = points;
-    if (closed)
-        gdImagePolygon(theirs.im, copy.data(), int(copy.size()), gdAntiAliased);
-    else
-        gdImageOpenPolygon(theirs.im, copy.data(), int(copy.size()), gdAntiAliased);
-    return differing(ours.im, theirs.im);
+    return differing_drawn(
+        s, prepare_line, [&](gdImagePtr im) { kel_gd_antialiased_outline(im, points, closed); },
+        [&](gdImagePtr im) {
+            std::vector<gdPoint> copy = points;
+            if (closed)
+                gdImagePolygon(im, copy.data(), int(copy.size()), gdAntiAliased);
+            else
+                gdImageOpenPolygon(im, copy.data(), int(copy.size()), gdAntiAliased);
+        });
 }
 
 const std::vector<std::pair<std::string, line_setup>> line_setups = {
