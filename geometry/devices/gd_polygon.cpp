@@ -290,19 +290,25 @@ bool draw_aa_line(const aa_pen& pen, int x1, int y1, int x2, int y2) {
     return true;
 }
 
-// n pixels of a row set to the colour: four at a time, the last four
-// overlapping the ones before where n is no multiple of four.
+// n > 0 pixels of a row set to the colour: four at a time, the last four
+// overlapping the ones before where n is no multiple of four; two or
+// three as two pairs that may overlap.
 void fill_run(int* pixels, int n, int color) {
 #if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(color);
     if (n >= 4) {
-        const __m128i four = _mm_set1_epi32(color);
         int* const last = pixels + n - 4;
         for (; pixels < last; pixels += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), four);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(last), four);
-        return;
+    } else if (n >= 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), four);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + n - 2), four);
+    } else {
+        pixels[0] = color;
     }
+#else
+    std::fill(pixels, pixels + n, color);
 #endif
-    for (int i = 0; i < n; ++i) pixels[i] = color;
 }
 
 // The fill's rows top, top + step ... up to bottom (within the clip
