@@ -16,6 +16,11 @@ namespace {
 // An edge that is not flat, its lower end first.
 struct edge {
     int y1, y2, x1, x2;
+    // What each row's crossing takes (GD's arithmetic below): x2 - x1 in
+    // int, y2 - y1 as a float, x1 as a double.
+    int run;
+    float height;
+    double start;
 };
 
 // Whether a plain pixel of this colour would come out other than the
@@ -127,9 +132,11 @@ struct aa_pen {
         : aa_pen(image, image->AA_color, image->AA_dont_blend, image->thick, {image->cy1, image->cy2, 1}) {}
 
     bool inside(std::int64_t x, std::int64_t y) const {
-        return x >= left && x <= right && y >= first_row && y <= last_row &&
-               (row_step == 1 || (y - first_row) % row_step == 0);
+        return x >= left && x <= right && y >= first_row && y <= last_row && steps_to(y - first_row);
     }
+    // Whether 0 <= n < 2^32 is a multiple of the row step, by one product
+    // (Lemire's test: n * ceil(2^64 / step) mod 2^64 < ceil(2^64 / step)).
+    bool steps_to(std::int64_t n) const { return std::uint64_t(std::uint32_t(n)) * step_magic <= step_magic - 1; }
     // The first row of the pen's at or after y.
     std::int64_t row_from(std::int64_t y) const {
         if (y <= first_row) return first_row;
@@ -177,9 +184,8 @@ struct aa_pen {
         const __m128i below = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
         const __m128i channels = _mm_unpacklo_epi8(below, _mm_setzero_si128());
         const __m128i d = _mm_sub_epi16(channels, pen_lanes);
-        const __m128i w =
-            _mm_set_epi16(short(255 - weight), short(255 - weight), short(255 - weight), short(255 - weight),
-                          short(weight), short(weight), short(weight), short(weight));
+        // 255 - weight as weight ^ 255 (weight within 0 ... 255).
+        const __m128i w = _mm_xor_si128(_mm_set1_epi16(short(weight)), _mm_set_epi16(255, 255, 255, 255, 0, 0, 0, 0));
         const __m128i lo = _mm_mullo_epi16(d, w), hi = _mm_mulhi_epi16(d, w);
         auto rounded = [](__m128i v) {
             return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(v, _mm_srai_epi32(v, 8)), _mm_set1_epi32(0x80)), 8);
@@ -188,8 +194,11 @@ struct aa_pen {
             _mm_packs_epi32(rounded(_mm_unpacklo_epi16(lo, hi)), rounded(_mm_unpackhi_epi16(lo, hi))), pen_lanes);
         const __m128i mixed = _mm_and_si128(_mm_packus_epi16(sums, sums), _mm_set1_epi32(0x00FFFFFF));
         __m128i keep = _mm_cmpeq_epi32(below, _mm_set1_epi32(color));
-        const __m128i shy = _mm_and_si128(_mm_cmpeq_epi32(below, _mm_set1_epi32(dont_blend)),
-                                          _mm_set_epi32(0, 0, 255 - weight != 0 ? -1 : 0, weight != 0 ? -1 : 0));
+        // Per pixel, whether its weight is nil: the 16-bit lanes' test
+        // narrowed to bytes, four a pixel.
+        const __m128i nil = _mm_cmpeq_epi16(w, _mm_setzero_si128());
+        const __m128i shy =
+            _mm_andnot_si128(_mm_packs_epi16(nil, nil), _mm_cmpeq_epi32(below, _mm_set1_epi32(dont_blend)));
         keep = _mm_or_si128(keep, shy);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels),
                          _mm_or_si128(_mm_and_si128(keep, below), _mm_andnot_si128(keep, mixed)));
@@ -211,6 +220,7 @@ struct aa_pen {
                std::uint64_t(gdTrueColorGetBlue(c));
     }
     std::uint64_t spread_color = spread(color);
+    std::uint64_t step_magic = ~std::uint64_t{0} / std::uint64_t(row_step) + 1;
 };
 
 bool aa_line_would_differ(gdImagePtr im) {
@@ -349,10 +359,11 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
     for (int i = 0; i < n; ++i) {
         const gdPoint& a = points[i == 0 ? n - 1 : i - 1];
         const gdPoint& b = points[i];
-        if (a.y < b.y)
-            edge_store.push_back({a.y, b.y, a.x, b.x});
-        else if (a.y > b.y)
-            edge_store.push_back({b.y, a.y, b.x, a.x});
+        const gdPoint* low = a.y < b.y ? &a : a.y > b.y ? &b : nullptr;
+        if (!low) continue;
+        const gdPoint& high = low == &a ? b : a;
+        edge_store.push_back({low->y, high.y, low->x, high.x, wrapped_sub(high.x, low->x),
+                              static_cast<float>(wrapped_sub(high.y, low->y)), static_cast<double>(low->x)});
     }
     std::sort(edge_store.begin(), edge_store.end(), [](const edge& a, const edge& b) { return a.y1 < b.y1; });
     active_store.resize(edge_store.size());
@@ -370,10 +381,9 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
             if (y < e.y2) {
                 // GD's own arithmetic: the product in int (wrapping as
                 // GD's does), the quotient in float, the rounding in double.
-                xs[count++] =
-                    static_cast<int>(static_cast<float>(static_cast<int>(std::int64_t{y - e.y1} * (e.x2 - e.x1))) /
-                                         static_cast<float>(e.y2 - e.y1) +
-                                     0.5 + e.x1);
+                xs[count++] = static_cast<int>(
+                    static_cast<float>(static_cast<int>(std::int64_t{wrapped_sub(y, e.y1)} * e.run)) / e.height + 0.5 +
+                    e.start);
             } else if (y == last && y == e.y2) {
                 xs[count++] = e.x2;
             } else {
@@ -383,6 +393,13 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
             }
             ++k;
         }
+        int* row = im->tpixels[y];
+        if (count == 2) {
+            // The usual row: one run between two crossings.
+            const int from = std::max(std::min(xs[0], xs[1]), left), to = std::min(std::max(xs[0], xs[1]), right);
+            if (from <= to) fill_run(row + from, to - from + 1, color);
+            continue;
+        }
         // Few crossings: sorted by insertion.
         for (std::size_t i = 1; i < count; ++i) {
             const int x = xs[i];
@@ -390,7 +407,6 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
             for (; j > 0 && xs[j - 1] > x; --j) xs[j] = xs[j - 1];
             xs[j] = x;
         }
-        int* row = im->tpixels[y];
         for (std::size_t i = 0; i + 1 < count; i += 2) {
             const int from = std::max(xs[i], left), to = std::min(xs[i + 1], right);
             if (from <= to) fill_run(row + from, to - from + 1, color);
