@@ -232,7 +232,8 @@ inline std::string bench_matrix_file(benchmark::State& state, const char* file, 
 // cells, in the data module's stead: its matrix read joins with an E² loop
 // over the map's identifiers (1.2 billion keys on 35,000 cells, minutes),
 // so this module reads the whole file and walks its rows into the same
-// matrix (keys made by kel_make_matrix_key from the cells' identifiers,
+// matrix (keys made by kel_set_matrix_key from the cells' identifiers
+// into one reused string,
 // looked up by the row's text without a copy; values as strtod reads them;
 // the table sized for the rows up front; the extreme cells kept; a pair
 // naming no cell left out).
@@ -274,13 +275,15 @@ public:
         for (const kel_vect_object* o : *output_map)
             if (const kel_string* id = o->entity_key()) ids.emplace(id->to_utf8(), id);
         double low = 0, high = 0;
+        kel_string key;
         while (next_line(line)) {
             const std::size_t cut = line.find('>'), tab = line.find('\t');
             if (cut == std::string_view::npos || tab == std::string_view::npos || cut > tab) continue;
             const auto a = ids.find(line.substr(0, cut)), b = ids.find(line.substr(cut + 1, tab - cut - 1));
             if (a == ids.end() || b == ids.end()) continue;
-            kel_owned<kel_string> key(kel_make_matrix_key(a->second, b->second));
-            kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
+            kel_hash_entry* e = kel_set_matrix_key(key, a->second, b->second)
+                                    ? output_matrix->insert_object_key(&key, nullptr)
+                                    : nullptr;
             if (!e) return false;
             const double v = number_at(line.substr(tab + 1));
             std::memcpy(e->value, &v, sizeof v);

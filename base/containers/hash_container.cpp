@@ -8,6 +8,13 @@
 
 namespace {
 
+// Every item of the block on its free stack, the highest on top.
+void refill(kel_block_pool* block) {
+    for (std::uint32_t i = 0; i < block->item_count; ++i)
+        block->free_stack[i] = block->first_item + static_cast<std::size_t>(i) * block->item_size;
+    block->free_count = block->item_count;
+}
+
 // One block of `count` items, linked to itself. Every size is checked
 // before it is computed, so no product can wrap.
 kel_block_pool* make_block(kel_block_pool* head, std::uint32_t item_size, std::uint32_t count) {
@@ -30,9 +37,7 @@ kel_block_pool* make_block(kel_block_pool* head, std::uint32_t item_size, std::u
     block->free_stack = reinterpret_cast<void**>(base + header);
     block->first_item = base + header + sizeof(void*) * static_cast<std::size_t>(count);
     block->last_item = block->first_item + static_cast<std::size_t>(count - 1) * item_size;
-    for (std::uint32_t i = 0; i < count; ++i)
-        block->free_stack[i] = block->first_item + static_cast<std::size_t>(i) * item_size;
-    block->free_count = count;
+    refill(block);
     block->next = block;
     block->previous = block;
     return block;
@@ -66,6 +71,17 @@ void kel_block_pool_destroy(kel_block_pool* pool) {
         block = next;
     }
     kel_alloc::release(head);
+}
+
+void kel_block_pool_reset(kel_block_pool* pool) {
+    if (!pool) return;
+    kel_block_pool* head = pool->head;
+    kel_block_pool* block = head;
+    do {
+        refill(block);
+        block = block->next;
+    } while (block != head);
+    head->current = head;
 }
 
 void* kel_block_pool::alloc() {
@@ -153,8 +169,7 @@ bool kel_hash_container::remove(const void* key, std::uint32_t length) {
 }
 
 bool kel_hash_container::remove_all() {
-    if (pool_)
-        for (kel_hash_entry* e = first_entry(); e; e = next_entry(e)) pool_->free(e->value);
+    kel_block_pool_reset(pool_);
     return kel_hash_table::remove_all();
 }
 

@@ -41,6 +41,10 @@ struct kel_block_pool {
 // not fit in memory's address range, or memory is short.
 [[nodiscard]] kel_block_pool* kel_block_pool_create(std::uint32_t item_size, std::uint32_t count);
 void kel_block_pool_destroy(kel_block_pool* pool);
+// Every item of every block free again, as if each had been given back
+// (the blocks kept; allocation starts again at the head, highest item
+// first); without visiting the items handed out.
+void kel_block_pool_reset(kel_block_pool* pool);
 
 class kel_hash_container : public kel_hash_table {
 public:
@@ -55,6 +59,8 @@ public:
     [[nodiscard]] kel_hash_entry* insert(const void* key, std::uint32_t length, void* value) override;
     // Gives the entry's block back, then removes the entry.
     bool remove(const void* key, std::uint32_t length) override;
+    // Every block back to the pool at once (kel_block_pool_reset), then
+    // every entry removed.
     bool remove_all() override;
 
     std::uint32_t item_size() const { return item_size_; }

@@ -126,9 +126,18 @@ kel_hash_entry* kel_hash_table::find_entry_object_key(const kel_object* key) con
     return find_entry(key->key_bytes(), key->key_size());
 }
 
+void kel_hash_table::prefetch_bucket(std::uint32_t bucket) const {
+    if (bucket > bucket_count_) return;
+    if (const kel_hash_entry* e = head(bucket)) {
+        __builtin_prefetch(e);
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+    }
+}
+
 void kel_hash_table::free_entries() {
     if (!buckets_) return;
     for (std::uint32_t b = 1; b <= buckets_->count(); ++b) {
+        prefetch_bucket(b + prefetch_distance);
         kel_hash_entry* e = head(b);
         while (e) {
             kel_hash_entry* next = e->next;
@@ -198,6 +207,9 @@ kel_hash_entry* kel_hash_table::next_entry(const kel_hash_entry* entry) const {
     if (!entry) return nullptr;
     if (entry->next) return entry->next;
     for (std::uint32_t b = entry->bucket + 1; b <= bucket_count_; ++b)
-        if (head(b)) return head(b);
+        if (kel_hash_entry* e = head(b)) {
+            prefetch_bucket(b + prefetch_distance);
+            return e;
+        }
     return nullptr;
 }

@@ -51,6 +51,12 @@ public:
 private:
     kel_hash_entry*& head(std::uint32_t bucket) const;
     void free_entries();
+    // A walk over the buckets asks memory ahead for the first 128 bytes of
+    // the entry (its key follows it) heading the bucket this many further
+    // on, so that a large table's entries, scattered in memory, arrive
+    // before they are visited.
+    static constexpr std::uint32_t prefetch_distance = 16;
+    void prefetch_bucket(std::uint32_t bucket) const;
 
     kel_table* buckets_ = nullptr;
     std::uint32_t bucket_count_;

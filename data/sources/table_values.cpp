@@ -37,10 +37,14 @@ kel_string* kel_make_table_id(const kel_string* field) {
 
 kel_string* kel_make_matrix_key(const kel_string* row_id, const kel_string* column_id) {
     kel_owned<kel_string> key = kel_make<kel_string>();
-    if (!key || !row_id || !column_id) return nullptr;
-    if (!key->assign(row_id) || !key->append_code_unit('>', key->charset_id())) return nullptr;
-    if (column_id->length() > 0 && !key->append(column_id)) return nullptr;
+    if (!key || !kel_set_matrix_key(*key, row_id, column_id)) return nullptr;
     return key.release();
+}
+
+bool kel_set_matrix_key(kel_string& key, const kel_string* row_id, const kel_string* column_id) {
+    if (!row_id || !column_id) return false;
+    if (!key.assign(row_id) || !key.append_code_unit('>', key.charset_id())) return false;
+    return column_id->length() == 0 || key.append(column_id);
 }
 
 bool kel_is_missing_text(const kel_string* field) {

@@ -40,6 +40,10 @@ kel_string* kel_make_table_id(const kel_string* field);
 // The row id + ">" + the column id, the key of a matrix cell. Null when
 // memory runs out.
 kel_string* kel_make_matrix_key(const kel_string* row_id, const kel_string* column_id);
+// The same key written into `key` (its room reused, so that a loop over
+// many pairs allocates nothing once the key is long enough); false, the
+// key left unfinished, when an id is null or memory runs out.
+[[nodiscard]] bool kel_set_matrix_key(kel_string& key, const kel_string* row_id, const kel_string* column_id);
 
 // The missing value of data files: exactly four minus signs.
 inline constexpr const char* kel_missing_text = "----";

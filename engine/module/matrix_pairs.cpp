@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/containers/hash_container.h"
@@ -21,11 +22,18 @@
 
 namespace {
 
+// Identifier texts looked up by a view of their code units, without a
+// copy.
+struct units_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u32string_view units) const { return std::hash<std::u32string_view>{}(units); }
+};
+
 // The rows of the identifiers, by their code units once brought into one
 // charset.
 struct charset_index {
     std::int16_t charset = 0;
-    std::unordered_map<std::u32string, std::vector<std::uint32_t>> rows;
+    std::unordered_map<std::u32string, std::vector<std::uint32_t>, units_hash, std::equal_to<>> rows;
 };
 
 struct id_row {
@@ -87,14 +95,15 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
             rows.push_back({id ? entity : tq_entity{}, id});
         }
         pair_finder finder(std::move(rows));
+        pairs.reserve(std::size_t(total));
         std::uint64_t count = 0;
-        std::u32string left, right;
+        std::u32string units;
         for (const kel_hash_entry* e = walked->first_entry(); e; e = walked->next_entry(e)) {
             if (++count % tq_pair_poll_interval == 0 && poll && !poll(count, total)) return tq_pair_walk::stopped;
             // The raw image of the key: its units, a 0 word, the charset.
             if (e->key_length < 8 || e->key_length % 4 != 0) continue;
             const std::uint32_t n = (e->key_length - 8) / 4;
-            std::u32string units(n, U'\0');
+            units.resize(n);
             if (n) std::memcpy(units.data(), e->key, std::size_t(n) * 4);
             std::uint32_t charset_word = 0;
             std::memcpy(&charset_word, e->key + std::size_t(n + 1) * 4, 4);
@@ -107,8 +116,7 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
             const charset_index& index = finder.index_for(charset);
             for (std::uint32_t split = 0; split < n; ++split) {
                 if (units[split] != U'>') continue;
-                left.assign(units, 0, split);
-                right.assign(units, split + 1, std::u32string::npos);
+                const std::u32string_view left(units.data(), split), right(units.data() + split + 1, n - split - 1);
                 const auto origins = index.rows.find(left);
                 if (origins == index.rows.end()) continue;
                 const auto destinations = index.rows.find(right);

@@ -7,11 +7,20 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // An edge that is not flat, its lower end first.
 struct edge {
     int y1, y2, x1, x2;
+    // What each row's crossing takes (GD's arithmetic below): x2 - x1 in
+    // int, y2 - y1 as a float, x1 as a double.
+    int run;
+    float height;
+    double start;
 };
 
 // Whether a plain pixel of this colour would come out other than the
@@ -123,9 +132,11 @@ struct aa_pen {
         : aa_pen(image, image->AA_color, image->AA_dont_blend, image->thick, {image->cy1, image->cy2, 1}) {}
 
     bool inside(std::int64_t x, std::int64_t y) const {
-        return x >= left && x <= right && y >= first_row && y <= last_row &&
-               (row_step == 1 || (y - first_row) % row_step == 0);
+        return x >= left && x <= right && y >= first_row && y <= last_row && steps_to(y - first_row);
     }
+    // Whether 0 <= n < 2^32 is a multiple of the row step, by one product
+    // (Lemire's test: n * ceil(2^64 / step) mod 2^64 < ceil(2^64 / step)).
+    bool steps_to(std::int64_t n) const { return std::uint64_t(std::uint32_t(n)) * step_magic <= step_magic - 1; }
     // The first row of the pen's at or after y.
     std::int64_t row_from(std::int64_t y) const {
         if (y <= first_row) return first_row;
@@ -136,11 +147,7 @@ struct aa_pen {
         if (inside(x, y)) im->tpixels[y][x] = color;
     }
 
-    // The pen's colour with the pixel's own by weight/256, opaque. GD's
-    // rounding per channel c, d = (below - pen) * weight:
-    // pen + ((d + (d >> 8) + 0x80) >> 8), here for the three channels at
-    // once in 21-bit lanes of one 64-bit word, kept non-negative by adding
-    // 255 * 256 to d (which takes 255 off d >> 8 and 256 off the result).
+    // The pixel blended with the pen (mix) where it is one of the pen's.
     void blend(std::int64_t x, std::int64_t y, int weight) const {
         if (inside(x, y)) blend_on_row(x, y, weight);
     }
@@ -148,13 +155,64 @@ struct aa_pen {
     void blend_on_row(std::int64_t x, std::int64_t y, int weight) const {
         if (x < left || x > right) return;
         int& p = im->tpixels[y][x];
-        if (p == color || (p == dont_blend && weight != 0)) return;
+        p = mix(p, weight);
+    }
+    // The pen's colour with the pixel `below` by weight/256, opaque; `below`
+    // itself where the pen leaves it (of the pen's colour, or of the "don't
+    // blend" colour with a weight), chosen without a branch. GD's rounding
+    // per channel c, d = (below - pen) * weight:
+    // pen + ((d + (d >> 8) + 0x80) >> 8), here for the three channels at
+    // once in 21-bit lanes of one 64-bit word, kept non-negative by adding
+    // 255 * 256 to d (which takes 255 off d >> 8 and 256 off the result).
+    int mix(int below, int weight) const {
         const std::uint64_t w = std::uint64_t(weight);
-        const std::uint64_t e = spread(p) * w + (lanes(255 * 256) - spread_color * w);
+        const std::uint64_t e = spread(below) * w + (lanes(255 * 256) - spread_color * w);
         const std::uint64_t f = e + ((e >> 8) & lanes(0x1FFF)) + lanes(129);
         const std::uint64_t mixed = spread_color + ((f >> 8) & lanes(0x1FFF)) - lanes(256);
-        p = gdTrueColorAlpha(int(mixed >> 42), int((mixed >> 21) & 0xFF), int(mixed & 0xFF), gdAlphaOpaque);
+        const int out = gdTrueColorAlpha(int(mixed >> 42), int((mixed >> 21) & 0xFF), int(mixed & 0xFF), gdAlphaOpaque);
+        const int keep = -int((below == color) | ((below == dont_blend) & (weight != 0)));
+        return (below & keep) | (out & ~keep);
     }
+
+    // mix on two neighbouring pixels, the first by weight, the second by
+    // 255 - weight. With SSE2 both at once: the channels as 16-bit lanes
+    // less the pen's, d as the 32-bit products of those lanes and the
+    // weights, GD's rounding on them, the results packed back to bytes
+    // with a nil alpha (opaque).
+    void mix_pair(int* pixels, int weight) const {
+#if defined(__SSE2__)
+        const __m128i below = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
+        const __m128i channels = _mm_unpacklo_epi8(below, _mm_setzero_si128());
+        const __m128i d = _mm_sub_epi16(channels, pen_lanes);
+        // 255 - weight as weight ^ 255 (weight within 0 ... 255).
+        const __m128i w = _mm_xor_si128(_mm_set1_epi16(short(weight)), _mm_set_epi16(255, 255, 255, 255, 0, 0, 0, 0));
+        const __m128i lo = _mm_mullo_epi16(d, w), hi = _mm_mulhi_epi16(d, w);
+        auto rounded = [](__m128i v) {
+            return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(v, _mm_srai_epi32(v, 8)), _mm_set1_epi32(0x80)), 8);
+        };
+        const __m128i sums = _mm_add_epi16(
+            _mm_packs_epi32(rounded(_mm_unpacklo_epi16(lo, hi)), rounded(_mm_unpackhi_epi16(lo, hi))), pen_lanes);
+        const __m128i mixed = _mm_and_si128(_mm_packus_epi16(sums, sums), _mm_set1_epi32(0x00FFFFFF));
+        __m128i keep = _mm_cmpeq_epi32(below, _mm_set1_epi32(color));
+        // Per pixel, whether its weight is nil: the 16-bit lanes' test
+        // narrowed to bytes, four a pixel.
+        const __m128i nil = _mm_cmpeq_epi16(w, _mm_setzero_si128());
+        const __m128i shy =
+            _mm_andnot_si128(_mm_packs_epi16(nil, nil), _mm_cmpeq_epi32(below, _mm_set1_epi32(dont_blend)));
+        keep = _mm_or_si128(keep, shy);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels),
+                         _mm_or_si128(_mm_and_si128(keep, below), _mm_andnot_si128(keep, mixed)));
+#else
+        pixels[0] = mix(pixels[0], weight);
+        pixels[1] = mix(pixels[1], 255 - weight);
+#endif
+    }
+#if defined(__SSE2__)
+    // The pen's channels, blue first, as the lanes of two pixels.
+    __m128i pen_lanes = _mm_set_epi16(0, short(gdTrueColorGetRed(color)), short(gdTrueColorGetGreen(color)),
+                                      short(gdTrueColorGetBlue(color)), 0, short(gdTrueColorGetRed(color)),
+                                      short(gdTrueColorGetGreen(color)), short(gdTrueColorGetBlue(color)));
+#endif
 
     static constexpr std::uint64_t lanes(std::uint64_t v) { return v << 42 | v << 21 | v; }
     static std::uint64_t spread(int c) {
@@ -162,6 +220,7 @@ struct aa_pen {
                std::uint64_t(gdTrueColorGetBlue(c));
     }
     std::uint64_t spread_color = spread(color);
+    std::uint64_t step_magic = ~std::uint64_t{0} / std::uint64_t(row_step) + 1;
 };
 
 bool aa_line_would_differ(gdImagePtr im) {
@@ -223,14 +282,43 @@ bool draw_aa_line(const aa_pen& pen, int x1, int y1, int x2, int y2) {
     } else {
         // Only the pen's rows.
         const std::int64_t first = pen.row_from(y1), last = std::min(y2, pen.last_row);
-        for (std::int64_t y = first; y <= last; y += pen.row_step) {
+        const std::int64_t left = pen.left, right = pen.right, step = pen.row_step;
+        int* const* const image_rows = pen.im->tpixels;
+        for (std::int64_t y = first; y <= last; y += step) {
             const std::int64_t sum = (y - y1) * inc, frac = sum & 0xFFFF;
             const auto [on, next] = positions(x1 + (sum >> 16));
-            pen.blend_on_row(on, y, int((frac >> 8) & 0xFF));
-            pen.blend_on_row(next, y, int((~frac >> 8) & 0xFF));
+            int* const row = image_rows[y];
+            const int w = int((frac >> 8) & 0xFF);
+            if (on >= left && on < right) {
+                pen.mix_pair(row + on, w);
+                continue;
+            }
+            if (on >= left && on <= right) row[on] = pen.mix(row[on], w);
+            if (next >= left && next <= right) row[next] = pen.mix(row[next], int((~frac >> 8) & 0xFF));
         }
     }
     return true;
+}
+
+// n > 0 pixels of a row set to the colour: four at a time, the last four
+// overlapping the ones before where n is no multiple of four; two or
+// three as two pairs that may overlap.
+void fill_run(int* pixels, int n, int color) {
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(color);
+    if (n >= 4) {
+        int* const last = pixels + n - 4;
+        for (; pixels < last; pixels += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), four);
+    } else if (n >= 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), four);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + n - 2), four);
+    } else {
+        pixels[0] = color;
+    }
+#else
+    std::fill(pixels, pixels + n, color);
+#endif
 }
 
 // The fill's rows top, top + step ... up to bottom (within the clip
@@ -271,10 +359,11 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
     for (int i = 0; i < n; ++i) {
         const gdPoint& a = points[i == 0 ? n - 1 : i - 1];
         const gdPoint& b = points[i];
-        if (a.y < b.y)
-            edge_store.push_back({a.y, b.y, a.x, b.x});
-        else if (a.y > b.y)
-            edge_store.push_back({b.y, a.y, b.x, a.x});
+        const gdPoint* low = a.y < b.y ? &a : a.y > b.y ? &b : nullptr;
+        if (!low) continue;
+        const gdPoint& high = low == &a ? b : a;
+        edge_store.push_back({low->y, high.y, low->x, high.x, wrapped_sub(high.x, low->x),
+                              static_cast<float>(wrapped_sub(high.y, low->y)), static_cast<double>(low->x)});
     }
     std::sort(edge_store.begin(), edge_store.end(), [](const edge& a, const edge& b) { return a.y1 < b.y1; });
     active_store.resize(edge_store.size());
@@ -292,10 +381,9 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
             if (y < e.y2) {
                 // GD's own arithmetic: the product in int (wrapping as
                 // GD's does), the quotient in float, the rounding in double.
-                xs[count++] =
-                    static_cast<int>(static_cast<float>(static_cast<int>(std::int64_t{y - e.y1} * (e.x2 - e.x1))) /
-                                         static_cast<float>(e.y2 - e.y1) +
-                                     0.5 + e.x1);
+                xs[count++] = static_cast<int>(
+                    static_cast<float>(static_cast<int>(std::int64_t{wrapped_sub(y, e.y1)} * e.run)) / e.height + 0.5 +
+                    e.start);
             } else if (y == last && y == e.y2) {
                 xs[count++] = e.x2;
             } else {
@@ -305,6 +393,13 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
             }
             ++k;
         }
+        int* row = im->tpixels[y];
+        if (count == 2) {
+            // The usual row: one run between two crossings.
+            const int from = std::max(std::min(xs[0], xs[1]), left), to = std::min(std::max(xs[0], xs[1]), right);
+            if (from <= to) fill_run(row + from, to - from + 1, color);
+            continue;
+        }
         // Few crossings: sorted by insertion.
         for (std::size_t i = 1; i < count; ++i) {
             const int x = xs[i];
@@ -312,10 +407,9 @@ void fill_rows(gdImagePtr im, std::span<const gdPoint> points, int color, int to
             for (; j > 0 && xs[j - 1] > x; --j) xs[j] = xs[j - 1];
             xs[j] = x;
         }
-        int* row = im->tpixels[y];
         for (std::size_t i = 0; i + 1 < count; i += 2) {
             const int from = std::max(xs[i], left), to = std::min(xs[i + 1], right);
-            if (from <= to) std::fill(row + from, row + to + 1, color);
+            if (from <= to) fill_run(row + from, to - from + 1, color);
         }
     }
 }

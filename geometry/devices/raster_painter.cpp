@@ -102,12 +102,17 @@ bool clip_segment(kel_vector& a, kel_vector& b, const rect& r) {
     return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
 }
 
-std::vector<gdPoint> to_gd(std::span<const kel_vector> points, double dx = 0, double dy = 0) {
-    std::vector<gdPoint> out(points.size());
+void to_gd_into(std::span<const kel_vector> points, std::vector<gdPoint>& out, double dx = 0, double dy = 0) {
+    out.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         out[i].x = rounded(points[i].x + dx);
         out[i].y = rounded(points[i].y + dy);
     }
+}
+
+std::vector<gdPoint> to_gd(std::span<const kel_vector> points, double dx = 0, double dy = 0) {
+    std::vector<gdPoint> out;
+    to_gd_into(points, out, dx, dy);
     return out;
 }
 
@@ -232,9 +237,14 @@ bool kel_raster_painter::box_has_area() const {
 }
 
 std::vector<kel_vector> kel_raster_painter::to_image_points(std::span<const kel_vector> points) const {
-    std::vector<kel_vector> img(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) img[i] = {points[i].x, height_ - points[i].y, 0.0};
+    std::vector<kel_vector> img;
+    to_image_points_into(points, img);
     return img;
+}
+
+void kel_raster_painter::to_image_points_into(std::span<const kel_vector> points, std::vector<kel_vector>& img) const {
+    img.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) img[i] = {points[i].x, height_ - points[i].y, 0.0};
 }
 
 bool kel_raster_painter::begin_clip(std::span<const kel_vector> points) {
@@ -471,7 +481,10 @@ bool kel_raster_painter::draw_wide_dashes(std::span<const kel_vector> image_poin
 void kel_raster_painter::draw_shape(std::span<const kel_vector> points, bool closed, const kel_color* fill,
                                     const kel_stroke_style* stroke) {
     if (!im_ || points.empty()) return;
-    const std::vector<kel_vector> img = to_image_points(points);
+    // The image points, in room of the calling thread's kept from shape to
+    // shape.
+    thread_local std::vector<kel_vector> img;
+    to_image_points_into(points, img);
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     int t = 0;
     if (stroke) t = pen_pixels(im_, stroke->width);
@@ -534,20 +547,34 @@ void kel_raster_painter::draw_shape_in_band(const std::vector<kel_vector>& img, 
     const double W = gdImageSX(im_), H = gdImageSY(im_);
     const double margin = 64.0 + t;
     const rect limits{-margin, -margin, W + margin, H + margin};
+    int fill_color = -1, stroke_color = -1;
     if (closed && fill && box_has_area()) {
         const int color = gdImageColorResolve(im_, fill->red, fill->green, fill->blue);
-        const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
-        if (!shape.empty() && kel_gd_draws_directly(im_, color))
-            kel_gd_fill_polygon_rows(im_, to_gd(shape), color, rows);
+        if (kel_gd_draws_directly(im_, color)) fill_color = color;
     }
-    if (!stroke || !stroke->color || t != 0 || stroke->dash) return;
-    const int color = gdImageColorResolve(im_, stroke->color->red, stroke->color->green, stroke->color->blue);
-    if (!kel_gd_draws_directly(im_, color)) return;
+    if (stroke && stroke->color && t == 0 && !stroke->dash) {
+        const int color = gdImageColorResolve(im_, stroke->color->red, stroke->color->green, stroke->color->blue);
+        if (kel_gd_draws_directly(im_, color)) stroke_color = color;
+    }
+    // The whole pixels of a closed shape (cut to the limits where it
+    // reaches past them), made once for its fill and its outline.
+    thread_local std::vector<gdPoint> pixels;
     if (closed) {
-        const std::vector<kel_vector> shape = inside ? img : clip_polygon(img, limits);
-        if (!shape.empty()) kel_gd_antialiased_outline_rows(im_, to_gd(shape), true, color, rows);
-    } else if (inside) {
-        kel_gd_antialiased_outline_rows(im_, to_gd(img), false, color, rows);
+        if (fill_color < 0 && stroke_color < 0) return;
+        if (inside)
+            to_gd_into(img, pixels);
+        else
+            to_gd_into(clip_polygon(img, limits), pixels);
+        if (pixels.empty()) return;
+        if (fill_color >= 0) kel_gd_fill_polygon_rows(im_, pixels, fill_color, rows);
+        if (stroke_color >= 0) kel_gd_antialiased_outline_rows(im_, pixels, true, stroke_color, rows);
+        return;
+    }
+    if (stroke_color < 0) return;
+    const int color = stroke_color;
+    if (inside) {
+        to_gd_into(img, pixels);
+        kel_gd_antialiased_outline_rows(im_, pixels, false, color, rows);
     } else {
         for (std::size_t i = 1; i < img.size(); ++i) {
             kel_vector a = img[i - 1], b = img[i];

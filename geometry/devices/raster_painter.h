@@ -102,6 +102,8 @@ private:
     };
     bool box_has_area() const;
     std::vector<kel_vector> to_image_points(std::span<const kel_vector> points) const;
+    // The same into `img` (its room reused).
+    void to_image_points_into(std::span<const kel_vector> points, std::vector<kel_vector>& img) const;
     // The pen of an outline t pixels thick (colour resolved, thickness
     // set): the colour; for t = 0 GD's styled pen along the dash, or its
     // antialiased pen without one.

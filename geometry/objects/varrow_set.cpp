@@ -1,8 +1,11 @@
 #include "geometry/objects/varrow_set.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cmath>
 #include <exception>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <new>
@@ -274,6 +277,40 @@ void kel_varrow_set::paint(kel_painter& painter) {
     paint_arrows(painter, scratches, mark);
 }
 
+namespace {
+
+// The device points of a shaped arrow appended to `device`, as a polygon
+// converts its own (first point, then each stored offset from it).
+void append_device_points(const kel_view_model& view, const kel_varrow& shaped, std::vector<kel_vector>& device) {
+    const std::span<const kel_vector> stored = shaped.stored_points();
+    if (stored.empty()) return;
+    const std::size_t at = device.size();
+    device.resize(at + stored.size());
+    const kel_vector& first = stored[0];
+    view.world_to_device_point(first, device[at]);
+    for (std::size_t i = 1; i < stored.size(); ++i)
+        view.world_to_device_point({first.x + stored[i].x, first.y + stored[i].y, first.z + stored[i].z},
+                                   device[at + i]);
+}
+
+// The outlines of a run of arrows in device points, made by one band's
+// thread for every band to draw: per arrow where its points end, its box
+// and whether it is closed.
+struct shared_outlines {
+    std::vector<kel_vector> points;
+    std::vector<std::size_t> ends;
+    std::vector<kel_bounds> boxes;
+    std::vector<std::uint8_t> closed;
+    void clear() {
+        points.clear();
+        ends.clear();
+        boxes.clear();
+        closed.clear();
+    }
+};
+
+}  // namespace
+
 void kel_varrow_set::paint_arrows(kel_painter& painter, std::vector<kel_owned<kel_varrow>>& scratches,
                                   const kel_color* mark) const {
     const kel_view_model& view = painter.view();
@@ -284,17 +321,9 @@ void kel_varrow_set::paint_arrows(kel_painter& painter, std::vector<kel_owned<ke
         const arrow& a = block_->arrows[k];
         kel_varrow& scratch = *scratches[a.style];
         shape_arrow(scratch, a);
-        const std::uint32_t n = scratch.count();
-        if (n == 0) continue;
-        // The device points as a polygon converts its own (first point,
-        // then each stored offset from it).
-        const std::span<const kel_vector> stored = scratch.stored_points();
-        device.resize(stored.size());
-        const kel_vector& first = stored[0];
-        view.world_to_device_point(first, device[0]);
-        for (std::size_t i = 1; i < stored.size(); ++i)
-            view.world_to_device_point({first.x + stored[i].x, first.y + stored[i].y, first.z + stored[i].z},
-                                       device[i]);
+        if (scratch.count() == 0) continue;
+        device.clear();
+        append_device_points(view, scratch, device);
         if (named && arrow_name(k, name)) scratch.set_name(&name);
         kel_paint_shape(painter, scratch, device, scratch.is_closed(), mark);
     }
@@ -314,7 +343,61 @@ bool kel_varrow_set::paint_in_bands(std::vector<std::unique_ptr<kel_painter>>& b
     }
     // What a band's thread throws (memory running out) is thrown here once
     // every thread has ended.
-    std::vector<std::exception_ptr> failures(bands.size());
+    const std::size_t n = bands.size();
+    std::vector<std::exception_ptr> failures(n);
+    // With a thread for every band, the arrows go by runs: each band's
+    // thread shapes its share of the run into outlines that every band then
+    // draws on its rows, two sets of outlines taking turns, so that one
+    // wait for all per run lets the next run be shaped while the last is
+    // still drawn. A band that fails leaves the wait, the others stop at
+    // the next one.
+    std::vector<shared_outlines> outlines(2 * n);
+    std::barrier shaped(static_cast<std::ptrdiff_t>(n));
+    std::atomic<bool> failed{false};
+    std::latch started_all(1);
+    bool shared = false;  // written before started_all opens
+    auto paint_shared = [&](std::size_t b) {
+        const kel_view_model& view = bands[b]->view();
+        const std::size_t count = block_->arrows.size();
+        bool arrived = false;
+        try {
+            for (std::size_t run = 0, from = 0; from < count; ++run, from += shared_run) {
+                const std::size_t to = std::min(count, from + shared_run);
+                shared_outlines& mine = outlines[(run % 2) * n + b];
+                mine.clear();
+                for (std::size_t k = from + (to - from) * b / n, end = from + (to - from) * (b + 1) / n; k < end; ++k) {
+                    kel_varrow& scratch = *scratches[b][block_->arrows[k].style];
+                    shape_arrow(scratch, block_->arrows[k]);
+                    append_device_points(view, scratch, mine.points);
+                    mine.ends.push_back(mine.points.size());
+                    mine.boxes.push_back(scratch.bounds);
+                    mine.closed.push_back(scratch.is_closed() ? 1 : 0);
+                }
+                arrived = true;
+                shaped.arrive_and_wait();
+                arrived = false;
+                if (failed) return;
+                // The run in order: each share in turn, its arrows in turn;
+                // the style's scratch carries the arrow's box.
+                for (std::size_t share = 0, k = from; share < n; ++share) {
+                    const shared_outlines& part = outlines[(run % 2) * n + share];
+                    for (std::size_t i = 0; i < part.ends.size(); ++i, ++k) {
+                        const std::size_t first = i == 0 ? 0 : part.ends[i - 1];
+                        if (first == part.ends[i]) continue;
+                        kel_varrow& style = *scratches[b][block_->arrows[k].style];
+                        style.bounds = part.boxes[i];
+                        kel_paint_shape(*bands[b], style,
+                                        std::span<const kel_vector>(part.points).subspan(first, part.ends[i] - first),
+                                        part.closed[i] != 0, nullptr);
+                    }
+                }
+            }
+        } catch (...) {
+            failures[b] = std::current_exception();
+            failed = true;
+            if (!arrived) shaped.arrive_and_drop();
+        }
+    };
     auto paint_band = [&](std::size_t b) {
         try {
             paint_arrows(*bands[b], scratches[b], nullptr);
@@ -323,15 +406,28 @@ bool kel_varrow_set::paint_in_bands(std::vector<std::unique_ptr<kel_painter>>& b
         }
     };
     std::vector<std::thread> threads;
-    threads.reserve(bands.size());
+    threads.reserve(n);
     std::size_t started = 1;
     try {
-        for (; started < bands.size(); ++started) threads.emplace_back(paint_band, started);
+        for (; started < n; ++started)
+            threads.emplace_back([&, started] {
+                started_all.wait();
+                if (shared)
+                    paint_shared(started);
+                else
+                    paint_band(started);
+            });
     } catch (const std::system_error&) {
-        // No more threads: the bands left are drawn here.
+        // No more threads: each band drawn whole, those left here.
     }
-    paint_band(0);
-    for (std::size_t b = started; b < bands.size(); ++b) paint_band(b);
+    shared = started == n;
+    started_all.count_down();
+    if (shared) {
+        paint_shared(0);
+    } else {
+        paint_band(0);
+        for (std::size_t b = started; b < n; ++b) paint_band(b);
+    }
     for (std::thread& t : threads) t.join();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);

@@ -137,13 +137,18 @@ private:
     // painter.
     void paint_arrows(kel_painter& painter, std::vector<kel_owned<kel_varrow>>& scratches, const kel_color* mark) const;
     // Every arrow onto each band painter, a thread for each band but the
-    // first (the bands without a thread drawn here); false, with nothing
-    // drawn and the scratches handed back, when memory runs out before. What
-    // a band's drawing throws is thrown once every thread has ended.
+    // first; with a thread for every band, each arrow's outline is made
+    // once, by one band's thread, for all of them (shared_run at a time),
+    // else each band makes its own and those without a thread are drawn
+    // here. False, with nothing drawn and the scratches handed back, when
+    // memory runs out before. What a band's drawing throws is thrown once
+    // every thread has ended.
     bool paint_in_bands(std::vector<std::unique_ptr<kel_painter>>& bands,
                         std::vector<kel_owned<kel_varrow>>& first_scratches) const;
     // Fewer arrows than this are drawn on one thread.
     static constexpr std::size_t band_threshold = 4096;
+    // The arrows the band threads shape between two waits for one another.
+    static constexpr std::size_t shared_run = 4096;
     // The box of every arrow, stroke margins included.
     kel_bounds arrows_box() const;
 

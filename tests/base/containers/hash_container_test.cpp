@@ -85,6 +85,31 @@ TEST(BlockPool, HandsOutHighestFirstAndGrowsInRing) {
     EXPECT_EQ(pool->free_count, 3u);
 }
 
+TEST(BlockPool, ResetFreesEveryItemOfEveryBlock) {
+    pool_ptr pool(kel_block_pool_create(8, 4));
+    ASSERT_TRUE(pool);
+    std::set<void*> handed;
+    for (int i = 0; i < 13; ++i) handed.insert(pool->alloc());  // blocks of 4, 5 and 6 items
+    ASSERT_EQ(handed.size(), 13u);
+    ASSERT_EQ(pool->previous->item_count, 6u);
+    pool->free(pool->previous->first_item);  // one item already back, in the last block
+    ASSERT_EQ(pool->current, pool->previous);
+    kel_block_pool_reset(pool.get());
+    kel_block_pool_reset(nullptr);
+    EXPECT_EQ(pool->current, pool.get());
+    // Every item once more, the head's highest first, before any new block.
+    std::set<void*> again;
+    void* first = pool->alloc();
+    EXPECT_EQ(address(first), address(pool->last_item));
+    again.insert(first);
+    for (int i = 1; i < 15; ++i) again.insert(pool->alloc());
+    EXPECT_EQ(again.size(), 15u);
+    for (void* item : handed) EXPECT_EQ(again.count(item), 1u);
+    EXPECT_EQ(pool->last_count, 6u);
+    EXPECT_EQ(pool->alloc() != nullptr, true);
+    EXPECT_EQ(pool->last_count, 7u);  // only now a fourth block
+}
+
 TEST(BlockPool, BlocksGrowByThirtyPercent) {
     pool_ptr pool(kel_block_pool_create(8, 10));
     std::set<void*> seen;

@@ -90,3 +90,35 @@ TEST(table_values, RealFieldsReadAsTheLibraryReadsThem) {
 }
 
 }  // namespace
+
+// A key written again and again into one string is, each time, the key a
+// fresh string gets: longer and shorter ids, an empty column id, ids of
+// other charsets (the key takes the row id's), text beyond ASCII.
+TEST(table_values, MatrixKeyReusedIsTheFreshKey) {
+    struct pair_case {
+        const char* row;
+        std::int16_t row_charset;
+        const char* column;
+        std::int16_t column_charset;
+    };
+    const pair_case cases[] = {
+        {"C00001", kel_charset_win, "C00002", kel_charset_win},
+        {"a rather longer identifier", kel_charset_win, "x", kel_charset_win},
+        {"B", kel_charset_win, "", kel_charset_win},
+        {"Z\xc3\xbcrich", kel_charset_unicode, "Gen\xc3\xa8ve", kel_charset_win},
+        {"Gen\xc3\xa8ve", kel_charset_mac, "Z\xc3\xbcrich", kel_charset_unicode},
+        {"q>r", kel_charset_win, "s", kel_charset_latin1},
+    };
+    kel_string reused;
+    for (const pair_case& c : cases) {
+        const kel_string row(c.row, c.row_charset), column(c.column, c.column_charset);
+        kel_owned<kel_string> fresh(kel_make_matrix_key(&row, &column));
+        ASSERT_TRUE(fresh);
+        ASSERT_TRUE(kel_set_matrix_key(reused, &row, &column)) << c.row;
+        ASSERT_EQ(reused.key_size(), fresh->key_size()) << c.row;
+        EXPECT_EQ(std::memcmp(reused.key_bytes(), fresh->key_bytes(), fresh->key_size()), 0) << c.row;
+    }
+    const kel_string id("A");
+    EXPECT_FALSE(kel_set_matrix_key(reused, nullptr, &id));
+    EXPECT_FALSE(kel_set_matrix_key(reused, &id, nullptr));
+}

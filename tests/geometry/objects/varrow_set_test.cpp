@@ -156,14 +156,16 @@ TEST(ArrowSet, DrawsOnEveryDeviceWhatItsArrowsDrawAlone) {
 }
 
 // Enough arrows for a raster device to draw the set in bands of rows on
-// several threads (filled and hairline styles): the same pixels as the
-// arrows drawn alone, one after the other.
+// several threads (filled and hairline styles), some of them reaching far
+// past the page (cut before they are drawn): the same pixels as the arrows
+// drawn alone, one after the other.
 TEST(ArrowSet, ManyArrowsDrawTheSamePixelsAsAlone) {
     std::vector<arrow_row> many;
     for (int i = 0; i < 5000; ++i) {
         const double t = i * 0.37;
         const kel_vector s{120 + 60 * std::cos(t) + i % 17, 20.0 + (i * 13) % 160, 0};
-        const kel_vector e{130 + 50 * std::sin(1.7 * t) - i % 11, 180.0 - (i * 29) % 170, 0};
+        kel_vector e{130 + 50 * std::sin(1.7 * t) - i % 11, 180.0 - (i * 29) % 170, 0};
+        if (i % 40 == 0) e = {i % 80 == 0 ? -3.0e6 - i % 7 : 5.0e6 + i % 13, -2.0e6 + (i * 7919) % 4000000, 0};
         many.push_back({s, e, 0.5 + (i * 7) % 9, static_cast<std::uint16_t>(i % 2 ? 2 : 0)});
     }
     for (const kel_arrow_shape& shape : {curved}) {
