@@ -277,6 +277,20 @@ inline screen_box module_dialog(const std::string& pattern) {
     return box_of(pattern);
 }
 
+// The program's windows, each " 'name' at x,y wxh;", for a failure's
+// message.
+inline std::string program_windows_seen() {
+    std::string seen;
+    for (const std::string& id : program_windows()) {
+        const screen_box b = box_of_window(id);
+        std::string name = xdotool("getwindowname " + id);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        seen += " '" + name + "' at " + std::to_string(b.x) + "," + std::to_string(b.y) + " " +
+                std::to_string(b.width) + "x" + std::to_string(b.height) + ";";
+    }
+    return seen;
+}
+
 // A module's parameters dialog opened by a double click on its icon. On a
 // loaded machine the toolkit may take the two clicks for two single ones:
 // the double click is given again when the program comes to rest without
@@ -289,19 +303,10 @@ inline screen_box open_module_dialog(int x, int y, const std::string& pattern) {
     }
     if (const char* folder = std::getenv("OSTREL_SHOTS"))
         (void)run("import -window root '" + std::string(folder) + "/no_module_dialog.png'");
-    // What stood on the screen instead, for the failure's log: the
-    // program's windows (a message or a progress window may hold the
-    // clicks).
-    std::string seen;
-    for (const std::string& id : program_windows()) {
-        const screen_box b = box_of_window(id);
-        std::string name = xdotool("getwindowname " + id);
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        seen += " '" + name + "' at " + std::to_string(b.x) + "," + std::to_string(b.y) + " " +
-                std::to_string(b.width) + "x" + std::to_string(b.height) + ";";
-    }
+    // What stood on the screen instead, for the failure's log (a message
+    // or a progress window may hold the clicks).
     std::fprintf(stderr, "no window '%s' after three double clicks at %d,%d; the program's windows:%s\n",
-                 pattern.c_str(), x, y, seen.c_str());
+                 pattern.c_str(), x, y, program_windows_seen().c_str());
     return screen_box{};
 }
 
@@ -732,7 +737,8 @@ inline void choose_in_file_chooser(const std::function<void()>& open, const std:
             },
             3, rest_without_chooser)) {
         keep_screen(beside_folder(file, ".no_chooser.png"));
-        FAIL() << "the file chooser did not open, and the program came to rest";
+        FAIL() << "the file chooser did not open, and the program came to rest; the program's windows:"
+               << program_windows_seen();
     }
     (void)settled(5s);
     const auto type_name = [&] {
@@ -767,18 +773,31 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     // dialog, whose page follows the source: the wheel is turned again
     // while the dialog looks as it did. A loaded machine may also drop a
     // few of the wheel's steps, leaving the list halfway on another source
-    // whose page has no file button: the list is at its first entry once a
-    // turn leaves the changed dialog as it is.
+    // whose page has no file button, or drop a whole turn: the list is at
+    // its first entry once two turns in a row leave the changed dialog as
+    // it is.
     const auto dialog_picture = [&] {
         const wxImage screen = screen_picture();
         return screen.IsOk() ? screen.GetSubImage(wxRect(datas.x, datas.y, datas.width, datas.height)) : screen;
     };
+    // There is no window manager to keep the dialog over the program's
+    // frame: the frame raised under load (a popup of it closing) would
+    // hide the dialog, whose pictures would then be the frame's and whose
+    // clicks would land on the frame. The dialog is raised before each
+    // look and each click, as a window manager keeps it.
+    const auto raise_datas = [] {
+        for (const std::string& id : windows_named("^Parameters of module Datas$")) xdotool("windowraise " + id);
+        pause_for(200ms);
+    };
     // What each attempt met, for the message of a failure.
     std::string attempts;
     const auto text_file_chosen = [&] {
+        raise_datas();
         const wxImage internal = dialog_picture();
         bool changed_once = false;
-        for (int attempt = 0; attempt < 6; ++attempt) {
+        int unchanged_turns = 0;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            raise_datas();
             const wxImage before = dialog_picture();
             click_in(datas, 267, 49, 8, wheel_up);  // the source's list
             (void)settled(3s);
@@ -786,9 +805,11 @@ inline void read_table_column(int x, int y, const std::string& table, int column
                 attempts += " the dialog went;";
                 return false;
             }
+            raise_datas();
             const wxImage after = dialog_picture();
             const double changed = differing_share(internal, after);
-            if (changed_once && differing_share(before, after) <= 0.01) return true;
+            unchanged_turns = differing_share(before, after) <= 0.01 ? unchanged_turns + 1 : 0;
+            if (changed_once && unchanged_turns >= 2) return true;
             changed_once = changed_once || changed > 0.01;
             attempts += " the dialog changed in " + std::to_string(changed) + " of its pixels;";
         }
@@ -796,7 +817,12 @@ inline void read_table_column(int x, int y, const std::string& table, int column
     };
     ASSERT_TRUE(text_file_chosen()) << "Text file was not chosen in the source's list:" << attempts;
     (void)settled(3s);
-    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser([&] { click_in(datas, 111, 91); }, table));  // Choose the file
+    ASSERT_NO_FATAL_FAILURE(choose_in_file_chooser(
+        [&] {
+            raise_datas();
+            click_in(datas, 111, 91);  // Choose the file
+        },
+        table));
     // The file chooser, over the button, may take a moment to go.
     ASSERT_TRUE(done_until([&] { click_in(datas, 126, 187); },  // Column and header
                            [] { return has_window("^Column and header$"); }))
