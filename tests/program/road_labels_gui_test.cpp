@@ -426,8 +426,7 @@ TEST(ProgramRoad, CountyNamesWrittenOverTheBirths) {
     (void)settled(20s);
 
     // Values beside Displaying; births -> Values -> Displaying.
-    const library_place values = library_icon(dg_module_type::values);
-    drag(1, values.x, values.y, 250, 650);
+    ASSERT_TRUE(drop_from_library(dg_module_type::values, 250, 650)) << "no Values on the diagram";
     (void)settled(5s);
     drag(3, 107, 428, 252, 652);
     (void)settled(5s);
@@ -544,7 +543,7 @@ TEST(ProgramRoad, CountyBirthsRaisedAsPrismsInFiveClasses) {
         return pixels_of(shot, canvas.x0, canvas.y0, canvas.x1, canvas.y1, elevation_blue);
     };
     ASSERT_EQ(elevation_blue_on_canvas(), 0);
-    drag(1, elevation.x, elevation.y, 330, 520);
+    ASSERT_TRUE(drop_from_library(elevation, 330, 520)) << "no elevation module on the diagram";
     (void)settled(5s);
     drag(3, 107, 429, 330, 522);
     (void)settled(5s);

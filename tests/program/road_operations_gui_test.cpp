@@ -428,7 +428,7 @@ TEST(ProgramRoad, DeathsPerThousandBirthsByAFormulaMapped) {
     // the diagram's palette, linked to the map by a right-drag, reads the
     // deaths.
     ASSERT_NO_FATAL_FAILURE(read_table_column(107, 428, table, 190));
-    drag(1, 76, 295, 200, 428);
+    ASSERT_TRUE(drop_from_library(palette_data, 200, 428)) << "no second data module on the diagram";
     (void)settled(5s);
     drag(3, 47, 369, 200, 428);
     (void)settled(10s);
@@ -666,7 +666,7 @@ TEST(ProgramRoad, BirthsAndInfantDeathsOnALineThatSwapsItsAxes) {
     // 3. A second data module from the input library and a Regression from
     // the operators' library; the map linked to the new data module, which
     // reads SID79.
-    drag(1, 76, 295, 250, 450);
+    ASSERT_TRUE(drop_from_library(palette_data, 250, 450)) << "no second data module on the diagram";
     (void)settled(5s);
     ASSERT_TRUE(drop_from_library(dg_module_type::regression, 250, 600)) << "no regression on the diagram";
     (void)settled(5s);

@@ -368,8 +368,7 @@ void boxes_reordered(const scratch_folder& home) {
 // raster export.
 void winners_filled(const scratch_folder& home, const std::string& maps) {
     // The data modules at the document's places + (17, 339).
-    const library_place winner_icon = library_icon(dg_module_type::winner);
-    drag(1, winner_icon.x, winner_icon.y, 260, 540);
+    ASSERT_TRUE(drop_from_library(dg_module_type::winner, 260, 540)) << "no Winner on the diagram";
     (void)settled(5s);
     for (const int y : {449, 539, 629}) {
         drag(3, 77, y, 260, 540);
@@ -379,7 +378,7 @@ void winners_filled(const scratch_folder& home, const std::string& maps) {
     (void)settled(5s);
     drag(3, 260, 540, 330, 760);
     (void)settled(5s);
-    drag(1, 104, 295, 150, 860);
+    ASSERT_TRUE(drop_from_library(palette_displaying, 150, 860)) << "no Displaying on the diagram";
     (void)settled(5s);
     drag(3, 330, 760, 150, 860);
     keep_screen(home / "winner_linked.png");
@@ -540,7 +539,7 @@ TEST(ProgramRoad, CountiesOutsideTheZonesOutlinedOverTheBirths) {
     // the zones (the container), then the counties, linked to it by
     // right-drags; the outlines, first of the displayers, under it, linked
     // from it and to the Displaying module.
-    drag(1, inclusion_icon.x, inclusion_icon.y, 330, 560);
+    ASSERT_TRUE(drop_from_library(inclusion_icon, 330, 560)) << "no inclusion on the diagram";
     (void)settled(5s);
     drag(3, 203, 821, 330, 562);
     (void)settled(5s);

@@ -171,8 +171,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     // same program: the plane's graph window moved out of the way; "CAH"
     // from the operators' library, linked from the three data modules.
     for (const std::string& id : windows_named("^Ostrel Graphics$")) xdotool("windowmove " + id + " 1590 990");
-    const library_place cah_icon = library_icon(dg_module_type::clustering);
-    drag(1, cah_icon.x, cah_icon.y, 330, 600);
+    ASSERT_TRUE(drop_from_library(dg_module_type::clustering, 330, 600)) << "no classification on the diagram";
     (void)settled(5s);
     for (const int y : {449, 539, 629}) {
         drag(3, 77, y, 330, 600);
@@ -226,7 +225,7 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     (void)settled(5s);
     drag(3, 330, 600, 330, 760);
     (void)settled(5s);
-    drag(1, 104, 295, 150, 860);
+    ASSERT_TRUE(drop_from_library(palette_displaying, 150, 860)) << "no Displaying on the diagram";
     (void)settled(5s);
     drag(3, 330, 760, 150, 860);
     const std::array<int, 3> class_colours[] = {{235, 0, 0}, {0, 216, 195}, {255, 183, 0}, {188, 214, 48}};
@@ -440,8 +439,8 @@ TEST(ProgramRoad, ThreeCountyColumnsOnTheirPrincipalAxes) {
     ASSERT_TRUE(wait_window("nc_classes\\.tq$")) << "the frame shows the classes' document";
     (void)settled(10s);
     ASSERT_FALSE(has_window("could not be computed")) << "the classes' document computes";
-    const library_place afc_icon = library_icon(dg_module_type::correspondence_analysis);
-    drag(1, afc_icon.x, afc_icon.y, 260, 540);
+    ASSERT_TRUE(drop_from_library(dg_module_type::correspondence_analysis, 260, 540))
+        << "no correspondence analysis on the diagram";
     (void)settled(5s);
     for (const int y : {449, 539, 629}) {
         drag(3, 77, y, 260, 540);

@@ -167,6 +167,9 @@ inline void with_font_catalogue(const scratch_folder& home) {
 struct library_place {
     int x = 0, y = 0;
 };
+// The diagram's palette, left of the diagram: its data module's and its
+// Displaying module's icons.
+constexpr library_place palette_data{76, 295}, palette_displaying{104, 295};
 inline library_place library_icon(dg_module_type type) {
     constexpr int per_row = 14;
     const std::pair<std::span<const tq_library_code>, int> panes[] = {{tq_operator_codes(), 60},
@@ -228,11 +231,13 @@ inline wxImage screen_picture() {
     return image;
 }
 
-// A module dragged from its icon in the libraries and dropped on the
+// A module dragged from its icon in the libraries (a module type of the
+// operators' or displayers' library, or an icon's place) and dropped on the
 // diagram at (x, y). On a loaded machine the toolkit may miss the drag's
 // start: the drag is made again when the program comes to rest with the
 // diagram around the place looking as it did. Whether the module's icon
 // came.
+inline bool drop_from_library(const library_place& icon, int x, int y);
 inline bool drop_from_library(dg_module_type type, int x, int y);
 
 // A window's place and size on the screen.
@@ -965,8 +970,7 @@ inline void expect_page_is_export(const wxImage& screen, const canvas_area& canv
     EXPECT_LT(difference, page_tolerance) << "the pane does not show its raster export " << png;
 }
 
-inline bool drop_from_library(dg_module_type type, int x, int y) {
-    const library_place icon = library_icon(type);
+inline bool drop_from_library(const library_place& icon, int x, int y) {
     const wxRect around(x - 30, y - 30, 60, 60);
     const wxImage before = screen_picture();
     if (!before.IsOk()) return false;
@@ -988,6 +992,10 @@ inline bool drop_from_library(dg_module_type type, int x, int y) {
             // nothing there once the pointer has gone.
             return now.IsOk() && differing_share(before.GetSubImage(around), now.GetSubImage(around)) > 0.01;
         });
+}
+
+inline bool drop_from_library(dg_module_type type, int x, int y) {
+    return drop_from_library(library_icon(type), x, y);
 }
 
 }  // namespace road_test
