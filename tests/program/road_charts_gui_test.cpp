@@ -257,11 +257,14 @@ TEST(ProgramRoad, CountyBirthsInPieSlicesFromACommittedDocument) {
     EXPECT_GT(on_canvas(crosses, red), on_canvas(proportional, red)) << "the SID74 squares stay";
     const page_match clouds_page = pane_against_page_export(crosses, work + "/clouds.png", 707);
     EXPECT_LT(clouds_page.page, page_tolerance) << "the pane does not show its raster export";
-    // Thin crosses have few inner pixels: the page without its teal is
-    // 1.7 % away (the map narrower beside the two legends side by side),
-    // with red and blue swapped 9.6 %.
-    EXPECT_GT(clouds_page.blank_map, 1.5 * page_tolerance);
-    EXPECT_GT(clouds_page.wrong_colours, 5 * page_tolerance);
+    // Thin crosses have few inner pixels, and the clouds scatter their
+    // symbols at random, anew at each computation: how far the page
+    // without its teal and the page with red and blue swapped lie from it
+    // changes from run to run (1.6 to 3.7 % and 5.0 to 10.1 % seen, the
+    // map narrower beside the two legends side by side). Either fault is
+    // still caught by the comparison above.
+    EXPECT_GT(clouds_page.blank_map, page_tolerance);
+    EXPECT_GT(clouds_page.wrong_colours, 3 * page_tolerance);
 
     click(18, 12);  // File
     (void)settled(5s);
