@@ -994,8 +994,6 @@ inline bool drop_from_library(const library_place& icon, int x, int y) {
         });
 }
 
-inline bool drop_from_library(dg_module_type type, int x, int y) {
-    return drop_from_library(library_icon(type), x, y);
-}
+inline bool drop_from_library(dg_module_type type, int x, int y) { return drop_from_library(library_icon(type), x, y); }
 
 }  // namespace road_test
