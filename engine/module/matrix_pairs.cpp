@@ -132,6 +132,7 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
                         pair.destination = finder.row(b).entity;
                         pair.cell = walk_classes ? partner : e;
                         pair.class_cell = walk_classes ? e : partner;
+                        pair.number = pair.cell ? pair.cell->value : nullptr;
                         pairs.push_back(pair);
                     }
                 }
@@ -140,6 +141,67 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
         std::sort(pairs.begin(), pairs.end(), [](const tq_matrix_pair& x, const tq_matrix_pair& y) {
             return x.origin_row != y.origin_row ? x.origin_row < y.origin_row : x.destination_row < y.destination_row;
         });
+    } catch (const std::bad_alloc&) {
+        return tq_pair_walk::out_of_memory;
+    }
+    return tq_pair_walk::done;
+}
+
+bool tq_pair_numbers::empty() const {
+    if (pairs) return pairs->member_count() == 0;
+    return !keyed || keyed->entry_count() == 0;
+}
+
+tq_pair_numbers tq_pair_numbers_of(const tq_results_view& module, const kel_list* entities) {
+    tq_pair_numbers numbers;
+    if (const tq_pair_matrix* pairs = module.pairs(); pairs && entities && module.entities().list() == entities)
+        numbers.pairs = pairs;
+    else
+        numbers.keyed = module.matrix();
+    return numbers;
+}
+
+tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const tq_pair_numbers& numbers,
+                                  const kel_hash_container* class_matrix, std::vector<tq_matrix_pair>& pairs,
+                                  const tq_pair_poll& poll) {
+    if (!numbers.pairs) return tq_walk_matrix_pairs(entities, numbers.keyed, class_matrix, pairs, poll);
+    const tq_pair_matrix& matrix = *numbers.pairs;
+    if (class_matrix) {
+        // The class cells walked; each pair found takes its rows' number.
+        const tq_pair_walk walked = tq_walk_matrix_pairs(entities, nullptr, class_matrix, pairs, poll);
+        if (walked != tq_pair_walk::done) return walked;
+        std::erase_if(pairs, [&](tq_matrix_pair& pair) {
+            pair.number = matrix.row_cell(pair.origin_row, pair.destination_row);
+            return pair.number == nullptr;
+        });
+        return tq_pair_walk::done;
+    }
+    pairs.clear();
+    try {
+        std::vector<std::pair<std::uint32_t, tq_entity>> rows;
+        rows.reserve(entities.size());
+        std::uint32_t row = 0;
+        for (const tq_entity entity : entities) {
+            if (entity.head && entity.head->entity_key()) rows.emplace_back(row, entity);
+            ++row;
+        }
+        const std::uint64_t total = std::uint64_t(rows.size()) * rows.size();
+        pairs.reserve(std::size_t(total));
+        std::uint64_t count = 0;
+        for (const auto& [a, origin] : rows) {
+            for (const auto& [b, destination] : rows) {
+                if (++count % tq_pair_poll_interval == 0 && poll && !poll(count, total)) return tq_pair_walk::stopped;
+                const double* number = matrix.row_cell(a, b);
+                if (!number) continue;
+                tq_matrix_pair pair;
+                pair.origin_row = a;
+                pair.destination_row = b;
+                pair.origin = origin;
+                pair.destination = destination;
+                pair.number = number;
+                pairs.push_back(pair);
+            }
+        }
     } catch (const std::bad_alloc&) {
         return tq_pair_walk::out_of_memory;
     }

@@ -60,6 +60,9 @@ class kel_vect_object;
 
 // One pair: its two entities with their rows (0-based, in entity-list
 // order) and the cell of each matrix given (null for a matrix not given).
+// number: the eight bytes of the pair's number (a double, read with
+// memcpy), the numeric cell's value or a pair matrix's number; null
+// without numbers.
 struct tq_matrix_pair {
     std::uint32_t origin_row = 0;
     std::uint32_t destination_row = 0;
@@ -67,6 +70,7 @@ struct tq_matrix_pair {
     tq_entity destination;
     const kel_hash_entry* cell = nullptr;
     const kel_hash_entry* class_cell = nullptr;
+    const void* number = nullptr;
 };
 
 enum class tq_pair_walk { done, stopped, out_of_memory };
@@ -81,6 +85,38 @@ inline constexpr std::uint32_t tq_pair_poll_interval = 1024;
 // gives no pair) name, into `pairs` (emptied first). See the top of this
 // file.
 [[nodiscard]] tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_hash_container* matrix,
+                                                const kel_hash_container* class_matrix,
+                                                std::vector<tq_matrix_pair>& pairs, const tq_pair_poll& poll = {});
+
+class tq_pair_matrix;
+
+// The numbers of a module's numeric matrix as a child walks their pairs
+// over an entity list: the module's tq_pair_matrix (a distance), read by
+// the rows of its own entity list, when the child walks that list; else
+// the keyed table (for a pair matrix, made at its first request). The
+// keyed table of a distance of n entities holds n² keyed cells of about
+// 130 bytes: a child that reads the pairs directly never makes it.
+struct tq_pair_numbers {
+    const tq_pair_matrix* pairs = nullptr;
+    const kel_hash_container* keyed = nullptr;
+    // There is a matrix, of one kind or the other.
+    explicit operator bool() const { return pairs || keyed; }
+    // It has no cell.
+    bool empty() const;
+};
+// The module's numbers for a walk over `entities` (null: none).
+[[nodiscard]] tq_pair_numbers tq_pair_numbers_of(const tq_results_view& module, const kel_list* entities);
+
+// The walk above over the numbers of a module and an optional class
+// matrix. Numbers of a pair matrix are read by rows: without a class
+// matrix every two rows of the list with identifiers make a pair, in row
+// order (the pairs of the keyed walk over the pair matrix's keyed table,
+// but that the number of a pair is always its own two entities': the
+// table's keys of two pairs may meet, as "x>y>z" for (x, y>z) and
+// (x>y, z)); with a class matrix its cells are walked and each pair takes
+// its rows' number. The poll counts the pairs of rows, or the class
+// cells, walked.
+[[nodiscard]] tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const tq_pair_numbers& numbers,
                                                 const kel_hash_container* class_matrix,
                                                 std::vector<tq_matrix_pair>& pairs, const tq_pair_poll& poll = {});
 

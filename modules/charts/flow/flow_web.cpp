@@ -44,7 +44,7 @@ bool tq_mod_flow::write_web_pairs(kel_path& file) {
     const kel_hash_container* classified = has_classes_ ? classified_matrix(this) : nullptr;
     return tq_web_write_text_file(file, [&](kel_astore& out) {
         std::vector<tq_matrix_pair> pairs;
-        if (tq_walk_matrix_pairs(tq_entities_view(output_entities), has_numeric_ ? output_matrix : nullptr,
+        if (tq_walk_matrix_pairs(tq_entities_view(output_entities), has_numeric_ ? numbers_ : tq_pair_numbers{},
                                  has_classes_ ? output_class_matrix : nullptr, pairs) != tq_pair_walk::done)
             return false;
         tq_web_rows rows(out);
@@ -66,7 +66,7 @@ bool tq_mod_flow::write_web_pairs(kel_path& file) {
             }
             if (has_numeric_) {
                 double v = 0;
-                std::memcpy(&v, pair.cell->value, sizeof v);
+                std::memcpy(&v, pair.number, sizeof v);
                 if (!rows.add_double(v)) return false;
             }
             if (!rows.end()) return false;

@@ -57,6 +57,7 @@ void tq_mod_flow::clear_results() {
     tq_mod_prj::clear_results();
     input_types_.clear();
     has_numeric_ = has_classes_ = false;
+    numbers_ = {};
     thresholds_ = nullptr;
     threshold_count_ = 0;
     magnitude_ = min_cell_ = max_cell_ = 0.0;
@@ -127,15 +128,16 @@ bool tq_mod_flow::compute() {
             has_classes_ = true;
             input_types_.push_back(static_cast<std::int32_t>(dg_data_type::quantified_matrix));
         } else if (parent->output_type() == dg_data_type::numeric_matrix && !has_numeric_) {
-            const kel_hash_container* numbers = view.matrix();
+            const tq_pair_numbers numbers = tq_pair_numbers_of(view, output_entities);
             if (!numbers) continue;
-            if (numbers->entry_count() == 0) return fail("err_mod_input_all_unavail");
+            if (numbers.empty()) return fail("err_mod_input_all_unavail");
             if (!parent->minimum_cell || !parent->maximum_cell) return fail("err_mod_input_not_set");
             std::memcpy(&min_cell_, parent->minimum_cell, sizeof min_cell_);
             std::memcpy(&max_cell_, parent->maximum_cell, sizeof max_cell_);
             magnitude_ = std::max(std::fabs(min_cell_), std::fabs(max_cell_));
             if (magnitude_ == 0 || !std::isfinite(magnitude_)) return fail("err_mod_input_all_null");
-            output_matrix = const_cast<kel_hash_container*>(numbers);
+            output_matrix = const_cast<kel_hash_container*>(numbers.keyed);
+            numbers_ = numbers;
             minimum_cell = parent->minimum_cell;
             maximum_cell = parent->maximum_cell;
             has_numeric_ = true;
@@ -161,7 +163,7 @@ bool tq_mod_flow::compute() {
     // The pairs, from the cells: the first half of the progress.
     std::vector<tq_matrix_pair> pairs;
     const tq_pair_walk walked = tq_walk_matrix_pairs(
-        tq_entities_view(output_entities), has_numeric_ ? output_matrix : nullptr,
+        tq_entities_view(output_entities), has_numeric_ ? numbers_ : tq_pair_numbers{},
         has_classes_ ? output_class_matrix : nullptr, pairs, [this](std::uint64_t done, std::uint64_t total) {
             progress.store(50.0 * double(done) / double(total ? total : 1), std::memory_order_relaxed);
             return !is_stop_requested();
@@ -209,7 +211,7 @@ bool tq_mod_flow::compute() {
         if (!tq_pair_end_drawable(pair.origin.head) || !tq_pair_end_drawable(pair.destination.head)) continue;
         accepted = true;
         double v = 0;
-        if (has_numeric_) std::memcpy(&v, pair.cell->value, sizeof v);
+        if (has_numeric_) std::memcpy(&v, pair.number, sizeof v);
         std::int32_t cls = 0;
         if (has_classes_) std::memcpy(&cls, pair.class_cell->value, sizeof cls);
 

@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/module/matrix_pairs.h"
 #include "modules/area/prj/class_fills.h"
 #include "modules/area/prj/mod_prj.h"
 
@@ -169,6 +170,9 @@ private:
     std::int32_t class_nb_ = 6;
     bool has_numeric_ = false;
     bool has_classes_ = false;
+    // The numeric input's numbers (its own, borrowed as output_matrix is):
+    // a distance's pairs are walked without its keyed table.
+    tq_pair_numbers numbers_;
     const double* thresholds_ = nullptr;
     std::uint32_t threshold_count_ = 0;
     double magnitude_ = 0.0;  // M: the largest absolute cell of the numeric matrix

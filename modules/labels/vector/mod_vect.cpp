@@ -67,7 +67,10 @@ void tq_mod_vect::declare_ports() {
 
 bool tq_mod_vect::matrix_extremes(double& low, double& high) const {
     tq_mod_gen* parent = parent_modules().first();
-    if (!parent || !parent->results().matrix() || !parent->minimum_cell || !parent->maximum_cell) return false;
+    if (!parent || !parent->minimum_cell || !parent->maximum_cell) return false;
+    // A distance's pairs are asked first: its keyed table is not made.
+    const tq_results_view in = parent->results();
+    if (!in.pairs() && !in.matrix()) return false;
     low = cell_value(parent->minimum_cell);
     high = cell_value(parent->maximum_cell);
     return true;
@@ -99,9 +102,9 @@ bool tq_mod_vect::compute() {
     const tq_results_view in = parent->results();
     pass_on_map(in);
     if (!output_map || !output_entities) return fail("err_mod_input_not_set");
-    const kel_hash_container* matrix = in.matrix();
-    if (!matrix) return fail("err_mod_input_not_set");
-    if (matrix->entry_count() == 0) return fail("err_mod_input_all_unavail");
+    const tq_pair_numbers numbers = tq_pair_numbers_of(in, output_entities);
+    if (!numbers) return fail("err_mod_input_not_set");
+    if (numbers.empty()) return fail("err_mod_input_all_unavail");
     double low = 0, high = 0;
     if (!matrix_extremes(low, high)) return fail("err_mod_input_not_set");
     if (high < 0) return fail("err_mod_input_all_neg");
@@ -124,7 +127,7 @@ bool tq_mod_vect::compute() {
     // fails without a message and keeps nothing.
     std::vector<tq_matrix_pair> pairs;
     const tq_pair_walk walked = tq_walk_matrix_pairs(
-        tq_entities_view(output_entities), matrix, nullptr, pairs, [this](std::uint64_t done, std::uint64_t total) {
+        tq_entities_view(output_entities), numbers, nullptr, pairs, [this](std::uint64_t done, std::uint64_t total) {
             progress.store(50.0 * double(done) / double(total ? total : 1), std::memory_order_relaxed);
             return !is_stop_requested();
         });
@@ -156,7 +159,7 @@ bool tq_mod_vect::compute() {
                 if (is_stop_requested()) return false;
             }
             if (pair.origin_row == pair.destination_row) continue;
-            const double v = cell_value(pair.cell->value);
+            const double v = cell_value(pair.number);
             if (!(v >= 0)) continue;
             if (!tq_pair_end_drawable(pair.origin.head) || !tq_pair_end_drawable(pair.destination.head)) continue;
             candidate = true;

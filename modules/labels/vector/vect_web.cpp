@@ -25,18 +25,19 @@ bool inactive_style_node(kel_data_tree* representation, const char* name) {
 
 bool tq_mod_vect::write_web_pairs(kel_path& file) {
     tq_mod_gen* parent = parent_modules().first();
-    const kel_hash_container* matrix = parent ? parent->results().matrix() : nullptr;
-    if (!matrix || !output_entities) return false;
+    const tq_pair_numbers numbers =
+        parent && output_entities ? tq_pair_numbers_of(parent->results(), output_entities) : tq_pair_numbers{};
+    if (!numbers) return false;
     return tq_web_write_text_file(file, [&](kel_astore& out) {
         std::vector<tq_matrix_pair> pairs;
-        if (tq_walk_matrix_pairs(tq_entities_view(output_entities), matrix, nullptr, pairs) != tq_pair_walk::done)
+        if (tq_walk_matrix_pairs(tq_entities_view(output_entities), numbers, nullptr, pairs) != tq_pair_walk::done)
             return false;
         tq_web_rows rows(out);
         for (const tq_matrix_pair& pair : pairs) {
             kel_owned<kel_string> key(
                 kel_make_matrix_key(pair.origin.head->entity_key(), pair.destination.head->entity_key()));
             double v = 0;
-            std::memcpy(&v, pair.cell->value, sizeof v);
+            std::memcpy(&v, pair.number, sizeof v);
             if (!key || !rows.begin(key.get()) || !rows.add_double(v) || !rows.end()) return false;
         }
         return true;

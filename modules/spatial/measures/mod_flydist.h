@@ -11,8 +11,9 @@
 // Input: one vector map. Output type 11 on the parent's map and entity
 // list, borrowed; the matrix owned, kept as one number per pair of
 // entities (tq_pair_matrix: each distance measured once, 4 bytes an
-// ordered pair), with its smallest and largest cell; a child that reads it
-// by key gets the keyed table made from it.
+// ordered pair), with its smallest and largest cell; flows and vector
+// arrows walk its pairs directly (engine/module/matrix_pairs.h), a child
+// that reads it by key gets the keyed table made from it.
 //
 // Failures: a parent without map or entity list "err_mod_input_not_set";
 // a matrix too large "err_matrix_too_large"; a stop request fails without

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,7 @@ found walk(const tq_entities_view& entities, const kel_hash_container* m, const 
     found out;
     for (const tq_matrix_pair& p : pairs) {
         EXPECT_EQ(p.origin.head->entity_key() != nullptr, true);
+        EXPECT_EQ(p.number, p.cell ? static_cast<const void*>(p.cell->value) : nullptr);
         out.emplace_back(p.origin_row, p.destination_row, p.cell, p.class_cell);
     }
     return out;
@@ -243,6 +245,66 @@ TEST(pair_matrix, answers_what_its_keyed_table_holds) {
         }
         EXPECT_EQ(pairs.row_cell(a_row, 0), nullptr);
     }
+}
+
+// A pair matrix's numbers walked by rows give the pairs, in their order,
+// and the numbers that walking its keyed table gives, alone and with a
+// class matrix; the walk polls every 1,024 pairs of rows and stops when
+// told.
+TEST(pair_numbers, walk_by_rows_as_the_keyed_table_walks) {
+    using numbered = std::vector<std::tuple<std::uint32_t, std::uint32_t, double, const void*>>;
+    const auto walk_numbers = [](const tq_entities_view& entities, const tq_pair_numbers& numbers,
+                                 const kel_hash_container* classes) {
+        std::vector<tq_matrix_pair> pairs;
+        EXPECT_EQ(tq_walk_matrix_pairs(entities, numbers, classes, pairs), tq_pair_walk::done);
+        numbered out;
+        for (const tq_matrix_pair& p : pairs) {
+            double v = 0;
+            if (p.number) std::memcpy(&v, p.number, sizeof v);
+            EXPECT_TRUE(p.number);
+            out.emplace_back(p.origin_row, p.destination_row, v, p.class_cell);
+        }
+        return out;
+    };
+    const std::vector<std::vector<std::string>> cases = {
+        {"A", "B", "C"}, {"A", "B", "A", "C", "B"}, {"A", "", "B", ""}, {}, {"only"}};
+    for (const auto& ids : cases) {
+        SCOPED_TRACE(::testing::PrintToString(ids));
+        entity_list list(ids);
+        tq_pair_matrix pairs(list.view(), -1.0);
+        const std::uint32_t m = pairs.member_count();
+        for (std::uint32_t i = 1; i < m; ++i)
+            for (std::uint32_t j = 0; j < i; ++j) pairs.cell(i, j) = 100.0 * i + j;
+        kel_owned<kel_hash_container> keyed(pairs.make_keyed());
+        ASSERT_TRUE(keyed);
+        kel_owned<kel_hash_container> classes = make_matrix({{"A", "B"}, {"B", "A"}, {"C", "C"}, {"A", "Z"}});
+        const numbered by_rows = walk_numbers(list.view(), {&pairs, nullptr}, nullptr);
+        EXPECT_EQ(by_rows.size(), (ids.size() - std::count(ids.begin(), ids.end(), "")) *
+                                      (ids.size() - std::count(ids.begin(), ids.end(), "")));
+        EXPECT_EQ(by_rows, walk_numbers(list.view(), {nullptr, keyed.get()}, nullptr));
+        EXPECT_EQ(walk_numbers(list.view(), {&pairs, nullptr}, classes.get()),
+                  walk_numbers(list.view(), {nullptr, keyed.get()}, classes.get()));
+    }
+
+    std::vector<std::string> ids;
+    for (int i = 0; i < 60; ++i) ids.push_back("e" + std::to_string(i));
+    entity_list list(ids);
+    tq_pair_matrix pairs(list.view(), 0.0);
+    std::vector<std::uint64_t> seen;
+    std::vector<tq_matrix_pair> found;
+    ASSERT_EQ(tq_walk_matrix_pairs(list.view(), tq_pair_numbers{&pairs, nullptr}, nullptr, found,
+                                   [&](std::uint64_t walked, std::uint64_t total) {
+                                       EXPECT_EQ(total, 3600u);
+                                       seen.push_back(walked);
+                                       return true;
+                                   }),
+              tq_pair_walk::done);
+    EXPECT_EQ(seen, (std::vector<std::uint64_t>{1024, 2048, 3072}));
+    EXPECT_EQ(found.size(), 3600u);
+    EXPECT_EQ(tq_walk_matrix_pairs(list.view(), tq_pair_numbers{&pairs, nullptr}, nullptr, found,
+                                   [](std::uint64_t, std::uint64_t) { return false; }),
+              tq_pair_walk::stopped);
+    EXPECT_LE(found.size(), 1023u);
 }
 
 // The sheet rows of a list of three, one without identifier: nine rows
