@@ -177,8 +177,8 @@ TEST(pair_walk_random, agrees_with_the_plain_loop) {
     }
 }
 
-// The poll comes every 1,024 cells with 64-bit counts; answering false
-// ends the walk at once.
+// The poll comes every 1,024 cells (or pairs of rows of a pair matrix)
+// with 64-bit counts; answering false ends the walk at once.
 TEST(pair_walk_stop, polls_every_1024_cells_and_stops_when_told) {
     std::vector<std::string> ids;
     std::vector<std::pair<std::string, std::string>> cells;
@@ -187,28 +187,48 @@ TEST(pair_walk_stop, polls_every_1024_cells_and_stops_when_told) {
         for (int j = 0; j < 60; ++j) cells.emplace_back(ids[i], ids[j]);
     entity_list list(ids);
     kel_owned<kel_hash_container> m = make_matrix(cells);
-    std::vector<std::uint64_t> seen;
-    std::vector<tq_matrix_pair> pairs;
-    ASSERT_EQ(tq_walk_matrix_pairs(list.view(), m.get(), nullptr, pairs,
-                                   [&](std::uint64_t walked, std::uint64_t total) {
-                                       EXPECT_EQ(total, 3600u);
-                                       seen.push_back(walked);
-                                       return true;
-                                   }),
-              tq_pair_walk::done);
-    EXPECT_EQ(seen, (std::vector<std::uint64_t>{1024, 2048, 3072}));
-    EXPECT_EQ(pairs.size(), 3600u);
-    EXPECT_EQ(
-        tq_walk_matrix_pairs(list.view(), m.get(), nullptr, pairs, [](std::uint64_t, std::uint64_t) { return false; }),
-        tq_pair_walk::stopped);
-    EXPECT_LE(pairs.size(), 1023u);
+    tq_pair_matrix by_rows(list.view(), 0.0);
+    for (const tq_pair_numbers numbers : {tq_pair_numbers{nullptr, m.get()}, tq_pair_numbers{&by_rows, nullptr}}) {
+        SCOPED_TRACE(numbers.pairs ? "pair matrix" : "keyed matrix");
+        std::vector<std::uint64_t> seen;
+        std::vector<tq_matrix_pair> pairs;
+        ASSERT_EQ(tq_walk_matrix_pairs(list.view(), numbers, nullptr, pairs,
+                                       [&](std::uint64_t walked, std::uint64_t total) {
+                                           EXPECT_EQ(total, 3600u);
+                                           seen.push_back(walked);
+                                           return true;
+                                       }),
+                  tq_pair_walk::done);
+        EXPECT_EQ(seen, (std::vector<std::uint64_t>{1024, 2048, 3072}));
+        EXPECT_EQ(pairs.size(), 3600u);
+        EXPECT_EQ(tq_walk_matrix_pairs(list.view(), numbers, nullptr, pairs,
+                                       [](std::uint64_t, std::uint64_t) { return false; }),
+                  tq_pair_walk::stopped);
+        EXPECT_LE(pairs.size(), 1023u);
+    }
 }
 
 // Each cell of a pair matrix its own number; every two rows of the list
 // read from the matrix and from its keyed table under their identifiers:
 // the same cell, or none in both; the table holds the keys the loop over
-// every two members makes, as many as distinct pairs of identifiers.
+// every two members makes, as many as distinct pairs of identifiers. Its
+// numbers walked by rows give the pairs, in their order, and the numbers
+// that walking its keyed table gives, alone and with a class matrix.
 TEST(pair_matrix, answers_what_its_keyed_table_holds) {
+    using numbered = std::vector<std::tuple<std::uint32_t, std::uint32_t, double, const void*>>;
+    const auto walk_numbers = [](const tq_entities_view& entities, const tq_pair_numbers& numbers,
+                                 const kel_hash_container* classes) {
+        std::vector<tq_matrix_pair> pairs;
+        EXPECT_EQ(tq_walk_matrix_pairs(entities, numbers, classes, pairs), tq_pair_walk::done);
+        numbered out;
+        for (const tq_matrix_pair& p : pairs) {
+            double v = 0;
+            if (p.number) std::memcpy(&v, p.number, sizeof v);
+            EXPECT_TRUE(p.number);
+            out.emplace_back(p.origin_row, p.destination_row, v, p.class_cell);
+        }
+        return out;
+    };
     const std::vector<std::vector<std::string>> cases = {
         {"A", "B", "C"}, {"A", "B", "A", "C", "B"}, {"A", "", "B", ""}, {}, {"", ""}, {"only"}};
     for (const auto& ids : cases) {
@@ -244,39 +264,6 @@ TEST(pair_matrix, answers_what_its_keyed_table_holds) {
             ++a_row;
         }
         EXPECT_EQ(pairs.row_cell(a_row, 0), nullptr);
-    }
-}
-
-// A pair matrix's numbers walked by rows give the pairs, in their order,
-// and the numbers that walking its keyed table gives, alone and with a
-// class matrix; the walk polls every 1,024 pairs of rows and stops when
-// told.
-TEST(pair_numbers, walk_by_rows_as_the_keyed_table_walks) {
-    using numbered = std::vector<std::tuple<std::uint32_t, std::uint32_t, double, const void*>>;
-    const auto walk_numbers = [](const tq_entities_view& entities, const tq_pair_numbers& numbers,
-                                 const kel_hash_container* classes) {
-        std::vector<tq_matrix_pair> pairs;
-        EXPECT_EQ(tq_walk_matrix_pairs(entities, numbers, classes, pairs), tq_pair_walk::done);
-        numbered out;
-        for (const tq_matrix_pair& p : pairs) {
-            double v = 0;
-            if (p.number) std::memcpy(&v, p.number, sizeof v);
-            EXPECT_TRUE(p.number);
-            out.emplace_back(p.origin_row, p.destination_row, v, p.class_cell);
-        }
-        return out;
-    };
-    const std::vector<std::vector<std::string>> cases = {
-        {"A", "B", "C"}, {"A", "B", "A", "C", "B"}, {"A", "", "B", ""}, {}, {"only"}};
-    for (const auto& ids : cases) {
-        SCOPED_TRACE(::testing::PrintToString(ids));
-        entity_list list(ids);
-        tq_pair_matrix pairs(list.view(), -1.0);
-        const std::uint32_t m = pairs.member_count();
-        for (std::uint32_t i = 1; i < m; ++i)
-            for (std::uint32_t j = 0; j < i; ++j) pairs.cell(i, j) = 100.0 * i + j;
-        kel_owned<kel_hash_container> keyed(pairs.make_keyed());
-        ASSERT_TRUE(keyed);
         kel_owned<kel_hash_container> classes = make_matrix({{"A", "B"}, {"B", "A"}, {"C", "C"}, {"A", "Z"}});
         const numbered by_rows = walk_numbers(list.view(), {&pairs, nullptr}, nullptr);
         EXPECT_EQ(by_rows.size(), (ids.size() - std::count(ids.begin(), ids.end(), "")) *
@@ -285,26 +272,6 @@ TEST(pair_numbers, walk_by_rows_as_the_keyed_table_walks) {
         EXPECT_EQ(walk_numbers(list.view(), {&pairs, nullptr}, classes.get()),
                   walk_numbers(list.view(), {nullptr, keyed.get()}, classes.get()));
     }
-
-    std::vector<std::string> ids;
-    for (int i = 0; i < 60; ++i) ids.push_back("e" + std::to_string(i));
-    entity_list list(ids);
-    tq_pair_matrix pairs(list.view(), 0.0);
-    std::vector<std::uint64_t> seen;
-    std::vector<tq_matrix_pair> found;
-    ASSERT_EQ(tq_walk_matrix_pairs(list.view(), tq_pair_numbers{&pairs, nullptr}, nullptr, found,
-                                   [&](std::uint64_t walked, std::uint64_t total) {
-                                       EXPECT_EQ(total, 3600u);
-                                       seen.push_back(walked);
-                                       return true;
-                                   }),
-              tq_pair_walk::done);
-    EXPECT_EQ(seen, (std::vector<std::uint64_t>{1024, 2048, 3072}));
-    EXPECT_EQ(found.size(), 3600u);
-    EXPECT_EQ(tq_walk_matrix_pairs(list.view(), tq_pair_numbers{&pairs, nullptr}, nullptr, found,
-                                   [](std::uint64_t, std::uint64_t) { return false; }),
-              tq_pair_walk::stopped);
-    EXPECT_LE(found.size(), 1023u);
 }
 
 // The sheet rows of a list of three, one without identifier: nine rows

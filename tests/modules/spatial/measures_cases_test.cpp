@@ -83,31 +83,6 @@ std::vector<std::string> ids_in(const std::vector<shape>& shapes) {
     return ids;
 }
 
-// A numeric matrix over a map of points E1, E2, ... given cell by cell.
-class flow_source : public map_source {
-public:
-    explicit flow_source(dg_mod_group* group) : map_source(group) { matrix_owned = true; }
-    void declare_ports() override {
-        map_source::declare_ports();
-        set_output_type(dg_data_type::numeric_matrix);
-    }
-    bool compute() override {
-        if (!map_source::compute()) return false;
-        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 16u);
-        if (!output_matrix) return false;
-        for (const auto& [a, b, v] : cells) {
-            const kel_string ia(a.c_str()), ib(b.c_str());
-            kel_owned<kel_string> key(kel_make_matrix_key(&ia, &ib));
-            kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
-            if (!e) return false;
-            std::memcpy(e->value, &v, sizeof v);
-        }
-        return true;
-    }
-
-    std::vector<std::tuple<std::string, std::string, double>> cells;
-};
-
 // ==================================================================== length and surface
 
 struct measure_case {

@@ -10,20 +10,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "base/containers/hash_container.h"
 #include "base/containers/list_view.h"
 #include "base/containers/typed_array.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
+#include "data/sources/table_values.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_list.h"
@@ -226,6 +230,34 @@ public:
         value_count = unavailable_count = n;
         return true;
     }
+};
+
+// A numeric matrix keyed by pairs ("A>B") over the map of the shapes,
+// given cell by cell, with its smallest and largest cell.
+class flow_source : public map_source {
+public:
+    explicit flow_source(dg_mod_group* group) : map_source(group) { matrix_owned = true; }
+    void declare_ports() override {
+        map_source::declare_ports();
+        set_output_type(dg_data_type::numeric_matrix);
+    }
+    bool compute() override {
+        if (!map_source::compute()) return false;
+        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 16u);
+        if (!output_matrix) return false;
+        for (const auto& [a, b, v] : cells) {
+            const kel_string ia(a.c_str()), ib(b.c_str());
+            kel_owned<kel_string> key(kel_make_matrix_key(&ia, &ib));
+            kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
+            if (!e) return false;
+            std::memcpy(e->value, &v, sizeof v);
+            if (!minimum_cell || v < *static_cast<const double*>(minimum_cell)) minimum_cell = e->value;
+            if (!maximum_cell || v > *static_cast<const double*>(maximum_cell)) maximum_cell = e->value;
+        }
+        return true;
+    }
+
+    std::vector<std::tuple<std::string, std::string, double>> cells;
 };
 
 // Makes a module of the class in the group; null on failure.
