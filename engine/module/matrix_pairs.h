@@ -95,7 +95,7 @@ class tq_pair_matrix;
 // the rows of its own entity list, when the child walks that list; else
 // the keyed table (for a pair matrix, made at its first request). The
 // keyed table of a distance of n entities holds n² keyed cells of about
-// 130 bytes: a child that reads the pairs directly never makes it.
+// 138 bytes: a child that reads the pairs directly never makes it.
 struct tq_pair_numbers {
     const tq_pair_matrix* pairs = nullptr;
     const kel_hash_container* keyed = nullptr;
