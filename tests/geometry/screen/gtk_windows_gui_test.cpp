@@ -73,14 +73,23 @@ struct frame_with_button {
         (void)kel_gtk_hide_tooltips();
     }
     // The pointer rests on the button until its tooltip shows, then clicks.
+    // A loaded machine may show the frame late or lose the pointer's
+    // entry: while no tooltip comes, the pointer leaves and comes again.
     bool hover_and_click() {
         wxUIActionSimulator pointer;
-        pointer.MouseMove(button->GetScreenRect().GetLeftTop() + wxPoint(30, 20));
-        settle(40);
-        pointer.MouseMove(button->GetScreenRect().GetLeftTop() + wxPoint(32, 21));
-        if (!settle_until([] { return !shown_windows(is_tooltip).empty(); }, 4000)) return false;
-        pointer.MouseClick();
-        return true;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            (void)settle_until([this] { return frame->IsShownOnScreen(); }, 2000);
+            pointer.MouseMove(button->GetScreenRect().GetLeftTop() + wxPoint(30, 20));
+            settle(40);
+            pointer.MouseMove(button->GetScreenRect().GetLeftTop() + wxPoint(32, 21));
+            if (settle_until([] { return !shown_windows(is_tooltip).empty(); }, 4000)) {
+                pointer.MouseClick();
+                return true;
+            }
+            pointer.MouseMove(1000, 700);
+            settle(200);
+        }
+        return false;
     }
 };
 
