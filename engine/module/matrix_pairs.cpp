@@ -125,15 +125,14 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
                     // The key takes the origin's charset as it stands.
                     if (finder.row(a).id->charset_id() != charset) continue;
                     for (const std::uint32_t b : destinations->second) {
-                        tq_matrix_pair pair;
-                        pair.origin_row = a;
-                        pair.destination_row = b;
-                        pair.origin = finder.row(a).entity;
-                        pair.destination = finder.row(b).entity;
-                        pair.cell = walk_classes ? partner : e;
-                        pair.class_cell = walk_classes ? e : partner;
-                        pair.number = pair.cell ? pair.cell->value : nullptr;
-                        pairs.push_back(pair);
+                        const kel_hash_entry* cell = walk_classes ? partner : e;
+                        pairs.push_back({.origin_row = a,
+                                         .destination_row = b,
+                                         .origin = finder.row(a).entity,
+                                         .destination = finder.row(b).entity,
+                                         .cell = cell,
+                                         .class_cell = walk_classes ? e : partner,
+                                         .number = cell ? cell->value : nullptr});
                     }
                 }
             }
@@ -193,13 +192,11 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const tq_pai
                 if (++count % tq_pair_poll_interval == 0 && poll && !poll(count, total)) return tq_pair_walk::stopped;
                 const double* number = matrix.row_cell(a, b);
                 if (!number) continue;
-                tq_matrix_pair pair;
-                pair.origin_row = a;
-                pair.destination_row = b;
-                pair.origin = origin;
-                pair.destination = destination;
-                pair.number = number;
-                pairs.push_back(pair);
+                pairs.push_back({.origin_row = a,
+                                 .destination_row = b,
+                                 .origin = origin,
+                                 .destination = destination,
+                                 .number = number});
             }
         }
     } catch (const std::bad_alloc&) {
