@@ -9,7 +9,21 @@ function(ostrel_pkg name module)
 endfunction()
 
 ostrel_pkg(xerces xerces-c)
-ostrel_pkg(gdal gdal)
+# GDAL is opened when a MapInfo table is first read (base/system/gdal_calls.h):
+# its headers are compiled against, the library is loaded by its installed
+# name, so a process that reads no MapInfo table never maps it nor the
+# libraries it needs.
+pkg_check_modules(gdal REQUIRED gdal)
+add_library(ostrel::gdal_headers INTERFACE IMPORTED GLOBAL)
+target_include_directories(ostrel::gdal_headers SYSTEM INTERFACE ${gdal_INCLUDE_DIRS})
+find_library(OSTREL_GDAL_LINKED NAMES gdal HINTS ${gdal_LIBRARY_DIRS} REQUIRED)
+execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${OSTREL_GDAL_LINKED} OUTPUT_VARIABLE _gdal_dynamic
+                RESULT_VARIABLE _gdal_read)
+string(REGEX MATCH "SONAME +([^\n ]+)" _gdal_soname "${_gdal_dynamic}")
+if(NOT _gdal_read EQUAL 0 OR NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "The installed name of ${OSTREL_GDAL_LINKED} could not be read")
+endif()
+set(OSTREL_GDAL_LIBRARY "${CMAKE_MATCH_1}" CACHE INTERNAL "The GDAL library's installed name")
 ostrel_pkg(shp shapelib)
 ostrel_pkg(gd gdlib)
 ostrel_pkg(freetype freetype2)
@@ -21,6 +35,10 @@ ostrel_pkg(zlib zlib)
 ostrel_pkg(minizip minizip)
 ostrel_pkg(sqlite sqlite3)
 ostrel_pkg(odbc odbc)
+# unixODBC's installer library, linked so that it stays loaded: the driver
+# manager opens it for each environment and closes it after, and what it
+# keeps there would otherwise be left unreachable (reported as leaks).
+ostrel_pkg(odbcinst odbcinst)
 # Eigen 3 (headers only): the blocked matrix products and the symmetric
 # eigen solver of the factor analyses, inside data/math's own sources.
 ostrel_pkg(eigen eigen3)

@@ -3,8 +3,6 @@
 // The previews and the full read are in data_import_read.cpp.
 #include "data/sources/data_import.h"
 
-#include <cpl_error.h>
-#include <gdal.h>
 #include <shapefil.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -19,6 +17,7 @@
 #include "base/charsets/utf8_text.h"
 #include "base/containers/hash_table.h"
 #include "base/io/path.h"
+#include "base/system/gdal_calls.h"
 #include "base/text/charset_tables.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
@@ -322,7 +321,7 @@ void kel_data_import::close_excel() {
 }
 
 void kel_data_import::close_mapinfo() {
-    if (handles_->mapinfo) GDALClose(static_cast<GDALDatasetH>(handles_->mapinfo));
+    if (handles_->mapinfo) kel_gdal()->GDALClose(static_cast<GDALDatasetH>(handles_->mapinfo));
     handles_->mapinfo = nullptr;
 }
 
@@ -416,17 +415,15 @@ bool kel_data_import::open_excel() {
 }
 
 bool kel_data_import::open_mapinfo() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
     const char* name = path_->get_native_text();
-    if (!name) return false;
+    if (!name || !kel_gdal()) return false;
     const char* const drivers[] = {"MapInfo File", nullptr};
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH dataset = GDALOpenEx(name, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
-    CPLPopErrorHandler();
+    kel_gdal()->CPLPushErrorHandler(kel_gdal()->CPLQuietErrorHandler);
+    GDALDatasetH dataset = kel_gdal()->GDALOpenEx(name, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    kel_gdal()->CPLPopErrorHandler();
     if (!dataset) return false;
-    if (GDALDatasetGetLayerCount(dataset) < 1) {
-        GDALClose(dataset);
+    if (kel_gdal()->GDALDatasetGetLayerCount(dataset) < 1) {
+        kel_gdal()->GDALClose(dataset);
         return false;
     }
     handles_->mapinfo = dataset;

@@ -5,9 +5,6 @@
 // column of the current row; the frame applies the header, the id column
 // and the id table, converts the cells by their column types and pads the
 // columns at the end.
-#include <cpl_error.h>
-#include <gdal.h>
-#include <ogr_api.h>
 #include <shapefil.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -21,6 +18,7 @@
 #include "base/containers/hash_table.h"
 #include "base/containers/list_view.h"
 #include "base/io/path.h"
+#include "base/system/gdal_calls.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "data/excel/xls_file.h"
@@ -278,23 +276,24 @@ private:
 // and null fields have no value.
 class mapinfo_rows final : public row_source {
 public:
-    explicit mapinfo_rows(OGRLayerH layer) : layer_(layer), utf8_(OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0) {
-        OGR_L_ResetReading(layer_);
+    explicit mapinfo_rows(OGRLayerH layer)
+        : layer_(layer), utf8_(kel_gdal()->OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0) {
+        kel_gdal()->OGR_L_ResetReading(layer_);
     }
     ~mapinfo_rows() override {
-        if (feature_) OGR_F_Destroy(feature_);
+        if (feature_) kel_gdal()->OGR_F_Destroy(feature_);
     }
 
     int next() override {
-        if (feature_) OGR_F_Destroy(feature_);
-        feature_ = OGR_L_GetNextFeature(layer_);
+        if (feature_) kel_gdal()->OGR_F_Destroy(feature_);
+        feature_ = kel_gdal()->OGR_L_GetNextFeature(layer_);
         return feature_ ? 1 : 0;
     }
     bool cell(std::uint32_t column, kel_string* target) override {
-        if (column == 0 || column > static_cast<std::uint32_t>(OGR_F_GetFieldCount(feature_))) return false;
+        if (column == 0 || column > static_cast<std::uint32_t>(kel_gdal()->OGR_F_GetFieldCount(feature_))) return false;
         const int field = static_cast<int>(column) - 1;
-        if (!OGR_F_IsFieldSetAndNotNull(feature_, field)) return false;
-        const char* value = OGR_F_GetFieldAsString(feature_, field);
+        if (!kel_gdal()->OGR_F_IsFieldSetAndNotNull(feature_, field)) return false;
+        const char* value = kel_gdal()->OGR_F_GetFieldAsString(feature_, field);
         if (!value) return false;
         const bool ok = utf8_ ? kel_string_from_utf8_bytes(value, std::strlen(value), target)
                               : target->set_text(value, kel_charset_win);
@@ -610,14 +609,14 @@ bool kel_data_import::read_selected_excel(const kel_hash_table* ids, std::uint32
 
 bool kel_data_import::read_selected_mapinfo(const kel_hash_table* ids, std::uint32_t id_column) {
     GDALDatasetH dataset = static_cast<GDALDatasetH>(handles_->mapinfo);
-    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    OGRLayerH layer = kel_gdal()->GDALDatasetGetLayer(dataset, 0);
     if (!layer) return false;
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    kel_gdal()->CPLPushErrorHandler(kel_gdal()->CPLQuietErrorHandler);
     bool ok;
     {
         mapinfo_rows rows(layer);
         ok = read_all(*this, rows, ids, id_column);
     }
-    CPLPopErrorHandler();
+    kel_gdal()->CPLPopErrorHandler();
     return ok;
 }

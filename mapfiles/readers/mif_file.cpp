@@ -1,9 +1,5 @@
 #include "mapfiles/readers/mif_file.h"
 
-#include <cpl_error.h>
-#include <gdal.h>
-#include <ogr_api.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -17,6 +13,7 @@
 #include "base/containers/list_view.h"
 #include "base/io/path.h"
 #include "base/io/store.h"
+#include "base/system/gdal_calls.h"
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
@@ -27,11 +24,6 @@ namespace {
 kel_map_reader* make_mif_reader() { return kel_create<kel_mif_file>(); }
 
 // ---------------------------------------------------------------- GDAL
-
-void start_gdal() {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
-}
 
 // The library's complaints during a read. GDAL keeps its handlers per
 // thread, so readers on other threads keep their own.
@@ -46,7 +38,7 @@ struct library_messages {
 };
 
 void CPL_STDCALL keep_message(CPLErr kind, CPLErrorNum, const char* message) {
-    auto* messages = static_cast<library_messages*>(CPLGetErrorHandlerUserData());
+    auto* messages = static_cast<library_messages*>(kel_gdal()->CPLGetErrorHandlerUserData());
     if (!messages || kind < CE_Failure) return;
     messages->failed = true;
     try {
@@ -55,19 +47,28 @@ void CPL_STDCALL keep_message(CPLErr kind, CPLErrorNum, const char* message) {
     }
 }
 
+// The library's handler on this thread while the scope lasts; none without
+// the library.
 class message_scope {
 public:
-    explicit message_scope(library_messages& messages) { CPLPushErrorHandlerEx(&keep_message, &messages); }
-    ~message_scope() { CPLPopErrorHandler(); }
+    message_scope(const kel_gdal_calls* gdal, library_messages& messages) : gdal_(gdal) {
+        if (gdal_) gdal_->CPLPushErrorHandlerEx(&keep_message, &messages);
+    }
+    ~message_scope() {
+        if (gdal_) gdal_->CPLPopErrorHandler();
+    }
     message_scope(const message_scope&) = delete;
     message_scope& operator=(const message_scope&) = delete;
+
+private:
+    const kel_gdal_calls* gdal_;
 };
 
 struct dataset_closer {
-    void operator()(void* dataset) const { GDALClose(dataset); }
+    void operator()(void* dataset) const { kel_gdal()->GDALClose(dataset); }
 };
 struct feature_deleter {
-    void operator()(void* feature) const { OGR_F_Destroy(static_cast<OGRFeatureH>(feature)); }
+    void operator()(void* feature) const { kel_gdal()->OGR_F_Destroy(static_cast<OGRFeatureH>(feature)); }
 };
 using dataset_handle = std::unique_ptr<void, dataset_closer>;
 using feature_handle = std::unique_ptr<void, feature_deleter>;
@@ -84,23 +85,30 @@ bool named_as_mapinfo(const char* native) {
            std::strcmp(extension, "mid") == 0;
 }
 
-// The file opened by the MapInfo driver alone; null when it is no MapInfo
-// file or does not open. Other files are refused before the library is
-// started, as the driver would refuse them: trying every map of another
-// format as MapInfo costs nothing.
-dataset_handle open_table(kel_path* path) {
+// The native name of a path the MapInfo driver would look at; null for
+// another name. Other files are refused before the library is loaded, as the
+// driver would refuse them: trying every map of another format as MapInfo
+// costs nothing.
+const char* mapinfo_name(kel_path* path) {
     const char* native = path ? path->get_native_text() : nullptr;
-    if (!native || !named_as_mapinfo(native)) return nullptr;
-    start_gdal();
+    return native && named_as_mapinfo(native) ? native : nullptr;
+}
+
+// The file opened by the MapInfo driver alone (the library loaded); null
+// when it does not open.
+dataset_handle open_table(const char* native) {
     const char* const drivers[] = {"MapInfo File", nullptr};
-    dataset_handle dataset(GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
-    if (dataset && GDALDatasetGetLayerCount(dataset.get()) < 1) dataset.reset();
+    dataset_handle dataset(
+        kel_gdal()->GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
+    if (dataset && kel_gdal()->GDALDatasetGetLayerCount(dataset.get()) < 1) dataset.reset();
     return dataset;
 }
 
 // A field of the feature as a string; empty when unset or null.
 bool field_text(OGRFeatureH feature, int field, kel_string* target) {
-    const char* value = OGR_F_IsFieldSetAndNotNull(feature, field) ? OGR_F_GetFieldAsString(feature, field) : "";
+    const char* value = kel_gdal()->OGR_F_IsFieldSetAndNotNull(feature, field)
+                            ? kel_gdal()->OGR_F_GetFieldAsString(feature, field)
+                            : "";
     if (!value) value = "";
     return kel_string_from_utf8_bytes(value, std::strlen(value), target);
 }
@@ -120,9 +128,9 @@ enum class mapinfo_kind {
 
 mapinfo_kind kind_of(OGRFeatureH feature, OGRGeometryH geometry) {
     if (!geometry) return mapinfo_kind::none;
-    switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
+    switch (kel_gdal()->OGR_GT_Flatten(kel_gdal()->OGR_G_GetGeometryType(geometry))) {
         case wkbPoint: {
-            const char* style = OGR_F_GetStyleString(feature);
+            const char* style = kel_gdal()->OGR_F_GetStyleString(feature);
             if (!style) return mapinfo_kind::point;
             if (std::strncmp(style, "LABEL(", 6) == 0) return mapinfo_kind::text;
             if (std::strstr(style, "id:\"font-sym-")) return mapinfo_kind::font_point;
@@ -158,11 +166,11 @@ public:
             case mapinfo_kind::multipoint:
                 return each_part(geometry, &feature_builder::points);
             case mapinfo_kind::polyline:
-                return wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbLineString
+                return kel_gdal()->OGR_GT_Flatten(kel_gdal()->OGR_G_GetGeometryType(geometry)) == wkbLineString
                            ? line(geometry)
                            : each_part(geometry, &feature_builder::line);
             case mapinfo_kind::region:
-                return wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbPolygon
+                return kel_gdal()->OGR_GT_Flatten(kel_gdal()->OGR_G_GetGeometryType(geometry)) == wkbPolygon
                            ? each_part(geometry, &feature_builder::line)
                            : each_part(geometry, &feature_builder::rings);
             default:
@@ -175,23 +183,24 @@ private:
     using part_reader = bool (feature_builder::*)(OGRGeometryH);
 
     bool each_part(OGRGeometryH geometry, part_reader read_part) {
-        const int n = OGR_G_GetGeometryCount(geometry);
+        const int n = kel_gdal()->OGR_G_GetGeometryCount(geometry);
         for (int i = 0; i < n; ++i)
-            if (!(this->*read_part)(OGR_G_GetGeometryRef(geometry, i))) return false;
+            if (!(this->*read_part)(kel_gdal()->OGR_G_GetGeometryRef(geometry, i))) return false;
         return true;
     }
     bool rings(OGRGeometryH polygon) { return each_part(polygon, &feature_builder::line); }
 
     // The vertices of a point, line or ring into xs_ and ys_.
     bool vertices(OGRGeometryH geometry) {
-        const int n = geometry ? OGR_G_GetPointCount(geometry) : 0;
+        const int n = geometry ? kel_gdal()->OGR_G_GetPointCount(geometry) : 0;
         try {
             xs_.resize(static_cast<std::size_t>(std::max(n, 0)));
             ys_.resize(xs_.size());
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (n > 0) OGR_G_GetPoints(geometry, xs_.data(), sizeof(double), ys_.data(), sizeof(double), nullptr, 0);
+        if (n > 0)
+            kel_gdal()->OGR_G_GetPoints(geometry, xs_.data(), sizeof(double), ys_.data(), sizeof(double), nullptr, 0);
         return true;
     }
 
@@ -239,10 +248,13 @@ kel_vect_list* kel_mif_file::read_file(kel_map_request& request) {
 
 kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::uint16_t name_column) {
     begin_read();
+    const char* native = mapinfo_name(path);
+    const kel_gdal_calls* gdal = native ? kel_gdal() : nullptr;
+    if (native && !gdal) add_detail_line("err_mif_reason", kel_gdal_failure().c_str());
     library_messages messages;
-    const message_scope scope(messages);
+    const message_scope scope(gdal, messages);
     kel_vect_list* list = nullptr;
-    dataset_handle dataset = open_table(path);
+    dataset_handle dataset = gdal ? open_table(native) : nullptr;
     bool ok = dataset != nullptr;
     if (!ok && messages.failed && !messages.last.empty()) add_detail_line("err_mif_reason", messages.last.c_str());
     if (ok) {
@@ -250,17 +262,17 @@ kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::
         ok = list != nullptr;
     }
     if (ok) {
-        OGRLayerH layer = GDALDatasetGetLayer(dataset.get(), 0);
-        const int columns = OGR_FD_GetFieldCount(OGR_L_GetLayerDefn(layer));
+        OGRLayerH layer = kel_gdal()->GDALDatasetGetLayer(dataset.get(), 0);
+        const int columns = kel_gdal()->OGR_FD_GetFieldCount(kel_gdal()->OGR_L_GetLayerDefn(layer));
         const int id_field = id_column >= 1 && id_column <= columns ? id_column - 1 : -1;
         const int name_field = name_column >= 1 && name_column <= columns ? name_column - 1 : -1;
-        const GIntBig total = std::max<GIntBig>(OGR_L_GetFeatureCount(layer, TRUE), 0);
+        const GIntBig total = std::max<GIntBig>(kel_gdal()->OGR_L_GetFeatureCount(layer, TRUE), 0);
         GIntBig done = 0;
         kel_string id, name;
         (void)id.set_text("", kel_charset_win);
         (void)name.set_text("", kel_charset_win);
         feature_builder build(list, &id, &name);
-        OGR_L_ResetReading(layer);
+        kel_gdal()->OGR_L_ResetReading(layer);
         for (;;) {
             if (is_stop_requested()) {
                 ok = false;
@@ -269,7 +281,7 @@ kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::
             if (done > total) done = 0;
             set_progress_at(done, total);
             messages.clear();
-            const feature_handle feature(OGR_L_GetNextFeature(layer));
+            const feature_handle feature(kel_gdal()->OGR_L_GetNextFeature(layer));
             if (!feature) {
                 // The end of the features, or one the driver could not read,
                 // which ends the walk.
@@ -286,10 +298,10 @@ kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::
                 ok = false;
                 break;
             }
-            OGRGeometryH geometry = OGR_F_GetGeometryRef(f);
+            OGRGeometryH geometry = kel_gdal()->OGR_F_GetGeometryRef(f);
             if (!build.add(kind_of(f, geometry), geometry)) {
                 if (build.not_finite())
-                    add_detail_line("err_mif_not_finite", static_cast<std::int64_t>(OGR_F_GetFID(f)));
+                    add_detail_line("err_mif_not_finite", static_cast<std::int64_t>(kel_gdal()->OGR_F_GetFID(f)));
                 ok = false;
                 break;
             }
@@ -306,13 +318,15 @@ kel_list* kel_mif_file::read_column_table(kel_path* path, std::uint16_t row_limi
         if (column_count) *column_count = 0;
         return result.release();
     }
+    const char* native = mapinfo_name(path);
+    const kel_gdal_calls* gdal = native ? kel_gdal() : nullptr;
     library_messages messages;
-    const message_scope scope(messages);
-    const dataset_handle dataset = open_table(path);
+    const message_scope scope(gdal, messages);
+    const dataset_handle dataset = gdal ? open_table(native) : nullptr;
     if (!dataset) return result.release();
-    OGRLayerH layer = GDALDatasetGetLayer(dataset.get(), 0);
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    const int columns = OGR_FD_GetFieldCount(definition);
+    OGRLayerH layer = kel_gdal()->GDALDatasetGetLayer(dataset.get(), 0);
+    OGRFeatureDefnH definition = kel_gdal()->OGR_L_GetLayerDefn(layer);
+    const int columns = kel_gdal()->OGR_FD_GetFieldCount(definition);
     if (column_count) *column_count = static_cast<std::uint16_t>(std::clamp(columns, 0, int(UINT16_MAX)));
 
     const auto append_text = [&](const char* bytes) {
@@ -324,16 +338,18 @@ kel_list* kel_mif_file::read_column_table(kel_path* path, std::uint16_t row_limi
         return true;
     };
     bool ok = true;
-    for (int c = 0; ok && c < columns; ++c) ok = append_text(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, c)));
-    OGR_L_ResetReading(layer);
+    for (int c = 0; ok && c < columns; ++c)
+        ok = append_text(kel_gdal()->OGR_Fld_GetNameRef(kel_gdal()->OGR_FD_GetFieldDefn(definition, c)));
+    kel_gdal()->OGR_L_ResetReading(layer);
     while (ok) {
-        const feature_handle feature(OGR_L_GetNextFeature(layer));
+        const feature_handle feature(kel_gdal()->OGR_L_GetNextFeature(layer));
         if (!feature) break;
         OGRFeatureH f = static_cast<OGRFeatureH>(feature.get());
         // Feature ids start at 1: at most row_limit - 1 rows.
-        if (OGR_F_GetFID(f) >= row_limit) break;
+        if (kel_gdal()->OGR_F_GetFID(f) >= row_limit) break;
         for (int c = 0; ok && c < columns; ++c)
-            ok = append_text(OGR_F_IsFieldSetAndNotNull(f, c) ? OGR_F_GetFieldAsString(f, c) : "");
+            ok = append_text(kel_gdal()->OGR_F_IsFieldSetAndNotNull(f, c) ? kel_gdal()->OGR_F_GetFieldAsString(f, c)
+                                                                          : "");
     }
     if (!ok) {
         kel_discard_items<kel_string>(result.get());

@@ -8,3 +8,7 @@ target_compile_definitions(base_tests PRIVATE OSTREL_PARTNER="$<TARGET_FILE:ostr
 # from outside: SQLite reads the record store, libharu drives the PDF
 # error hook, zlib unpacks SWF data, GD draws into and reads images.
 target_link_libraries(base_tests PRIVATE ostrel::sqlite ostrel::hpdf ostrel::zlib ostrel::gd)
+
+# The GDAL calls' tests compile against its headers (the library itself is
+# opened by the calls).
+target_link_libraries(base_tests PRIVATE ostrel::gdal_headers)

@@ -14,6 +14,12 @@ if(TARGET ostrel)
          ostrel_modules_charts ostrel_modules_labels ostrel_modules_statistics ostrel_modules_spatial ostrel_base ostrel::wx)
   add_dependencies(program_gui_tests ostrel)
   target_compile_definitions(program_gui_tests PRIVATE OSTREL_PROGRAM="$<TARGET_FILE:ostrel>")
+  # GDAL is opened when a MapInfo table is first read: the program starts
+  # without it and the many libraries it needs.
+  add_test(NAME program/Linking.TheProgramStartsWithoutGdal
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/program_tools/check_not_linked.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:ostrel>
+                   libgdal)
+  set_tests_properties(program/Linking.TheProgramStartsWithoutGdal PROPERTIES LABELS "headless;check" TIMEOUT 60)
 endif()
 
 # The window the road test drags the shapefile from.
