@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -416,14 +415,15 @@ bool kel_data_import::open_excel() {
 
 bool kel_data_import::open_mapinfo() {
     const char* name = path_->get_native_text();
-    if (!name || !kel_gdal()) return false;
+    const kel_gdal_calls* gdal = name ? kel_gdal() : nullptr;
+    if (!gdal) return false;
     const char* const drivers[] = {"MapInfo File", nullptr};
-    kel_gdal()->CPLPushErrorHandler(kel_gdal()->CPLQuietErrorHandler);
-    GDALDatasetH dataset = kel_gdal()->GDALOpenEx(name, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
-    kel_gdal()->CPLPopErrorHandler();
+    gdal->CPLPushErrorHandler(gdal->CPLQuietErrorHandler);
+    GDALDatasetH dataset = gdal->GDALOpenEx(name, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    gdal->CPLPopErrorHandler();
     if (!dataset) return false;
-    if (kel_gdal()->GDALDatasetGetLayerCount(dataset) < 1) {
-        kel_gdal()->GDALClose(dataset);
+    if (gdal->GDALDatasetGetLayerCount(dataset) < 1) {
+        gdal->GDALClose(dataset);
         return false;
     }
     handles_->mapinfo = dataset;

@@ -276,24 +276,24 @@ private:
 // and null fields have no value.
 class mapinfo_rows final : public row_source {
 public:
-    explicit mapinfo_rows(OGRLayerH layer)
-        : layer_(layer), utf8_(kel_gdal()->OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0) {
-        kel_gdal()->OGR_L_ResetReading(layer_);
+    mapinfo_rows(const kel_gdal_calls& gdal, OGRLayerH layer)
+        : gdal_(gdal), layer_(layer), utf8_(gdal.OGR_L_TestCapability(layer, OLCStringsAsUTF8) != 0) {
+        gdal_.OGR_L_ResetReading(layer_);
     }
     ~mapinfo_rows() override {
-        if (feature_) kel_gdal()->OGR_F_Destroy(feature_);
+        if (feature_) gdal_.OGR_F_Destroy(feature_);
     }
 
     int next() override {
-        if (feature_) kel_gdal()->OGR_F_Destroy(feature_);
-        feature_ = kel_gdal()->OGR_L_GetNextFeature(layer_);
+        if (feature_) gdal_.OGR_F_Destroy(feature_);
+        feature_ = gdal_.OGR_L_GetNextFeature(layer_);
         return feature_ ? 1 : 0;
     }
     bool cell(std::uint32_t column, kel_string* target) override {
-        if (column == 0 || column > static_cast<std::uint32_t>(kel_gdal()->OGR_F_GetFieldCount(feature_))) return false;
+        if (column == 0 || column > static_cast<std::uint32_t>(gdal_.OGR_F_GetFieldCount(feature_))) return false;
         const int field = static_cast<int>(column) - 1;
-        if (!kel_gdal()->OGR_F_IsFieldSetAndNotNull(feature_, field)) return false;
-        const char* value = kel_gdal()->OGR_F_GetFieldAsString(feature_, field);
+        if (!gdal_.OGR_F_IsFieldSetAndNotNull(feature_, field)) return false;
+        const char* value = gdal_.OGR_F_GetFieldAsString(feature_, field);
         if (!value) return false;
         const bool ok = utf8_ ? kel_string_from_utf8_bytes(value, std::strlen(value), target)
                               : target->set_text(value, kel_charset_win);
@@ -303,6 +303,7 @@ public:
     }
 
 private:
+    const kel_gdal_calls& gdal_;
     OGRLayerH layer_;
     bool utf8_;
     OGRFeatureH feature_ = nullptr;
@@ -608,15 +609,17 @@ bool kel_data_import::read_selected_excel(const kel_hash_table* ids, std::uint32
 }
 
 bool kel_data_import::read_selected_mapinfo(const kel_hash_table* ids, std::uint32_t id_column) {
+    // An open table means the library is loaded.
+    const kel_gdal_calls& gdal = *kel_gdal();
     GDALDatasetH dataset = static_cast<GDALDatasetH>(handles_->mapinfo);
-    OGRLayerH layer = kel_gdal()->GDALDatasetGetLayer(dataset, 0);
+    OGRLayerH layer = gdal.GDALDatasetGetLayer(dataset, 0);
     if (!layer) return false;
-    kel_gdal()->CPLPushErrorHandler(kel_gdal()->CPLQuietErrorHandler);
+    gdal.CPLPushErrorHandler(gdal.CPLQuietErrorHandler);
     bool ok;
     {
-        mapinfo_rows rows(layer);
+        mapinfo_rows rows(gdal, layer);
         ok = read_all(*this, rows, ids, id_column);
     }
-    kel_gdal()->CPLPopErrorHandler();
+    gdal.CPLPopErrorHandler();
     return ok;
 }

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -64,11 +63,14 @@ private:
     const kel_gdal_calls* gdal_;
 };
 
+// Handles closed through the calls that opened them.
 struct dataset_closer {
-    void operator()(void* dataset) const { kel_gdal()->GDALClose(dataset); }
+    const kel_gdal_calls* gdal = nullptr;
+    void operator()(void* dataset) const { gdal->GDALClose(dataset); }
 };
 struct feature_deleter {
-    void operator()(void* feature) const { kel_gdal()->OGR_F_Destroy(static_cast<OGRFeatureH>(feature)); }
+    const kel_gdal_calls* gdal = nullptr;
+    void operator()(void* feature) const { gdal->OGR_F_Destroy(static_cast<OGRFeatureH>(feature)); }
 };
 using dataset_handle = std::unique_ptr<void, dataset_closer>;
 using feature_handle = std::unique_ptr<void, feature_deleter>;
@@ -94,21 +96,24 @@ const char* mapinfo_name(kel_path* path) {
     return native && named_as_mapinfo(native) ? native : nullptr;
 }
 
-// The file opened by the MapInfo driver alone (the library loaded); null
-// when it does not open.
-dataset_handle open_table(const char* native) {
+// The file opened by the MapInfo driver alone; null when it does not open.
+dataset_handle open_table(const kel_gdal_calls& gdal, const char* native) {
     const char* const drivers[] = {"MapInfo File", nullptr};
-    dataset_handle dataset(
-        kel_gdal()->GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr));
-    if (dataset && kel_gdal()->GDALDatasetGetLayerCount(dataset.get()) < 1) dataset.reset();
+    dataset_handle dataset(gdal.GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr),
+                           dataset_closer{&gdal});
+    if (dataset && gdal.GDALDatasetGetLayerCount(dataset.get()) < 1) dataset.reset();
     return dataset;
 }
 
+// The next feature of the layer; null at the end or when it cannot be read.
+feature_handle next_feature(const kel_gdal_calls& gdal, OGRLayerH layer) {
+    return feature_handle(gdal.OGR_L_GetNextFeature(layer), feature_deleter{&gdal});
+}
+
 // A field of the feature as a string; empty when unset or null.
-bool field_text(OGRFeatureH feature, int field, kel_string* target) {
-    const char* value = kel_gdal()->OGR_F_IsFieldSetAndNotNull(feature, field)
-                            ? kel_gdal()->OGR_F_GetFieldAsString(feature, field)
-                            : "";
+bool field_text(const kel_gdal_calls& gdal, OGRFeatureH feature, int field, kel_string* target) {
+    const char* value =
+        gdal.OGR_F_IsFieldSetAndNotNull(feature, field) ? gdal.OGR_F_GetFieldAsString(feature, field) : "";
     if (!value) value = "";
     return kel_string_from_utf8_bytes(value, std::strlen(value), target);
 }
@@ -126,11 +131,11 @@ enum class mapinfo_kind {
     multipoint = 10,
 };
 
-mapinfo_kind kind_of(OGRFeatureH feature, OGRGeometryH geometry) {
+mapinfo_kind kind_of(const kel_gdal_calls& gdal, OGRFeatureH feature, OGRGeometryH geometry) {
     if (!geometry) return mapinfo_kind::none;
-    switch (kel_gdal()->OGR_GT_Flatten(kel_gdal()->OGR_G_GetGeometryType(geometry))) {
+    switch (gdal.OGR_GT_Flatten(gdal.OGR_G_GetGeometryType(geometry))) {
         case wkbPoint: {
-            const char* style = kel_gdal()->OGR_F_GetStyleString(feature);
+            const char* style = gdal.OGR_F_GetStyleString(feature);
             if (!style) return mapinfo_kind::point;
             if (std::strncmp(style, "LABEL(", 6) == 0) return mapinfo_kind::text;
             if (std::strstr(style, "id:\"font-sym-")) return mapinfo_kind::font_point;
@@ -154,7 +159,8 @@ mapinfo_kind kind_of(OGRFeatureH feature, OGRGeometryH geometry) {
 // the name (the strings hold those of the feature being added).
 class feature_builder {
 public:
-    feature_builder(kel_vect_list* list, const kel_string* id, const kel_string* name) : objects_(list, id, name) {}
+    feature_builder(const kel_gdal_calls& gdal, kel_vect_list* list, const kel_string* id, const kel_string* name)
+        : gdal_(gdal), objects_(list, id, name) {}
 
     // False when an object cannot be made (memory) or a coordinate is not
     // finite (not_finite() then tells).
@@ -166,11 +172,11 @@ public:
             case mapinfo_kind::multipoint:
                 return each_part(geometry, &feature_builder::points);
             case mapinfo_kind::polyline:
-                return kel_gdal()->OGR_GT_Flatten(kel_gdal()->OGR_G_GetGeometryType(geometry)) == wkbLineString
+                return gdal_.OGR_GT_Flatten(gdal_.OGR_G_GetGeometryType(geometry)) == wkbLineString
                            ? line(geometry)
                            : each_part(geometry, &feature_builder::line);
             case mapinfo_kind::region:
-                return kel_gdal()->OGR_GT_Flatten(kel_gdal()->OGR_G_GetGeometryType(geometry)) == wkbPolygon
+                return gdal_.OGR_GT_Flatten(gdal_.OGR_G_GetGeometryType(geometry)) == wkbPolygon
                            ? each_part(geometry, &feature_builder::line)
                            : each_part(geometry, &feature_builder::rings);
             default:
@@ -183,30 +189,30 @@ private:
     using part_reader = bool (feature_builder::*)(OGRGeometryH);
 
     bool each_part(OGRGeometryH geometry, part_reader read_part) {
-        const int n = kel_gdal()->OGR_G_GetGeometryCount(geometry);
+        const int n = gdal_.OGR_G_GetGeometryCount(geometry);
         for (int i = 0; i < n; ++i)
-            if (!(this->*read_part)(kel_gdal()->OGR_G_GetGeometryRef(geometry, i))) return false;
+            if (!(this->*read_part)(gdal_.OGR_G_GetGeometryRef(geometry, i))) return false;
         return true;
     }
     bool rings(OGRGeometryH polygon) { return each_part(polygon, &feature_builder::line); }
 
     // The vertices of a point, line or ring into xs_ and ys_.
     bool vertices(OGRGeometryH geometry) {
-        const int n = geometry ? kel_gdal()->OGR_G_GetPointCount(geometry) : 0;
+        const int n = geometry ? gdal_.OGR_G_GetPointCount(geometry) : 0;
         try {
             xs_.resize(static_cast<std::size_t>(std::max(n, 0)));
             ys_.resize(xs_.size());
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (n > 0)
-            kel_gdal()->OGR_G_GetPoints(geometry, xs_.data(), sizeof(double), ys_.data(), sizeof(double), nullptr, 0);
+        if (n > 0) gdal_.OGR_G_GetPoints(geometry, xs_.data(), sizeof(double), ys_.data(), sizeof(double), nullptr, 0);
         return true;
     }
 
     bool points(OGRGeometryH geometry) { return vertices(geometry) && objects_.points(xs_, ys_); }
     bool line(OGRGeometryH geometry) { return vertices(geometry) && objects_.line(xs_, ys_); }
 
+    const kel_gdal_calls& gdal_;
     kel_feature_objects objects_;
     std::vector<double> xs_, ys_;
 };
@@ -254,7 +260,7 @@ kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::
     library_messages messages;
     const message_scope scope(gdal, messages);
     kel_vect_list* list = nullptr;
-    dataset_handle dataset = gdal ? open_table(native) : nullptr;
+    dataset_handle dataset = gdal ? open_table(*gdal, native) : nullptr;
     bool ok = dataset != nullptr;
     if (!ok && messages.failed && !messages.last.empty()) add_detail_line("err_mif_reason", messages.last.c_str());
     if (ok) {
@@ -262,17 +268,17 @@ kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::
         ok = list != nullptr;
     }
     if (ok) {
-        OGRLayerH layer = kel_gdal()->GDALDatasetGetLayer(dataset.get(), 0);
-        const int columns = kel_gdal()->OGR_FD_GetFieldCount(kel_gdal()->OGR_L_GetLayerDefn(layer));
+        OGRLayerH layer = gdal->GDALDatasetGetLayer(dataset.get(), 0);
+        const int columns = gdal->OGR_FD_GetFieldCount(gdal->OGR_L_GetLayerDefn(layer));
         const int id_field = id_column >= 1 && id_column <= columns ? id_column - 1 : -1;
         const int name_field = name_column >= 1 && name_column <= columns ? name_column - 1 : -1;
-        const GIntBig total = std::max<GIntBig>(kel_gdal()->OGR_L_GetFeatureCount(layer, TRUE), 0);
+        const GIntBig total = std::max<GIntBig>(gdal->OGR_L_GetFeatureCount(layer, TRUE), 0);
         GIntBig done = 0;
         kel_string id, name;
         (void)id.set_text("", kel_charset_win);
         (void)name.set_text("", kel_charset_win);
-        feature_builder build(list, &id, &name);
-        kel_gdal()->OGR_L_ResetReading(layer);
+        feature_builder build(*gdal, list, &id, &name);
+        gdal->OGR_L_ResetReading(layer);
         for (;;) {
             if (is_stop_requested()) {
                 ok = false;
@@ -281,7 +287,7 @@ kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::
             if (done > total) done = 0;
             set_progress_at(done, total);
             messages.clear();
-            const feature_handle feature(kel_gdal()->OGR_L_GetNextFeature(layer));
+            const feature_handle feature = next_feature(*gdal, layer);
             if (!feature) {
                 // The end of the features, or one the driver could not read,
                 // which ends the walk.
@@ -293,15 +299,15 @@ kel_vect_list* kel_mif_file::read(kel_path* path, std::uint16_t id_column, std::
             }
             ++done;
             OGRFeatureH f = static_cast<OGRFeatureH>(feature.get());
-            if ((id_field >= 0 && !field_text(f, id_field, &id)) ||
-                (name_field >= 0 && !field_text(f, name_field, &name))) {
+            if ((id_field >= 0 && !field_text(*gdal, f, id_field, &id)) ||
+                (name_field >= 0 && !field_text(*gdal, f, name_field, &name))) {
                 ok = false;
                 break;
             }
-            OGRGeometryH geometry = kel_gdal()->OGR_F_GetGeometryRef(f);
-            if (!build.add(kind_of(f, geometry), geometry)) {
+            OGRGeometryH geometry = gdal->OGR_F_GetGeometryRef(f);
+            if (!build.add(kind_of(*gdal, f, geometry), geometry)) {
                 if (build.not_finite())
-                    add_detail_line("err_mif_not_finite", static_cast<std::int64_t>(kel_gdal()->OGR_F_GetFID(f)));
+                    add_detail_line("err_mif_not_finite", static_cast<std::int64_t>(gdal->OGR_F_GetFID(f)));
                 ok = false;
                 break;
             }
@@ -322,11 +328,11 @@ kel_list* kel_mif_file::read_column_table(kel_path* path, std::uint16_t row_limi
     const kel_gdal_calls* gdal = native ? kel_gdal() : nullptr;
     library_messages messages;
     const message_scope scope(gdal, messages);
-    const dataset_handle dataset = gdal ? open_table(native) : nullptr;
+    const dataset_handle dataset = gdal ? open_table(*gdal, native) : nullptr;
     if (!dataset) return result.release();
-    OGRLayerH layer = kel_gdal()->GDALDatasetGetLayer(dataset.get(), 0);
-    OGRFeatureDefnH definition = kel_gdal()->OGR_L_GetLayerDefn(layer);
-    const int columns = kel_gdal()->OGR_FD_GetFieldCount(definition);
+    OGRLayerH layer = gdal->GDALDatasetGetLayer(dataset.get(), 0);
+    OGRFeatureDefnH definition = gdal->OGR_L_GetLayerDefn(layer);
+    const int columns = gdal->OGR_FD_GetFieldCount(definition);
     if (column_count) *column_count = static_cast<std::uint16_t>(std::clamp(columns, 0, int(UINT16_MAX)));
 
     const auto append_text = [&](const char* bytes) {
@@ -339,17 +345,16 @@ kel_list* kel_mif_file::read_column_table(kel_path* path, std::uint16_t row_limi
     };
     bool ok = true;
     for (int c = 0; ok && c < columns; ++c)
-        ok = append_text(kel_gdal()->OGR_Fld_GetNameRef(kel_gdal()->OGR_FD_GetFieldDefn(definition, c)));
-    kel_gdal()->OGR_L_ResetReading(layer);
+        ok = append_text(gdal->OGR_Fld_GetNameRef(gdal->OGR_FD_GetFieldDefn(definition, c)));
+    gdal->OGR_L_ResetReading(layer);
     while (ok) {
-        const feature_handle feature(kel_gdal()->OGR_L_GetNextFeature(layer));
+        const feature_handle feature = next_feature(*gdal, layer);
         if (!feature) break;
         OGRFeatureH f = static_cast<OGRFeatureH>(feature.get());
         // Feature ids start at 1: at most row_limit - 1 rows.
-        if (kel_gdal()->OGR_F_GetFID(f) >= row_limit) break;
+        if (gdal->OGR_F_GetFID(f) >= row_limit) break;
         for (int c = 0; ok && c < columns; ++c)
-            ok = append_text(kel_gdal()->OGR_F_IsFieldSetAndNotNull(f, c) ? kel_gdal()->OGR_F_GetFieldAsString(f, c)
-                                                                          : "");
+            ok = append_text(gdal->OGR_F_IsFieldSetAndNotNull(f, c) ? gdal->OGR_F_GetFieldAsString(f, c) : "");
     }
     if (!ok) {
         kel_discard_items<kel_string>(result.get());
