@@ -97,3 +97,14 @@ const kel_gdal_calls* kel_gdal() {
 }
 
 const std::string& kel_gdal_failure() { return process_library().failure; }
+
+GDALDatasetH kel_gdal_open_mapinfo(const kel_gdal_calls& gdal, const char* native) {
+    if (!native) return nullptr;
+    const char* const drivers[] = {"MapInfo File", nullptr};
+    GDALDatasetH dataset = gdal.GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    if (dataset && gdal.GDALDatasetGetLayerCount(dataset) < 1) {
+        gdal.GDALClose(dataset);
+        dataset = nullptr;
+    }
+    return dataset;
+}

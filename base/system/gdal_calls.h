@@ -72,6 +72,12 @@ struct kel_gdal_calls {
 // Why kel_gdal() answers null, to be read after it did (empty until then).
 [[nodiscard]] const std::string& kel_gdal_failure();
 
+// The file of that native name opened by the MapInfo driver alone, read
+// only; null when it does not open or has no layer (closed again then). The
+// library's complaints go to the handler the caller has pushed. The caller
+// closes what it gets (GDALClose).
+[[nodiscard]] GDALDatasetH kel_gdal_open_mapinfo(const kel_gdal_calls& gdal, const char* native);
+
 namespace kel_gdal_testing {
 // The calls of the library of that file name, which is opened (and stays
 // open) but registers nothing: null, with the loader's reason in why, when

@@ -417,15 +417,10 @@ bool kel_data_import::open_mapinfo() {
     const char* name = path_->get_native_text();
     const kel_gdal_calls* gdal = name ? kel_gdal() : nullptr;
     if (!gdal) return false;
-    const char* const drivers[] = {"MapInfo File", nullptr};
     gdal->CPLPushErrorHandler(gdal->CPLQuietErrorHandler);
-    GDALDatasetH dataset = gdal->GDALOpenEx(name, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    GDALDatasetH dataset = kel_gdal_open_mapinfo(*gdal, name);
     gdal->CPLPopErrorHandler();
     if (!dataset) return false;
-    if (gdal->GDALDatasetGetLayerCount(dataset) < 1) {
-        gdal->GDALClose(dataset);
-        return false;
-    }
     handles_->mapinfo = dataset;
     return true;
 }

@@ -98,11 +98,7 @@ const char* mapinfo_name(kel_path* path) {
 
 // The file opened by the MapInfo driver alone; null when it does not open.
 dataset_handle open_table(const kel_gdal_calls& gdal, const char* native) {
-    const char* const drivers[] = {"MapInfo File", nullptr};
-    dataset_handle dataset(gdal.GDALOpenEx(native, GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr),
-                           dataset_closer{&gdal});
-    if (dataset && gdal.GDALDatasetGetLayerCount(dataset.get()) < 1) dataset.reset();
-    return dataset;
+    return dataset_handle(kel_gdal_open_mapinfo(gdal, native), dataset_closer{&gdal});
 }
 
 // The next feature of the layer; null at the end or when it cannot be read.
