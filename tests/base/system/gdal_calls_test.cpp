@@ -9,14 +9,12 @@ TEST(GdalCalls, LoadOnceAndReachTheLibrary) {
     ASSERT_NE(gdal, nullptr) << kel_gdal_failure();
     EXPECT_EQ(kel_gdal(), gdal);
     EXPECT_TRUE(kel_gdal_failure().empty());
-    // The drivers are registered: the MapInfo one answers a file that is
-    // not there with null, its complaint kept quiet.
+    // The drivers are registered: the MapInfo opener answers a file that
+    // is not there with null, its complaint kept quiet.
     gdal->CPLPushErrorHandler(gdal->CPLQuietErrorHandler);
-    const char* const drivers[] = {"MapInfo File", nullptr};
-    GDALDatasetH none =
-        gdal->GDALOpenEx("/nonexistent/ostrel/table.tab", GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    EXPECT_EQ(kel_gdal_open_mapinfo(*gdal, "/nonexistent/ostrel/table.tab"), nullptr);
+    EXPECT_EQ(kel_gdal_open_mapinfo(*gdal, nullptr), nullptr);
     gdal->CPLPopErrorHandler();
-    EXPECT_EQ(none, nullptr);
     EXPECT_EQ(gdal->OGR_GT_Flatten(wkbPolygon25D), wkbPolygon);
 }
 
