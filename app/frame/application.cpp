@@ -38,7 +38,6 @@
 #include "geometry/projections/latlong_proj.h"
 #include "geometry/screen/gtk_windows.h"
 #include "geometry/screen/window_fit.h"
-#include "mapfiles/readers/xml_library.h"
 #include "widgets/colour/color_dialog.h"
 
 namespace {
@@ -98,7 +97,6 @@ bool tq_app::OnInit() {
     catalogue_ = kel_make<kel_local>();
     (void)kel_data_tree_init_types();
     kel_latlong_proj_build_catalogue();
-    (void)kel_start_xml_library();
     choose_toolkit_locale();
 
     wxInitAllImageHandlers();

@@ -2,19 +2,10 @@
 
 #include <span>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/TransService.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
-#include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "base/io/path.h"
 #include "base/io/store.h"
@@ -25,106 +16,76 @@
 #include "mapfiles/readers/svg_numbers.h"
 #include "mapfiles/readers/xml_library.h"
 
-namespace xc = XERCES_CPP_NAMESPACE;
-
 namespace {
 
 kel_map_reader* make_svg_reader() { return kel_create<kel_svg_file>(); }
 
-// Entity expansions a document may make. Hand-written and exported SVG
-// files use a few dozen at most (namespace shorthands); an entity bomb
-// needs millions, and the parser's cost grows faster than the count of
-// nested expansions, so the bound is kept low.
-constexpr XMLSize_t entity_expansion_limit = 256;
+constexpr char svg_namespace[] = "http://www.w3.org/2000/svg";
 
-constexpr char16_t svg_namespace[] = u"http://www.w3.org/2000/svg";
+bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-// Every external entity (a DTD, an external general or parameter entity)
-// reads as empty: nothing outside the document is ever opened or fetched.
-class empty_entity_resolver : public xc::XMLEntityResolver {
-public:
-    xc::InputSource* resolveEntity(xc::XMLResourceIdentifier* identifier) override {
-        static const XMLByte nothing[1] = {0};
-        const XMLCh* system_id = identifier ? identifier->getSystemId() : nullptr;
-        return new xc::MemBufInputSource(nothing, 0, system_id ? system_id : u"", false);
-    }
-};
+// The value of the element's attribute of that name; null when it has none.
+const char* find_attribute(const kel_xml_element& element, const char* name) {
+    for (std::size_t i = 0; i < element.attribute_count; ++i)
+        if (same(element.attributes[i].name, name)) return element.attributes[i].value;
+    return nullptr;
+}
 
-// The attribute text with every character outside ASCII as '?': numbers and
-// path data are ASCII.
-std::string ascii(const XMLCh* text) {
+// The attribute's text with every character outside ASCII as '?' (and each
+// one beyond the first 65,536 as "??"): numbers and path data are ASCII.
+std::string attribute(const kel_xml_element& element, const char* name) {
     std::string out;
+    const char* text = find_attribute(element, name);
     if (!text) return out;
-    for (const XMLCh* p = text; *p; ++p) out.push_back(*p < 128 ? static_cast<char>(*p) : '?');
+    for (const char* p = text; *p; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80)
+            out.push_back(static_cast<char>(byte));
+        else if (byte >= 0xF0)
+            out += "??";
+        else if (byte >= 0xC0)
+            out.push_back('?');
+    }
     return out;
 }
 
-std::string attribute(const xc::DOMElement* element, const char16_t* name) {
-    return ascii(element->getAttribute(name));
-}
-
-bool has_attribute(const xc::DOMElement* element, const char16_t* name) {
-    const XMLCh* value = element->getAttribute(name);
+bool has_attribute(const kel_xml_element& element, const char* name) {
+    const char* value = find_attribute(element, name);
     return value && *value;
 }
 
-double number_attribute(const xc::DOMElement* element, const char16_t* name) {
+double number_attribute(const kel_xml_element& element, const char* name) {
     return kel_svg_numbers::leading_number(attribute(element, name));
 }
-
-bool same(const XMLCh* a, const char16_t* b) { return a && xc::XMLString::equals(a, b); }
 
 }  // namespace
 
 struct kel_svg_file::parts {
-    std::unique_ptr<xc::XercesDOMParser> parser;
-    std::unique_ptr<xc::HandlerBase> handler;
-    std::unique_ptr<empty_entity_resolver> resolver;
-    std::unique_ptr<xc::SecurityManager> security;
     // The current transformation is the last entry; the first is the
     // identity.
     std::vector<kel_svg_affine> matrices;
+    // For each group walked into, whether it pushed a transformation.
+    std::vector<bool> pushed;
+    // The list the walk fills.
+    kel_vect_list* list = nullptr;
 
-    kel_vect_list* walk(const xc::DOMElement* root);
-    void read_shape(const xc::DOMElement* element, const XMLCh* name, kel_vect_list* list);
-    bool append(kel_vect_list* list, const std::vector<kel_vector>& points, const xc::DOMElement* element);
+    kel_vect_list* walk(const kel_xml_calls& xml, kel_path* path, const void* bytes, std::size_t size);
+    kel_xml_step visit(const kel_xml_element& element);
+    void leave();
+    void read_shape(const kel_xml_element& element, kel_vect_list* list);
+    bool append(kel_vect_list* list, const std::vector<kel_vector>& points, const kel_xml_element& element);
 };
 
 kel_svg_file::kel_svg_file() {
     try {
         parts_ = std::make_unique<parts>();
         parts_->matrices.push_back(kel_svg_affine{});
-        if (!kel_start_xml_library()) {
-            valid = false;
-            return;
-        }
-        parts_->parser = std::make_unique<xc::XercesDOMParser>();
-        parts_->handler = std::make_unique<xc::HandlerBase>();
-        parts_->resolver = std::make_unique<empty_entity_resolver>();
-        parts_->security = std::make_unique<xc::SecurityManager>();
-        parts_->security->setEntityExpansionLimit(entity_expansion_limit);
-        xc::XercesDOMParser& p = *parts_->parser;
-        p.setValidationScheme(xc::XercesDOMParser::Val_Never);
-        p.setDoSchema(false);
-        p.setDoNamespaces(true);
-        p.setLoadExternalDTD(false);
-        p.setSkipDTDValidation(true);
-        p.setDisableDefaultEntityResolution(true);
-        p.setXMLEntityResolver(parts_->resolver.get());
-        p.setSecurityManager(parts_->security.get());
-        p.setCreateEntityReferenceNodes(false);
-        p.setDoXInclude(false);
-        p.setErrorHandler(parts_->handler.get());
     } catch (...) {
         valid = false;
     }
 }
 
-kel_svg_file::~kel_svg_file() {
-    if (!parts_) return;
-    // The parser goes before the helpers it points at.
-    parts_->parser.reset();
-}
+kel_svg_file::~kel_svg_file() = default;
 
 kel_map_format kel_svg_file::format() {
     return kel_map_format::of(3, "filtool_ext_svg", "filtool_ext_svg_name", &make_svg_reader);
@@ -158,6 +119,9 @@ bool kel_svg_file::open_file(kel_map_request& request) {
 
 kel_vect_list* kel_svg_file::read_file(kel_map_request& request) {
     begin_read();
+    // A library that cannot be loaded fails the read with the loader's
+    // reason.
+    if (!kel_start_xml_library()) add_detail_line("err_mif_reason", kel_xml_library_failure().c_str());
     kel_vect_list* list = read(request.path);
     if (list && list->count() == 0) {
         add_detail_line("err_no_entity");
@@ -174,143 +138,109 @@ kel_vect_list* kel_svg_file::read_file(kel_map_request& request) {
 }
 
 kel_vect_list* kel_svg_file::read(kel_path* path) {
-    if (!path || !valid || !parts_->parser) return nullptr;
-    const char* name = path->get_native_text();
-    if (!name) return nullptr;
-    kel_vect_list* list = nullptr;
-    try {
-        xc::TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(name), std::char_traits<char>::length(name),
-                                  "UTF-8");
-        xc::LocalFileInputSource source(wide.str());
-        parts_->parser->parse(source);
-        const xc::DOMDocument* document = parts_->parser->getDocument();
-        const xc::DOMElement* root = document ? document->getDocumentElement() : nullptr;
-        if (root) list = parts_->walk(root);
-    } catch (...) {
-        // Any failure of the XML library (a document that is not well
-        // formed, an entity bomb, a missing file, memory) ends the read.
-        if (list) {
-            list->delete_all();
-            kel_object::discard(list);
-        }
-        list = nullptr;
-    }
-    try {
-        parts_->parser->resetDocumentPool();
-    } catch (...) {
-    }
-    parts_->matrices.resize(1);
-    return list;
+    if (!path || !valid) return nullptr;
+    const kel_xml_calls* xml = kel_xml_library();
+    return xml ? parts_->walk(*xml, path, nullptr, 0) : nullptr;
 }
 
 kel_vect_list* kel_svg_file::read_memory(const void* bytes, std::size_t size) {
-    if (!bytes || !valid || !parts_->parser) return nullptr;
-    kel_vect_list* list = nullptr;
-    try {
-        xc::MemBufInputSource source(static_cast<const XMLByte*>(bytes), size, u"memory", false);
-        parts_->parser->parse(source);
-        const xc::DOMDocument* document = parts_->parser->getDocument();
-        const xc::DOMElement* root = document ? document->getDocumentElement() : nullptr;
-        if (root) list = parts_->walk(root);
-    } catch (...) {
-        if (list) {
-            list->delete_all();
-            kel_object::discard(list);
-        }
-        list = nullptr;
-    }
-    try {
-        parts_->parser->resetDocumentPool();
-    } catch (...) {
-    }
-    parts_->matrices.resize(1);
-    return list;
+    if (!bytes || !valid) return nullptr;
+    const kel_xml_calls* xml = kel_xml_library();
+    return xml ? parts_->walk(*xml, nullptr, bytes, size) : nullptr;
 }
 
-// The children of the root, depth first in document order, without
-// recursion (groups may nest deeply). Each g or svg element pushes its
-// transformation for its children and pops it after them.
-kel_vect_list* kel_svg_file::parts::walk(const xc::DOMElement* root) {
-    kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
-    if (!list) return nullptr;
-    struct frame {
-        const xc::DOMNode* next;
-        bool pushed;
+// The document of the file (or of the bytes when there is no path): each
+// g or svg element pushes its transformation for its children and pops it
+// after them; the other elements are read as shapes.
+kel_vect_list* kel_svg_file::parts::walk(const kel_xml_calls& xml, kel_path* path, const void* bytes,
+                                         std::size_t size) {
+    const char* name = path ? path->get_native_text() : nullptr;
+    if (path && !name) return nullptr;
+    kel_owned<kel_vect_list> made = kel_make<kel_vect_list>();
+    if (!made) return nullptr;
+    list = made.get();
+    const kel_xml_visitor visitor = {
+        this,
+        [](void* context, const kel_xml_element* element) { return static_cast<parts*>(context)->visit(*element); },
+        [](void* context) { static_cast<parts*>(context)->leave(); },
     };
-    std::vector<frame> frames{{root->getFirstChild(), false}};
-    try {
-        while (!frames.empty()) {
-            frame& top = frames.back();
-            const xc::DOMNode* node = top.next;
-            if (!node) {
-                if (top.pushed) matrices.pop_back();
-                frames.pop_back();
-                continue;
-            }
-            top.next = node->getNextSibling();
-            if (node->getNodeType() != xc::DOMNode::ELEMENT_NODE) continue;
-            const auto* element = static_cast<const xc::DOMElement*>(node);
-            const XMLCh* uri = element->getNamespaceURI();
-            if (uri && *uri && !xc::XMLString::equals(uri, svg_namespace)) continue;
-            const XMLCh* name = element->getLocalName();
-            if (!name) name = element->getTagName();
-            if (same(name, u"g") || same(name, u"svg")) {
-                const bool pushed = has_attribute(element, u"transform");
-                if (pushed)
-                    matrices.push_back(
-                        matrices.back().then_inner(kel_svg_parse_transform(attribute(element, u"transform"))));
-                frames.push_back({element->getFirstChild(), pushed});
-                continue;
-            }
-            read_shape(element, name, list.get());
-        }
-    } catch (...) {
-        list->delete_all();
-        throw;
+    const kel_xml_result result = name ? xml.walk_file(name, &visitor) : xml.walk_memory(bytes, size, &visitor);
+    list = nullptr;
+    matrices.resize(1);
+    pushed.clear();
+    if (result != kel_xml_walked) {
+        // A document that is not well formed, an entity bomb, a missing
+        // file, memory: the read fails.
+        made->delete_all();
+        return nullptr;
     }
-    list->update_bounds();
-    return list.release();
+    made->update_bounds();
+    return made.release();
 }
 
-void kel_svg_file::parts::read_shape(const xc::DOMElement* element, const XMLCh* name, kel_vect_list* list) {
-    const bool rect = same(name, u"rect"), line = same(name, u"line"), polygon = same(name, u"polygon"),
-               polyline = same(name, u"polyline"), path = same(name, u"path");
+kel_xml_step kel_svg_file::parts::visit(const kel_xml_element& element) {
+    try {
+        if (*element.namespace_uri && !same(element.namespace_uri, svg_namespace)) return kel_xml_pass_over;
+        if (same(element.name, "g") || same(element.name, "svg")) {
+            const bool push = has_attribute(element, "transform");
+            if (push)
+                matrices.push_back(
+                    matrices.back().then_inner(kel_svg_parse_transform(attribute(element, "transform"))));
+            pushed.push_back(push);
+            return kel_xml_go_inside;
+        }
+        read_shape(element, list);
+        return kel_xml_pass_over;
+    } catch (...) {
+        return kel_xml_stop;
+    }
+}
+
+void kel_svg_file::parts::leave() {
+    if (pushed.empty()) return;
+    if (pushed.back()) matrices.pop_back();
+    pushed.pop_back();
+}
+
+void kel_svg_file::parts::read_shape(const kel_xml_element& element, kel_vect_list* list) {
+    const char* name = element.name;
+    const bool rect = same(name, "rect"), line = same(name, "line"), polygon = same(name, "polygon"),
+               polyline = same(name, "polyline"), path = same(name, "path");
     if (!rect && !line && !polygon && !polyline && !path) return;  // circles, ellipses, text ... and their children
-    const bool pushed = has_attribute(element, u"transform");
-    if (pushed)
-        matrices.push_back(matrices.back().then_inner(kel_svg_parse_transform(attribute(element, u"transform"))));
+    const bool push = has_attribute(element, "transform");
+    if (push) matrices.push_back(matrices.back().then_inner(kel_svg_parse_transform(attribute(element, "transform"))));
     if (rect) {
-        if (has_attribute(element, u"width") && has_attribute(element, u"height")) {
-            const double x = number_attribute(element, u"x"), y = number_attribute(element, u"y");
-            const double w = number_attribute(element, u"width"), h = number_attribute(element, u"height");
+        if (has_attribute(element, "width") && has_attribute(element, "height")) {
+            const double x = number_attribute(element, "x"), y = number_attribute(element, "y");
+            const double w = number_attribute(element, "width"), h = number_attribute(element, "height");
             (void)append(list, {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}, {x, y, 0}}, element);
         }
     } else if (line) {
-        if (has_attribute(element, u"x1") && has_attribute(element, u"y1") && has_attribute(element, u"x2") &&
-            has_attribute(element, u"y2"))
+        if (has_attribute(element, "x1") && has_attribute(element, "y1") && has_attribute(element, "x2") &&
+            has_attribute(element, "y2"))
             (void)append(list,
-                         {{number_attribute(element, u"x1"), number_attribute(element, u"y1"), 0},
-                          {number_attribute(element, u"x2"), number_attribute(element, u"y2"), 0}},
+                         {{number_attribute(element, "x1"), number_attribute(element, "y1"), 0},
+                          {number_attribute(element, "x2"), number_attribute(element, "y2"), 0}},
                          element);
     } else if (polygon || polyline) {
-        const std::vector<double> numbers = kel_svg_numbers::number_list(attribute(element, u"points"));
+        const std::vector<double> numbers = kel_svg_numbers::number_list(attribute(element, "points"));
         std::vector<kel_vector> points;
         for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.push_back({numbers[i], numbers[i + 1], 0});
         if (polygon && !points.empty() && (points.back().x != points.front().x || points.back().y != points.front().y))
             points.push_back(points.front());
         if (!points.empty()) (void)append(list, points, element);
     } else {
-        for (const kel_svg_subpath& subpath : kel_svg_parse_path(attribute(element, u"d")))
+        for (const kel_svg_subpath& subpath : kel_svg_parse_path(attribute(element, "d")))
             (void)append(list, subpath.points, element);
     }
-    if (pushed) matrices.pop_back();
+    if (push) matrices.pop_back();
 }
 
 // One polygon through the points mapped by the current transformation and
 // mirrored (y up), with the element's id. False when it cannot be made or
 // a mapped coordinate is not finite (the shape is then left out).
 bool kel_svg_file::parts::append(kel_vect_list* list, const std::vector<kel_vector>& points,
-                                 const xc::DOMElement* element) {
+                                 const kel_xml_element& element) {
     const kel_svg_affine& m = matrices.back();
     std::vector<kel_vector> mapped;
     mapped.reserve(points.size());
@@ -320,11 +250,10 @@ bool kel_svg_file::parts::append(kel_vect_list* list, const std::vector<kel_vect
     }
     kel_owned<kel_vpoly> poly = kel_make<kel_vpoly>();
     if (!poly || !poly->add_points(mapped.data(), static_cast<std::uint32_t>(mapped.size()))) return false;
-    const XMLCh* id = element->getAttribute(u"id");
+    const char* id = find_attribute(element, "id");
     if (id && *id) {
-        xc::TranscodeToStr utf8(id, "UTF-8");
         kel_owned<kel_string> text = kel_make<kel_string>();
-        if (text && text->set_utf8(reinterpret_cast<const char*>(utf8.str()))) poly->set_id(text.get());
+        if (text && text->set_utf8(id)) poly->set_id(text.get());
     }
     if (!list->append_object(poly.get())) return false;
     (void)poly.release();

@@ -15,7 +15,8 @@
 // number (a unit after it is ignored); a shape without what it needs, or
 // without points, is passed over.
 //
-// The document is parsed with the Xerces-C DOM parser, which never
+// The document is parsed with the Xerces-C DOM parser, through the XML
+// module (xml_calls.h) loaded when the first document is parsed; it never
 // validates, never loads a DTD or external entity (no file outside the
 // document and no network is ever touched: every external entity reads as
 // empty) and bounds entity expansion, so that an entity bomb fails the
@@ -23,7 +24,8 @@
 // with no message, as for a missing file.
 //
 // Threads. A read runs on the caller's thread; one reader reads one file at
-// a time. The XML library is started once per process (xml_library.h).
+// a time. The XML library is loaded and started once per process, by the
+// first read (xml_library.h).
 #pragma once
 
 #include <cstddef>
@@ -36,8 +38,8 @@ class kel_vect_list;
 
 class kel_svg_file : public kel_map_reader {
 public:
-    // Invalid when the XML library could not be started or the parser not
-    // made.
+    // Invalid only when memory ran out; the XML library is not loaded
+    // until the first read.
     kel_svg_file();
     ~kel_svg_file() override;
 
@@ -46,7 +48,8 @@ public:
 
     // The file's outlines: a new list (the caller owns it; empty when the
     // document holds no shape that is read) or null when there is no path,
-    // the file does not parse or the reader is invalid.
+    // the file does not parse, the XML library cannot be loaded or the
+    // reader is invalid.
     [[nodiscard]] kel_vect_list* read(kel_path* path);
     // The same on a document held in memory.
     [[nodiscard]] kel_vect_list* read_memory(const void* bytes, std::size_t size);
@@ -55,8 +58,9 @@ public:
     // not the "<" every XML document begins with (after a byte-order mark
     // and blanks; the other encodings the parser knows are left to it); the
     // file is only tested for opening; the read parses it by its path. A
-    // document without any shape read fails with "err_no_entity"; nothing
-    // else adds a message.
+    // document without any shape read fails with "err_no_entity", an XML
+    // library that cannot be loaded with "err_mif_reason" and the loader's
+    // reason; nothing else adds a message.
     [[nodiscard]] kel_map_identity identify(const kel_map_probe& probe) override;
     [[nodiscard]] bool open_file(kel_map_request& request) override;
     [[nodiscard]] kel_vect_list* read_file(kel_map_request& request) override;

@@ -30,9 +30,6 @@
 #define OSTREL_TEST_ENGLISH_CATALOGUE 1
 #include "catalogue/local.h"
 #endif
-#ifdef OSTREL_TEST_LINKS_MAPFILES
-#include "mapfiles/readers/xml_library.h"
-#endif
 // The toolkit in every program of windows that links the project (the
 // program of the toolkit's own start-up links nothing and starts it in its
 // test).
@@ -76,9 +73,6 @@ public:
         ASSERT_TRUE(kel_create_charset_tables());
         ASSERT_TRUE(kel_create_string_pool());
 #endif
-#endif
-#ifdef OSTREL_TEST_LINKS_MAPFILES
-        ASSERT_TRUE(kel_start_xml_library());
 #endif
 #ifdef OSTREL_TEST_ENGLISH_CATALOGUE
         catalogue_ = kel_make<kel_local>(kel_catalogue_english);
