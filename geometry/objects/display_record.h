@@ -22,13 +22,13 @@
 
 #include <cstdint>
 
-#include "base/system/object.h"
-
 struct kel_list_node;
 class kel_view_model;
 class kel_vlayer;
 
-class kel_gdisplay : public virtual kel_object {
+// A plain record (no object base): one is made per shown object, so it
+// keeps to the three links and the small fields, 40 bytes.
+class kel_gdisplay {
 public:
     // Sets the links, takes the next order number from the view and the
     // layer's number and id (0 without a layer). selected and no_page_copy

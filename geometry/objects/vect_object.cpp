@@ -112,6 +112,8 @@ void discard_record(void* record) {
         (void)record;  // one of the colour's records (fill_record_of): never freed
     else if constexpr (C == kel_vect_records::entity)
         (void)record;  // another object, not owned
+    else if constexpr (C == kel_vect_records::display)
+        delete static_cast<R*>(record);  // a plain record
     else
         kel_object::discard(static_cast<R*>(record));
 }
@@ -163,12 +165,22 @@ typename record_of<C>::type* ensure(kel_vect_records& records) {
     using R = typename record_of<C>::type;
     static_assert(!holds_text_record(C), "a shared text record is replaced, never written");
     if (void* present = records.find(C)) return static_cast<R*>(present);
-    R* made = kel_create<R>();
-    if (made && !records.insert(C, made)) {
-        kel_object::discard(made);
-        made = nullptr;
+    if constexpr (C == kel_vect_records::display) {
+        // A plain record, not an object.
+        R* made = new (std::nothrow) R;
+        if (made && !records.insert(C, made)) {
+            delete made;
+            made = nullptr;
+        }
+        return made;
+    } else {
+        R* made = kel_create<R>();
+        if (made && !records.insert(C, made)) {
+            kel_object::discard(made);
+            made = nullptr;
+        }
+        return made;
     }
-    return made;
 }
 
 template <record_cell C>

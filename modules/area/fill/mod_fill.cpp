@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 
 #include "base/containers/list_view.h"
 #include "base/graphics/color.h"
@@ -84,10 +85,15 @@ bool tq_mod_fill::compute() {
     // The objects of the last drawing are let go with the results, but the
     // copies of this one are made in them: as the map's objects come in
     // the same order, each meets the spare that was its copy.
+    // A drawing handed over to the page keeps no objects here, only its
+    // record: its objects count as kept, and a restyle repaints the page's.
     tq_spare_objects spares;
-    const std::uint32_t kept_count = map_drawing() ? map_drawing()->count() : 0;
+    const bool handed_over = drawing_handed_over() && last_drawing_.valid;
+    const std::uint32_t kept_count = handed_over     ? static_cast<std::uint32_t>(last_drawing_.positions.size())
+                                     : own_drawing() ? own_drawing()->count()
+                                                     : 0;
     const std::uint64_t kept_shape = drawing_shape();
-    if (map_drawing()) spares.take_all(*map_drawing());
+    if (own_drawing()) spares.take_all(*own_drawing());
     clear_results();
 
     // The parent's results are passed on as this module's own (borrowed):
@@ -139,13 +145,15 @@ bool tq_mod_fill::compute() {
 
     const tq_classes_view classes = in.classes();
     const tq_texts_view class_names = in.texts();
-    // The fill of the object of class cls; false when a qualitative
-    // class's name is not in the module's list (the object is then not
-    // drawn).
-    const auto fill_of = [&](std::int32_t cls, const kel_gfill*& fill) {
+    // The fill of the object of class cls and its position in the fill
+    // list (0 without fill); false when a qualitative class's name is not
+    // in the module's list (the object is then not drawn).
+    const auto fill_of = [&](std::int32_t cls, const kel_gfill*& fill, std::uint32_t& at) {
         fill = nullptr;
+        at = 0;
         if (quantified) {
             if (cls >= 1) fill = fill_at(static_cast<std::uint32_t>(cls));
+            if (fill) at = static_cast<std::uint32_t>(cls);
             return true;
         }
         const kel_string* name =
@@ -159,6 +167,7 @@ bool tq_mod_fill::compute() {
         }
         if (position == 0) return false;
         fill = fill_at(position);
+        if (fill) at = position;
         return true;
     };
 
@@ -171,26 +180,38 @@ bool tq_mod_fill::compute() {
         last_drawing_.surface.size() == objects && last_drawing_.positions.size() == kept_count &&
         last_drawing_.outline == outline) {
         std::vector<const kel_gfill*> fills;
+        std::vector<std::uint32_t> fill_positions;
         std::uint32_t available = 0;
         bool same = true;
         try {
             fills.reserve(kept_count);
+            fill_positions.reserve(kept_count);
             for (std::uint32_t p = 1; p <= objects && same; ++p) {
                 const tq_map_position at(p);
                 if (!classes.is_available(at)) continue;
                 ++available;
                 if (!last_drawing_.surface[at.index()]) continue;
                 const kel_gfill* fill = nullptr;
-                if (!fill_of(classes.value_or(at, 0), fill)) continue;
+                std::uint32_t fill_position = 0;
+                if (!fill_of(classes.value_or(at, 0), fill, fill_position)) continue;
                 same = fills.size() < kept_count && last_drawing_.positions[fills.size()] == p;
                 fills.push_back(fill);
+                fill_positions.push_back(fill_position);
             }
         } catch (const std::bad_alloc&) {
             same = false;
         }
         if (same && fills.size() == kept_count && available > 0) {
-            spares.return_all(*map_drawing());
-            if (!restyle_drawing(fills)) return false;
+            spares.return_all(*own_drawing());
+            last_drawing_.fill_positions = std::move(fill_positions);
+            if (handed_over) {
+                // The page's copies are the drawing: they take the new
+                // paint there (repaint_copies), the drawing stays the page's.
+                restyle_record(fills);
+                keep_handed_over();
+            } else if (!restyle_drawing(fills)) {
+                return false;
+            }
             // The same objects, only their fills and hatches changed.
             keep_drawing_shape(kept_shape);
             if (show_caption) build_legend();
@@ -199,13 +220,14 @@ bool tq_mod_fill::compute() {
     }
     last_drawing_.valid = false;
 
-    std::vector<std::uint32_t> positions;
+    std::vector<std::uint32_t> positions, fill_positions;
     std::vector<std::uint8_t> surface;
     std::vector<std::uint8_t> filled, hatched;
     try {
         surface.assign(objects, 0);
         // As many as the map's objects at most: no array grows by copies.
         positions.reserve(objects);
+        fill_positions.reserve(objects);
         filled.reserve(objects);
         hatched.reserve(objects);
     } catch (const std::bad_alloc&) {
@@ -234,28 +256,19 @@ bool tq_mod_fill::compute() {
         ++surfaces;
 
         const kel_gfill* fill = nullptr;
-        if (!fill_of(classes.value_or(at, 0), fill)) continue;
+        std::uint32_t fill_position = 0;
+        if (!fill_of(classes.value_or(at, 0), fill, fill_position)) continue;
 
         kel_vect_object* clone = spares.copy_of(*object);
         if (!clone) return false;
-        if (outline.drawn) {
-            clone->set_stroke_color(stroke_->color);
-            clone->set_thickness(thickness);
-            if (stroke_->has_dash) clone->set_dash(stroke_->desc_list);
-        } else {
-            clone->remove_stroke_color();
-        }
-        if (fill) {
-            clone->set_fill_color(fill->color);
-            if (fill->has_hatch)
-                clone->set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
-        }
-        if (!spares.append(*map_drawing(), clone)) {
+        style_clone(*clone, outline, stroke_->desc_list, fill);
+        if (!spares.append(*own_drawing(), clone)) {
             kel_object::discard(clone);
             return false;
         }
         try {
             positions.push_back(at.number());
+            fill_positions.push_back(fill_position);
             filled.push_back(fill ? 1 : 0);
             hatched.push_back(fill && fill->has_hatch ? 1 : 0);
         } catch (const std::bad_alloc&) {
@@ -276,12 +289,105 @@ bool tq_mod_fill::compute() {
     last_drawing_.map_serial = output_map->serial();
     last_drawing_.outline = outline;
     last_drawing_.positions = std::move(positions);
+    last_drawing_.fill_positions = std::move(fill_positions);
     last_drawing_.surface = std::move(surface);
     last_drawing_.filled = std::move(filled);
     last_drawing_.hatched = std::move(hatched);
     last_drawing_.valid = true;
     if (show_caption) build_legend();
     return true;
+}
+
+// ---- the drawing handed over
+
+void tq_mod_fill::style_clone(kel_vect_object& clone, const outline_setting& outline, const kel_list* dash,
+                              const kel_gfill* fill) {
+    if (outline.drawn) {
+        clone.set_stroke_color(outline.color);
+        clone.set_thickness(outline.thickness);
+        if (outline.dashed) clone.set_dash(dash);
+    } else {
+        clone.remove_stroke_color();
+    }
+    if (fill) {
+        clone.set_fill_color(fill->color);
+        if (fill->has_hatch)
+            clone.set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
+    }
+}
+
+void tq_mod_fill::paint_fill(kel_vect_object& clone, const kel_vect_object& source, const kel_gfill* fill) {
+    const kel_gfill_color* own = clone.get_fill_color();
+    if (fill) {
+        if (!own || own->color != fill->color) clone.set_fill_color(fill->color);
+    } else if (const kel_gfill_color* mapped = source.get_fill_color()) {
+        if (!own || own->color != mapped->color) clone.set_fill_color(mapped->color);
+    } else if (own) {
+        clone.remove_fill_color();
+    }
+    if (fill && fill->has_hatch)
+        clone.set_hatch(fill->angle1, fill->angle2, fill->desc_list1, fill->desc_list2, fill->is_weft);
+    else if (const kel_ghatch* mapped = source.get_hatch())
+        clone.set_hatch(mapped->angle1, mapped->angle2, mapped->desc_list1, mapped->desc_list2, mapped->is_weft);
+    else if (clone.get_hatch())
+        clone.remove_hatch();
+}
+
+bool tq_mod_fill::can_hand_over_drawing() const {
+    return last_drawing_.valid && last_drawing_.fill_positions.size() == last_drawing_.positions.size();
+}
+
+bool tq_mod_fill::remake_drawing(kel_vect_list& into, tq_spare_objects& spares) const {
+    const drawing_record& last = last_drawing_;
+    if (!can_hand_over_drawing() || !output_map || output_map->serial() != last.map_serial) return false;
+    // The dash the clones took, as a list of lengths.
+    kel_gdash dash;
+    for (const float length : last.outline.dash) dash.add_length(length);
+    std::size_t k = 0;
+    std::uint32_t p = 0;
+    for (const kel_vect_object* object : *output_map) {
+        if (k == last.positions.size()) break;
+        if (++p != last.positions[k]) continue;
+        if (!object) return false;
+        kel_vect_object* clone = spares.copy_of(*object);
+        if (!clone) return false;
+        style_clone(*clone, last.outline, dash.desc_list, fill_at(last.fill_positions[k]));
+        if (!spares.append(into, clone)) {
+            kel_object::discard(clone);
+            return false;
+        }
+        ++k;
+    }
+    return k == last.positions.size();
+}
+
+bool tq_mod_fill::repaint_copies(kel_vect_list& copies) const {
+    if (!drawing_handed_over()) return tq_mod_prj::repaint_copies(copies);
+    const drawing_record& last = last_drawing_;
+    if (!can_hand_over_drawing() || !output_map || output_map->serial() != last.map_serial ||
+        copies.count() != last.positions.size())
+        return false;
+    std::size_t k = 0;
+    std::uint32_t p = 0;
+    kel_list_node* node = copies.first_node();
+    for (const kel_vect_object* object : *output_map) {
+        if (k == last.positions.size()) break;
+        if (++p != last.positions[k]) continue;
+        kel_vect_object* copy = kel_vect_list::get_node_data(node);
+        if (!copy || !object || typeid(*copy) != typeid(*object)) return false;
+        paint_fill(*copy, *object, fill_at(last.fill_positions[k]));
+        node = copies.next_node(node);
+        ++k;
+    }
+    return k == last.positions.size();
+}
+
+void tq_mod_fill::restyle_record(const std::vector<const kel_gfill*>& fills) {
+    drawing_record& last = last_drawing_;
+    for (std::size_t k = 0; k < fills.size(); ++k) {
+        last.filled[k] = fills[k] ? 1 : 0;
+        last.hatched[k] = fills[k] && fills[k]->has_hatch ? 1 : 0;
+    }
 }
 
 // Gives each clone of the kept drawing the fill of its class: the fill's
@@ -310,7 +416,7 @@ bool tq_mod_fill::restyle_drawing(const std::vector<const kel_gfill*>& fills) {
     const double scale = 100.0 / double(fills.size() ? fills.size() : 1);
     std::size_t k = 0;
     std::size_t next = 0;
-    for (kel_vect_object* clone : *map_drawing()) {
+    for (kel_vect_object* clone : *own_drawing()) {
         if (is_stop_requested()) return false;
         progress.store(double(k) * scale, std::memory_order_relaxed);
         const kel_gfill* fill = fills[k];

@@ -30,7 +30,11 @@
 // count or method, the clones of the last drawing stay and only their
 // fills and hatches change: a recompute then reads no geometry, and the
 // drawing keeps its shape number (tq_mod_prj::drawing_shape), so that the
-// page repaints its copies.
+// page repaints its copies. The page takes the drawing itself as its copy
+// (tq_mod_prj::copy_drawing): the module keeps what the drawing was made
+// of (the map positions, the fills' places in the list, the outline) and
+// makes it again when asked for it; a repaint then repaints the page's
+// copies from that record.
 //
 // The module keeps the parent's map, entity list, unavailable flags,
 // class numbers and either the thresholds or the class names in its own
@@ -67,6 +71,7 @@
 class kel_gfill;
 class kel_gstroke;
 class kel_list;
+class kel_vect_object;
 
 enum class tq_fill_input : std::int32_t { none = 0, quantified = 9, qualitative = 10 };
 
@@ -151,21 +156,50 @@ private:
         bool operator==(const outline_setting&) const = default;
     };
     // What the last drawing was made of: the map (by its serial), the
-    // outline, the map position of each clone in drawing order, whether
-    // each map object is a surface, and whether each clone took its fill's
-    // colour (else the map object's own) and its fill's hatch.
+    // outline, the map position of each clone in drawing order and the
+    // position of its fill in the fill list (0: none), whether each map
+    // object is a surface, and whether each clone took its fill's colour
+    // (else the map object's own) and its fill's hatch. Enough to make the
+    // drawing again once it is handed over to the page.
     struct drawing_record {
         bool valid = false;
         std::uint64_t map_serial = 0;
         outline_setting outline;
         std::vector<std::uint32_t> positions;
+        std::vector<std::uint32_t> fill_positions;
         std::vector<std::uint8_t> surface;
         std::vector<std::uint8_t> filled;
         std::vector<std::uint8_t> hatched;
     };
     outline_setting current_outline() const;
     bool restyle_drawing(const std::vector<const kel_gfill*>& fills);
+    // The record of a restyle whose clones are the page's (handed over).
+    void restyle_record(const std::vector<const kel_gfill*>& fills);
+    // A clone of a map object as the drawing takes it: the outline (its
+    // dash lengths given as a list) or none, and the fill's colour and
+    // hatch over the object's own.
+    static void style_clone(kel_vect_object& clone, const outline_setting& outline, const kel_list* dash,
+                            const kel_gfill* fill);
+    // A clone of the source given the fill's colour and hatch, or the
+    // source's own where the fill has none (a record already right is left
+    // alone).
+    static void paint_fill(kel_vect_object& clone, const kel_vect_object& source, const kel_gfill* fill);
 
+protected:
+    // The drawing is made again from the record and the output map, the
+    // fills as the module holds them then (those of the last compute until
+    // its parameters change, which runs it again).
+    bool can_hand_over_drawing() const override;
+    [[nodiscard]] bool remake_drawing(kel_vect_list& into, tq_spare_objects& spares) const override;
+
+public:
+    // Repaints the page's copies from the record while the drawing is
+    // handed over (each copy of its map object's class; boxes are not
+    // compared, the page's own checks see moved copies); the base's
+    // repaint otherwise.
+    [[nodiscard]] bool repaint_copies(kel_vect_list& copies) const override;
+
+private:
     // Brings the fill list to the class count (see the top of this file).
     void adjust_fill_list();
     kel_gfill* fill_at(std::uint32_t position) const;

@@ -41,7 +41,9 @@
 // objects of a map layer that a composition replaces are not destroyed:
 // the module keeps them, out of the view, and the next composition makes
 // its copies in them (memory for one more copy of the maps between
-// compositions, no allocation per object in the next one). A map layer is
+// compositions, no allocation per object in the next one); a module that
+// hands its drawing over (tq_mod_prj::copy_drawing) gives the layer the
+// drawing's own objects instead of copies. A map layer is
 // not replaced at all when its drawing only changed its paint since the
 // copies were made (repaint_module_map): its copies are repainted. After the
 // lock is released the repaint hook given with the view is called on the
@@ -231,11 +233,11 @@ public:
     // they are copies of that drawing at its present shape number
     // (tq_mod_prj::drawing_shape) in a layer nobody changed since: the same
     // layer, still locked, its list unchanged, no edit of the user's in the
-    // view (kel_view_model::object_edits), as many objects, each of the
-    // class and box of its drawing object. Their stroke and fill colours,
-    // dashes, hatches and gradients become the drawing's; the layer takes
-    // the module's name. False, when any of it does not hold, with some
-    // copies perhaps repainted: the caller copies the drawing again.
+    // view (kel_view_model::object_edits), copies the module repaints
+    // (tq_mod_prj::repaint_copies): their stroke and fill colours, dashes,
+    // hatches and gradients become the drawing's; the layer takes the
+    // module's name. False, when any of it does not hold, with some copies
+    // perhaps repainted: the caller copies the drawing again.
     [[nodiscard]] bool repaint_module_map(tq_mod_prj* module);
     // Rebuilds the module's legend layer, its elements from (right edge +
     // 2 u, base y + u) up; the right edge moves past the legends that took

@@ -8,14 +8,14 @@
 // the drawings included: each is made in the objects of the layer it
 // replaces (tq_spare_objects), so that a recompute reuses the objects, the
 // point buffers and the style records of the last composition instead of
-// allocating a map's worth of new ones. A drawing that kept its objects and
+// allocating a map's worth of new ones, unless the module hands its drawing
+// over as the copy (tq_mod_prj::copy_drawing). A drawing that kept its objects and
 // only changed their paint since its copies were made (the same shape
 // number, tq_mod_prj::drawing_shape: another class count or method on a
 // filling) is not copied again: its copies take the new paint where they
 // stand.
 #include <algorithm>
 #include <optional>
-#include <typeinfo>
 #include <utility>
 
 #include "base/containers/list.h"
@@ -38,52 +38,6 @@ using owned_copy = tq_object_list;
 // Layer numbers of the view are 16-bit; records keep -1 for none.
 bool is_layer(std::int32_t number) { return number > 0 && number <= 0xFFFF; }
 std::uint16_t as_layer(std::int32_t number) { return static_cast<std::uint16_t>(number); }
-
-// The same lengths (32-bit floats in the nodes' data words) in the same
-// order; a missing list holds none.
-bool same_lengths(const kel_list* a, const kel_list* b) {
-    const kel_list_node* m = a ? a->first_node() : nullptr;
-    const kel_list_node* n = b ? b->first_node() : nullptr;
-    for (; m && n; m = a->next_node(m), n = b->next_node(n))
-        if (m->data != n->data) return false;
-    return !m && !n;
-}
-
-// The copy takes the source's stroke and fill colours, dash, hatch and
-// gradient (or loses its own), as a copy made of the source has them; a
-// record that already holds the source's values is left alone.
-void repaint_copy(kel_vect_object& copy, const kel_vect_object& source) {
-    if (const kel_gstroke_color* stroke = source.get_stroke_color()) {
-        const kel_gstroke_color* own = copy.get_stroke_color();
-        if (!own || own->color != stroke->color) copy.set_stroke_color(stroke->color);
-    } else if (copy.get_stroke_color()) {
-        copy.remove_stroke_color();
-    }
-    if (const kel_gfill_color* fill = source.get_fill_color()) {
-        const kel_gfill_color* own = copy.get_fill_color();
-        if (!own || own->color != fill->color) copy.set_fill_color(fill->color);
-    } else if (copy.get_fill_color()) {
-        copy.remove_fill_color();
-    }
-    if (const kel_gdash* dash = source.get_dash()) {
-        const kel_gdash* own = copy.get_dash();
-        if (!own || !same_lengths(own->desc_list, dash->desc_list)) copy.set_dash(dash->desc_list);
-    } else if (copy.get_dash()) {
-        copy.remove_dash();
-    }
-    if (const kel_ghatch* hatch = source.get_hatch()) {
-        const kel_ghatch* own = copy.get_hatch();
-        if (!own || own->angle1 != hatch->angle1 || own->angle2 != hatch->angle2 || own->is_weft != hatch->is_weft ||
-            !same_lengths(own->desc_list1, hatch->desc_list1) || !same_lengths(own->desc_list2, hatch->desc_list2))
-            copy.set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
-    } else if (copy.get_hatch()) {
-        copy.remove_hatch();
-    }
-    if (const kel_ggrad* gradient = source.get_gradient())
-        copy.set_gradient(gradient->kind, gradient->centre, gradient->positions, gradient->colors);
-    else if (copy.get_gradient())
-        copy.remove_gradient();
-}
 
 }  // namespace
 
@@ -109,13 +63,15 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
     if (!module || !view_) return;
     tq_layer* record = find_record(module);
     if (record) take_map_layer(record->map_layer);
-    kel_vect_list* drawing = module->map_drawing();
-    if (!drawing) {
-        remove_module_layers(module);
-        return;
+    if (!copy) {
+        kel_vect_list* drawing = module->map_drawing();
+        if (!drawing) {
+            remove_module_layers(module);
+            return;
+        }
+        copy.reset(drawing->clone());
+        if (!copy) return;
     }
-    if (!copy) copy.reset(drawing->clone());
-    if (!copy) return;
     if (!record) {
         auto made = std::make_unique<tq_layer>();
         made->module = module;
@@ -155,24 +111,13 @@ void tq_mod_export::draw_module_map(tq_mod_prj* module, kel_vect_list* given) {
 bool tq_mod_export::repaint_module_map(tq_mod_prj* module) {
     if (!module || !view_ || is_symbol_like(module)) return false;
     tq_layer* record = find_record(module);
-    const kel_vect_list* drawing = module->map_drawing();
-    if (!record || !drawing || record->copied_shape == 0 || record->copied_shape != module->drawing_shape())
-        return false;
+    if (!record || record->copied_shape == 0 || record->copied_shape != module->drawing_shape()) return false;
     kel_vlayer* layer = view_->find_layer_by_id(record->copied_layer_id);
     const kel_gstate* state = layer ? layer->get_state() : nullptr;
     if (!layer || !layer->objects || layer->number != record->map_layer || !state || !state->locked ||
         layer->objects->changes() != record->copied_changes || view_->object_edits() != record->copied_edits ||
-        layer->objects->count() != drawing->count())
+        !module->repaint_copies(*layer->objects))
         return false;
-    kel_list_node* node = drawing->first_node();
-    for (kel_vect_object* copy : *layer->objects) {
-        const kel_vect_object* source = kel_vect_list::get_node_data(node);
-        if (!copy || !source || typeid(*copy) != typeid(*source) || !(copy->bounds.min == source->bounds.min) ||
-            !(copy->bounds.max == source->bounds.max))
-            return false;
-        repaint_copy(*copy, *source);
-        node = drawing->next_node(node);
-    }
     layer->set_name(module->get_name());
     if (kel_gstate* numbers = layer->get_state())
         numbers->set_numbers(dg_code(module->family()), dg_code(module->type()));
@@ -311,12 +256,12 @@ bool tq_mod_export::compute() {
     kel_bounds map_bounds;
     bool have_bounds = false;
     for (const parent_entry& e : entries) {
-        const kel_vect_list* drawing = e.map ? e.drawing_module->map_drawing() : nullptr;
-        if (!drawing || drawing->bounds.is_degenerate()) continue;
+        const kel_bounds* drawn = e.map ? e.drawing_module->drawing_bounds() : nullptr;
+        if (!drawn || drawn->is_degenerate()) continue;
         if (!have_bounds)
-            map_bounds = drawing->bounds;
+            map_bounds = *drawn;
         else
-            map_bounds.extend_to_bounds(drawing->bounds);
+            map_bounds.extend_to_bounds(*drawn);
         have_bounds = true;
     }
     bool stopped = false;
@@ -394,8 +339,7 @@ bool tq_mod_export::compute() {
             }
             // The layer this copy replaces gives its objects to the copy.
             if (tq_layer* record = find_record(e.drawing_module)) take_map_layer(record->map_layer);
-            if (e.drawing_module->map_drawing())
-                e.copy.reset(spare_copies_.copy_of_list(*e.drawing_module->map_drawing()));
+            e.copy.reset(e.drawing_module->copy_drawing(spare_copies_));
             spare_copies_.discard_all();
             draw_module_map(e.drawing_module, e.copy.release());
             if (is_stop_requested()) stopped = true;

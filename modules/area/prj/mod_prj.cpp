@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <new>
+#include <typeinfo>
 
 #include "base/containers/typed_array.h"
 #include "base/io/path.h"
@@ -93,7 +94,7 @@ bool tq_spare_objects::append(kel_vect_list& list, kel_vect_object* copy) {
     return list.append_object(copy) != nullptr;
 }
 
-kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
+kel_vect_list* tq_empty_copy_of_list(const kel_vect_list& list) {
     kel_vect_list* copy = kel_create<kel_vect_list>();
     if (!copy) return nullptr;
     copy->set_projection_key(list.projection_key);
@@ -103,6 +104,12 @@ kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
         kel_object::discard(copy);
         return nullptr;
     }
+    return copy;
+}
+
+kel_vect_list* tq_spare_objects::copy_of_list(const kel_vect_list& list) {
+    kel_vect_list* copy = tq_empty_copy_of_list(list);
+    if (!copy) return nullptr;
     for (const kel_vect_object* o : list) {
         kel_vect_object* made = o ? copy_of(*o) : nullptr;
         if (made && !append(*copy, made)) kel_object::discard(made);
@@ -160,8 +167,112 @@ void tq_mod_prj::clear_results() {
     tq_mod_gen::clear_results();
     if (graphics_) graphics_->delete_all();
     if (drawing_) drawing_->delete_all();
+    handed_over_ = false;
     drawing_shape_ = next_drawing_shape();
     if (legend_) legend_->remove_all();
+}
+
+// ---- the drawing handed over
+
+kel_vect_list* tq_mod_prj::map_drawing() const {
+    if (handed_over_ && drawing_) {
+        handed_over_ = false;
+        tq_spare_objects none;
+        if (!remake_drawing(*drawing_, none)) drawing_->delete_all();
+    }
+    return drawing_.get();
+}
+
+const kel_bounds* tq_mod_prj::drawing_bounds() const {
+    if (!drawing_) return nullptr;
+    return handed_over_ ? &handed_bounds_ : &drawing_->bounds;
+}
+
+bool tq_mod_prj::remake_drawing(kel_vect_list&, tq_spare_objects&) const { return false; }
+
+kel_vect_list* tq_mod_prj::copy_drawing(tq_spare_objects& spares) {
+    if (!drawing_) return nullptr;
+    if (!handed_over_ && !can_hand_over_drawing()) return spares.copy_of_list(*drawing_);
+    kel_vect_list* copy = tq_empty_copy_of_list(*drawing_);
+    if (!copy) return nullptr;
+    if (handed_over_) {
+        // Already the page's: this copy is made again, in the spares.
+        if (!remake_drawing(*copy, spares)) {
+            copy->delete_all();
+            kel_object::discard(copy);
+            return nullptr;
+        }
+        return copy;
+    }
+    handed_bounds_ = drawing_->bounds;
+    copy->swap_nodes(*drawing_);
+    handed_over_ = true;
+    return copy;
+}
+
+namespace {
+
+// The same lengths (32-bit floats in the nodes' data words) in the same
+// order; a missing list holds none.
+bool same_lengths(const kel_list* a, const kel_list* b) {
+    const kel_list_node* m = a ? a->first_node() : nullptr;
+    const kel_list_node* n = b ? b->first_node() : nullptr;
+    for (; m && n; m = a->next_node(m), n = b->next_node(n))
+        if (m->data != n->data) return false;
+    return !m && !n;
+}
+
+// The copy takes the source's stroke and fill colours, dash, hatch and
+// gradient (or loses its own), as a copy made of the source has them; a
+// record that already holds the source's values is left alone.
+void repaint_copy(kel_vect_object& copy, const kel_vect_object& source) {
+    if (const kel_gstroke_color* stroke = source.get_stroke_color()) {
+        const kel_gstroke_color* own = copy.get_stroke_color();
+        if (!own || own->color != stroke->color) copy.set_stroke_color(stroke->color);
+    } else if (copy.get_stroke_color()) {
+        copy.remove_stroke_color();
+    }
+    if (const kel_gfill_color* fill = source.get_fill_color()) {
+        const kel_gfill_color* own = copy.get_fill_color();
+        if (!own || own->color != fill->color) copy.set_fill_color(fill->color);
+    } else if (copy.get_fill_color()) {
+        copy.remove_fill_color();
+    }
+    if (const kel_gdash* dash = source.get_dash()) {
+        const kel_gdash* own = copy.get_dash();
+        if (!own || !same_lengths(own->desc_list, dash->desc_list)) copy.set_dash(dash->desc_list);
+    } else if (copy.get_dash()) {
+        copy.remove_dash();
+    }
+    if (const kel_ghatch* hatch = source.get_hatch()) {
+        const kel_ghatch* own = copy.get_hatch();
+        if (!own || own->angle1 != hatch->angle1 || own->angle2 != hatch->angle2 || own->is_weft != hatch->is_weft ||
+            !same_lengths(own->desc_list1, hatch->desc_list1) || !same_lengths(own->desc_list2, hatch->desc_list2))
+            copy.set_hatch(hatch->angle1, hatch->angle2, hatch->desc_list1, hatch->desc_list2, hatch->is_weft);
+    } else if (copy.get_hatch()) {
+        copy.remove_hatch();
+    }
+    if (const kel_ggrad* gradient = source.get_gradient())
+        copy.set_gradient(gradient->kind, gradient->centre, gradient->positions, gradient->colors);
+    else if (copy.get_gradient())
+        copy.remove_gradient();
+}
+
+}  // namespace
+
+bool tq_mod_prj::repaint_copies(kel_vect_list& copies) const {
+    const kel_vect_list* drawing = drawing_.get();
+    if (!drawing || handed_over_ || copies.count() != drawing->count()) return false;
+    kel_list_node* node = drawing->first_node();
+    for (kel_vect_object* copy : copies) {
+        const kel_vect_object* source = kel_vect_list::get_node_data(node);
+        if (!copy || !source || typeid(*copy) != typeid(*source) || !(copy->bounds.min == source->bounds.min) ||
+            !(copy->bounds.max == source->bounds.max))
+            return false;
+        repaint_copy(*copy, *source);
+        node = drawing->next_node(node);
+    }
+    return true;
 }
 
 void tq_mod_prj::build_legend() { clear_legend(); }

@@ -18,6 +18,18 @@
 // composition draws copies of the drawing and of the graphics, never the
 // module's own objects.
 //
+// Handing the drawing over. A module that can make its drawing again from
+// what it keeps of its last compute (can_hand_over_drawing, remake_drawing)
+// gives the page its drawing itself as the page's copy (copy_drawing)
+// instead of a copy of every object: a map's worth of objects is then held
+// once, not twice. The drawing is then the page's; the module holds an
+// empty list, its box kept (drawing_bounds), and makes the drawing again,
+// of new objects, when next asked for it (map_drawing) or for another copy
+// (a second page, a page copying again). Its shape number stays, so that
+// the page repaints its copies after a compute that only repaints the
+// drawing (repaint_copies reads what the module kept, not the objects).
+// The next clearing ends the handing over.
+//
 // Drawing shape. A number (drawing_shape) stands for the drawing's objects
 // and everything of them but their paint: each clearing moves it to a
 // number no drawing of the process had; a compute that keeps the objects
@@ -76,6 +88,10 @@ struct tq_owned_objects_deleter {
 using tq_object_list = std::unique_ptr<kel_vect_list, tq_owned_objects_deleter>;
 // An empty list that owns its objects; null when it cannot be made.
 tq_object_list tq_make_object_list();
+// A new empty list with the key, header flag and side tables of the list
+// (what kel_vect_list::clone copies besides the objects); null when it
+// cannot be made.
+[[nodiscard]] kel_vect_list* tq_empty_copy_of_list(const kel_vect_list& list);
 
 // Texts a module owns, in their order (class names, user labels).
 using tq_text_list = std::vector<kel_owned<kel_string>>;
@@ -210,9 +226,27 @@ public:
     [[nodiscard]] static kel_vgroup* make_image_symbol(const kel_path* file);
 
     // ---- results and state
-    kel_vect_list* map_drawing() const { return drawing_.get(); }
+    // The drawing, made again first when it was handed over (see the top
+    // of this file; it is then empty when that fails).
+    kel_vect_list* map_drawing() const;
     // The drawing's shape number (see the top of this file); never 0.
     std::uint64_t drawing_shape() const { return drawing_shape_; }
+    // The drawing's box, also while the drawing is handed over; null
+    // without a drawing list.
+    const kel_bounds* drawing_bounds() const;
+    // The page's copy of the drawing, a new list the caller owns: the
+    // drawing itself, handed over, when the module can make it again (see
+    // the top of this file), else the copy tq_spare_objects::copy_of_list
+    // makes, its objects made in the spares. Null without a drawing or
+    // when the list cannot be made.
+    [[nodiscard]] kel_vect_list* copy_drawing(tq_spare_objects& spares);
+    // Gives copies of the drawing made while its shape number was the
+    // present one the drawing's present stroke and fill colours, dashes,
+    // hatches and gradients (a record already holding its value is left
+    // alone). False, with some copies perhaps repainted, when the copies
+    // are not as many as the drawing's objects or one is not of the class
+    // and box of its drawing object: the caller copies the drawing again.
+    [[nodiscard]] virtual bool repaint_copies(kel_vect_list& copies) const;
     kel_vect_list* legend_graphics() const { return graphics_.get(); }
     kel_data_tree* legend_tree() const { return legend_.get(); }
     const kel_vector& legend_origin() const { return legend_origin_; }
@@ -232,11 +266,30 @@ protected:
     // The union of the parents' output maps in parent order; the empty box
     // when none has a map.
     kel_bounds parent_map_bounds();
+    // The drawing list as it stands: empty while handed over, never made
+    // again here. What a compute fills.
+    kel_vect_list* own_drawing() const { return drawing_.get(); }
+    bool drawing_handed_over() const { return handed_over_; }
+    // After the clearing of a compute that only repainted a drawing handed
+    // over (keep_drawing_shape): the drawing stays the page's, its box the
+    // one handed over.
+    void keep_handed_over() { handed_over_ = true; }
+    // The module keeps what makes its present drawing again. The base
+    // keeps nothing.
+    virtual bool can_hand_over_drawing() const { return false; }
+    // Appends the objects of the drawing, made again as the last compute
+    // made them, to the list, in the spares where their classes allow.
+    // False when memory runs out (the list then holds what was made).
+    [[nodiscard]] virtual bool remake_drawing(kel_vect_list& into, tq_spare_objects& spares) const;
 
 private:
     kel_vector legend_origin_;
     tq_object_list drawing_;
     std::uint64_t drawing_shape_;
+    // The drawing is the page's (see the top of this file); a reader on the
+    // worker takes it back through map_drawing.
+    mutable bool handed_over_ = false;
+    kel_bounds handed_bounds_;
     tq_object_list graphics_;
     kel_owned<kel_data_tree> legend_;
 };

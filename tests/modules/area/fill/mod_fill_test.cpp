@@ -11,6 +11,7 @@
 #include "engine/factory/module_factory.h"
 #include "modules/area/area_modules.h"
 #include "modules/area/prj/legend_tree.h"
+#include "tests/geometry/object_description.h"
 #include "tests/modules/area/fill/fill_test_support.h"
 
 namespace mod_fill_test {
@@ -338,6 +339,83 @@ TEST(FillModule, KeepsItsDrawingShapeOnlyWhenItRepaints) {
             EXPECT_NE(drawn_colours(*s.fill), before);
         }
     }
+}
+
+// The page's copy of the drawing is the drawing itself, handed over: the
+// page holds its very objects. The filling makes the drawing again, as it
+// made it, when asked for another copy (in the spares given) or for the
+// drawing. While handed over, another class count repaints the page's
+// copies from what the filling kept, as a fresh filling draws them; a
+// class without fill gives the map object's own back.
+TEST(FillModule, HandsItsDrawingToThePageAndMakesItAgain) {
+    const auto arrange = [](fill_setup& s, std::vector<std::int32_t> classes) {
+        s.parent->keep_map = true;
+        s.parent->ids = {"a", "b", "c", "d"};
+        s.parent->classes = std::move(classes);
+        s.parent->thresholds = {0, 1, 2, 3};
+        s.fill->auto_palette = false;
+        s.fill->has_stroke = true;
+        s.fill->thickness = 0.5;
+        s.fill->stroke()->color = kel_color_blue;
+        s.fill->stroke()->add_length(2.0f);
+        s.fill->stroke()->add_length(1.0f);
+        kel_gfill hatched;
+        hatched.color = kel_color_grey;
+        hatched.set_angles(45, 135);
+        hatched.add_line1(1.0f);
+        hatched.add_line1(3.0f);
+        ASSERT_TRUE(s.fill->append_fill(hatched));
+        s.add_fill(kel_color_red);
+        s.add_fill(kel_color_green);
+    };
+    const auto objects_of = [](const kel_vect_list& list) {
+        std::vector<const kel_vect_object*> out;
+        for (const kel_vect_object* o : list) out.push_back(o);
+        return out;
+    };
+    fill_setup s;
+    arrange(s, {1, 2, 3, 1});
+    ASSERT_TRUE(s.run());
+    const std::vector<std::string> made = described(*s.fill->map_drawing());
+    const std::vector<const kel_vect_object*> objects = objects_of(*s.fill->map_drawing());
+    const kel_bounds box = s.fill->map_drawing()->bounds;
+    ASSERT_EQ(objects.size(), 4u);
+
+    tq_spare_objects spares;
+    tq_object_list page(s.fill->copy_drawing(spares));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(objects_of(*page), objects);
+    ASSERT_NE(s.fill->drawing_bounds(), nullptr);
+    EXPECT_TRUE(s.fill->drawing_bounds()->min == box.min && s.fill->drawing_bounds()->max == box.max);
+
+    // Another copy, made again (in the spares given, for the classes that
+    // can be made in spares).
+    spares.take_list(page.release());
+    tq_object_list again(s.fill->copy_drawing(spares));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(described(*again), made);
+
+    // The drawing itself, made again of new objects.
+    EXPECT_EQ(described(*s.fill->map_drawing()), made);
+    EXPECT_NE(s.fill->map_drawing()->first_object(), again->first_object());
+
+    // Repainted while handed over.
+    tq_spare_objects none;
+    tq_object_list shown(s.fill->copy_drawing(none));
+    ASSERT_TRUE(shown);
+    const std::uint64_t shape = s.fill->drawing_shape();
+    s.parent->classes = {3, 0, 2, 2};
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(s.fill->drawing_shape(), shape);
+    tq_object_list empty = tq_make_object_list();
+    EXPECT_FALSE(s.fill->repaint_copies(*empty));
+    ASSERT_TRUE(s.fill->repaint_copies(*shown));
+    fill_setup fresh;
+    arrange(fresh, {3, 0, 2, 2});
+    ASSERT_TRUE(fresh.run());
+    const std::vector<std::string> repainted = described(*fresh.fill->map_drawing());
+    EXPECT_EQ(described(*shown), repainted);
+    EXPECT_EQ(described(*s.fill->map_drawing()), repainted);
 }
 
 // The parameter tree: keys and node types in their order; a tree saved
