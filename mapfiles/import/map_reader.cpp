@@ -13,6 +13,7 @@
 #include "base/text/string.h"
 #include "geometry/objects/object_walk.h"
 #include "geometry/objects/vect_list.h"
+#include "mapfiles/import/name_records.h"
 
 kel_map_probe kel_map_probe::read(kel_path* path) {
     kel_map_probe probe;
@@ -92,85 +93,13 @@ kel_map_identity kel_map_reader::refuse(const char* not_format_key, const char* 
     return kel_map_identity::not_mine;
 }
 
-namespace {
-
-// The name records of one pass, one per text: each object whose name has
-// the text of a record met before takes that record, its own going with
-// its last holder. An open table of the records with their hashes (a slot
-// is read without the record unless the hashes agree), at most half full.
-class name_records {
-public:
-    // The object's name: the record of an earlier equal text, else its own
-    // kept for the objects after it. When the table cannot grow the names
-    // after are left as they are.
-    void share(kel_vect_object& object) {
-        const kel_gname* name = object.get_name();
-        if (!name || !name->text || name->text->length() == 0 || full_) return;
-        const std::uint64_t hash = hash_of(*name->text);
-        if (2 * (used_ + 1) > slots_.size() && !grow()) return;
-        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-            slot& s = slots_[at];
-            if (!s.record) {
-                s = {hash, name};
-                ++used_;
-                return;
-            }
-            if (s.hash == hash && same_text(*s.record->text, *name->text)) {
-                // Only the object's own cell: a group passes a name on to
-                // its members, which keep theirs.
-                if (s.record != name) object.kel_vect_object::set_name(s.record->text);
-                return;
-            }
-        }
-    }
-
-private:
-    struct slot {
-        std::uint64_t hash = 0;
-        const kel_gname* record = nullptr;
-    };
-
-    static std::uint64_t hash_of(const kel_string& text) {
-        std::uint64_t h = 0xcbf29ce484222325ull ^ static_cast<std::uint16_t>(text.charset_id());
-        const std::uint32_t* units = text.code_units();
-        for (std::uint32_t i = 0; i < text.length(); ++i) h = (h ^ units[i]) * 0x100000001b3ull;
-        return h ^ (h >> 29);
-    }
-    static bool same_text(const kel_string& a, const kel_string& b) {
-        return a.length() == b.length() && a.charset_id() == b.charset_id() &&
-               std::memcmp(a.code_units(), b.code_units(), std::size_t{a.length()} * sizeof(std::uint32_t)) == 0;
-    }
-    bool grow() {
-        try {
-            std::vector<slot> larger(std::max<std::size_t>(64, 2 * slots_.size()));
-            for (const slot& s : slots_) {
-                if (!s.record) continue;
-                std::size_t at = s.hash & (larger.size() - 1);
-                while (larger[at].record) at = (at + 1) & (larger.size() - 1);
-                larger[at] = s;
-            }
-            slots_.swap(larger);
-            return true;
-        } catch (const std::bad_alloc&) {
-            full_ = true;
-            return false;
-        }
-    }
-
-    std::vector<slot> slots_;
-    std::size_t used_ = 0;
-    bool full_ = false;
-};
-
-}  // namespace
-
 bool kel_map_reader::finish_objects(kel_vect_list* list) { return finish_objects(list, nullptr); }
 
 bool kel_map_reader::finish_objects(kel_vect_list* list, kel_map_survey* survey) {
     if (!list) return false;
     std::uint32_t next_id = 0;
     kel_string id;
-    name_records names;
+    kel_name_records names;
     // The objects ahead are asked for early: on a large map a plain walk
     // waits for each object and its records in turn.
     return kel_walk_objects_ahead(*list, [&](kel_vect_object* object) {

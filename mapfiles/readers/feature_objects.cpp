@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/graphics/graphic_attributes.h"
 #include "base/system/object.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
 #include "geometry/objects/vpoly.h"
+#include "mapfiles/import/name_records.h"
 
 bool kel_feature_objects::all_finite(std::span<const double> xs, std::span<const double> ys) {
     const std::size_t n = std::min(xs.size(), ys.size());
@@ -51,7 +53,9 @@ bool kel_feature_objects::append(kel_vect_object* object) {
         object->set_name(first_->get_name()->text);
     } else {
         object->set_id(id_);
-        object->set_name(name_);
+        const kel_gname* known = names_ && name_ ? names_->find(*name_) : nullptr;
+        object->set_name(known ? known->text : name_);
+        if (names_ && !known) names_->share(*object);
     }
     if (!object->get_id() || !object->get_name()) return false;
     if (!list_->append_object(object)) return false;

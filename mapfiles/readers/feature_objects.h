@@ -8,7 +8,10 @@
 // the first one's identifier and name records (a builder serving several
 // features, whose strings change between them, is told of each with
 // next_feature). Records are never changed in place, so what each object
-// reads is what a copy of its own would hold.
+// reads is what a copy of its own would hold. Given a table of name
+// records (kel_name_records), a feature whose name an earlier feature had
+// takes that feature's record instead of a new one: a map whose names
+// repeat makes no record it would let go at once.
 //
 // A call that fails (a vertex that is not a finite number, or memory
 // running out) returns false; the objects appended before it stay in the
@@ -19,15 +22,18 @@
 #include <cstddef>
 #include <span>
 
+class kel_name_records;
 class kel_string;
 class kel_vect_list;
 class kel_vect_object;
 
 class kel_feature_objects {
 public:
-    // The list and the strings are borrowed for the builder's life.
-    kel_feature_objects(kel_vect_list* list, const kel_string* id, const kel_string* name)
-        : list_(list), id_(id), name_(name) {}
+    // The list, the strings and the table (when given) are borrowed for the
+    // builder's life.
+    kel_feature_objects(kel_vect_list* list, const kel_string* id, const kel_string* name,
+                        kel_name_records* names = nullptr)
+        : list_(list), id_(id), name_(name), names_(names) {}
 
     // One point per vertex.
     [[nodiscard]] bool points(std::span<const double> xs, std::span<const double> ys);
@@ -46,6 +52,7 @@ private:
     kel_vect_list* list_;
     const kel_string* id_;
     const kel_string* name_;
+    kel_name_records* names_;
     const kel_vect_object* first_ = nullptr;  // the first object appended, whose texts the others share
     bool not_finite_ = false;
 };

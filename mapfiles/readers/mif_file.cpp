@@ -16,6 +16,7 @@
 #include "base/text/charset_tables.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
+#include "mapfiles/import/name_records.h"
 #include "mapfiles/readers/feature_objects.h"
 
 namespace {
@@ -156,7 +157,7 @@ mapinfo_kind kind_of(const kel_gdal_calls& gdal, OGRFeatureH feature, OGRGeometr
 class feature_builder {
 public:
     feature_builder(const kel_gdal_calls& gdal, kel_vect_list* list, const kel_string* id, const kel_string* name)
-        : gdal_(gdal), objects_(list, id, name) {}
+        : gdal_(gdal), objects_(list, id, name, &names_) {}
 
     // False when an object cannot be made (memory) or a coordinate is not
     // finite (not_finite() then tells).
@@ -209,6 +210,9 @@ private:
     bool line(OGRGeometryH geometry) { return vertices(geometry) && objects_.line(xs_, ys_); }
 
     const kel_gdal_calls& gdal_;
+    // A name met before is not made again (declared before the objects'
+    // builder, which borrows it).
+    kel_name_records names_;
     kel_feature_objects objects_;
     std::vector<double> xs_, ys_;
 };

@@ -27,6 +27,7 @@
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
 #include "mapfiles/import/companion_files.h"
+#include "mapfiles/import/name_records.h"
 #include "mapfiles/readers/feature_objects.h"
 
 namespace {
@@ -405,6 +406,8 @@ void read_run(const shape_job& job, SHPInfo* shapes, DBFInfo* table, kel_dbf_cod
               At_shape&& at_shape) {
     shapelib_files& files = *current_files;
     kel_string id, name;
+    // The run's names: a name met before in the run is not made again.
+    kel_name_records names;
     const auto fail = [&](run_failure why, int i) {
         run.failure = why;
         run.failed_at = i;
@@ -428,7 +431,7 @@ void read_run(const shape_job& job, SHPInfo* shapes, DBFInfo* table, kel_dbf_cod
 
         const shape_type type = type_of(shape->nSHPType);
         if (type.z_or_m) ++run.skipped.z_or_m_shapes;
-        kel_feature_objects build(run.list, &id, &name);
+        kel_feature_objects build(run.list, &id, &name, &names);
         const auto points = [&](int first, int end) {
             return build.points(xs_of(shape.get(), first, end), ys_of(shape.get(), first, end));
         };

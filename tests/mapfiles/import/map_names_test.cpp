@@ -15,6 +15,8 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "mapfiles/import/map_reader.h"
+#include "mapfiles/import/name_records.h"
+#include "mapfiles/readers/feature_objects.h"
 #include "tests/mapfiles/import/import_test_support.h"
 #include "tests/mapfiles/mapfiles_support.h"
 #include "tests/support/fixtures.h"
@@ -68,6 +70,35 @@ TEST(MapNames, EqualTextsShareOneRecordAndEveryNameReadsBackAsItWas) {
     std::set<const kel_gname*> records;
     for (const auto& [text, record] : first) records.insert(record);
     EXPECT_EQ(records.size(), 4u);
+}
+
+// The readers that build a map feature by feature (shapefiles, MapInfo
+// tables) give a name met before the earlier feature's record as they
+// read, instead of a record of its own that the last pass lets go: with a
+// table of names, each text (units and charset) holds one record from its
+// first feature on, over enough texts for the table to grow.
+TEST(MapNames, FeaturesTakeTheRecordOfANameMetBefore) {
+    owned_list list = new_list();
+    kel_name_records names;
+    kel_string id, name;
+    std::map<std::pair<std::string, std::int16_t>, const kel_gname*> first;
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        const auto expected =
+            std::make_pair("zone " + std::to_string(i % 100), i % 7 == 0 ? kel_charset_unicode : kel_charset_win);
+        ASSERT_TRUE(id.set_text(("c" + std::to_string(i)).c_str(), kel_charset_win));
+        ASSERT_TRUE(name.set_text(expected.first.c_str(), expected.second));
+        kel_feature_objects build(list.get(), &id, &name, &names);
+        const double xs[] = {double(i), double(i) + 1, double(i), double(i)}, ys[] = {0, 0, 1, 0};
+        ASSERT_TRUE(build.line(xs, ys));
+        ASSERT_TRUE(build.line(xs, ys));
+        const kel_vect_object* ring = kel_vect_list::get_node_data(list->last_node());
+        EXPECT_EQ(name_read(ring), expected);
+        EXPECT_EQ(id_of(ring), "c" + std::to_string(i));
+        const auto [at, made] = first.emplace(expected, ring->get_name());
+        if (!made) EXPECT_EQ(ring->get_name(), at->second) << "a name met before holds its first record";
+    }
+    EXPECT_EQ(first.size(), 143u);  // 100 texts in charset 3, 43 in Unicode
 }
 
 TEST(MapNames, ShapefileRingsAndRepeatedValuesShareTheirNames) {
