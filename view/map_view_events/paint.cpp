@@ -365,6 +365,11 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             }
         layer_ends[layer] = reaching.size();
     }
+    // The objects reaching the box are in `reaching` now: the walk's lists
+    // go before the bands' are made (a large map's plan is made at the
+    // height of a first paint's memory).
+    std::vector<kel_vect_object*>().swap(objects);
+    std::vector<std::uint8_t>().swap(reaches);
     plan.objects = reaching.size();
     plan.edges.push_back(top);
     bands = std::max(bands, 1);
@@ -381,7 +386,6 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
         // leave (list order within each band and layer).
         const std::size_t layer_count = plan.reach.size();
         const std::size_t runs = (reaching.size() + run_length - 1) / run_length;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(reaching.size());
         // given[run][band * layer_count + layer]
         std::vector<std::vector<std::uint32_t>> given(runs);
         auto layer_at = [&](std::size_t k) {
@@ -394,9 +398,7 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             std::size_t layer = layer_at(from);
             for (std::size_t k = from; k < to; ++k) {
                 while (k >= layer_ends[layer]) ++layer;
-                const auto first_band = static_cast<std::uint32_t>(band_of(reaching[k].y0));
-                const auto last_band = static_cast<std::uint32_t>(band_of(reaching[k].y1));
-                spans[k] = {first_band, last_band};
+                const std::size_t first_band = band_of(reaching[k].y0), last_band = band_of(reaching[k].y1);
                 for (std::size_t b = first_band; b <= last_band; ++b) ++counts[b * layer_count + layer];
             }
         });
@@ -422,7 +424,9 @@ kel_map_view::band_plan kel_map_view::kept_bands(const kel_device_rect& box, std
             std::size_t layer = layer_at(from);
             for (std::size_t k = from; k < to; ++k) {
                 while (k >= layer_ends[layer]) ++layer;
-                const auto [first_band, last_band] = spans[k];
+                // Each object's bands found again rather than kept (8
+                // bytes an object less at the height of the paint).
+                const std::size_t first_band = band_of(reaching[k].y0), last_band = band_of(reaching[k].y1);
                 for (std::size_t b = first_band; b <= last_band; ++b) {
                     const std::uint32_t i = place[b * layer_count + layer]++;
                     plan.chosen[b][i] = reaching[k].object;
