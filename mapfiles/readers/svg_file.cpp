@@ -2,7 +2,9 @@
 
 #include <span>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,43 @@ double number_attribute(const kel_xml_element& element, const char* name) {
     return kel_svg_numbers::leading_number(attribute(element, name));
 }
 
+// Whether the head may begin an XML document in one of the encodings the
+// parser detects without a declaration (the autodetection of the XML
+// recommendation, appendix F): a byte-order mark of UTF-16 or UCS-4, the
+// EBCDIC form of "<?xm", or units of two or four bytes (either order, the
+// unusual UCS-4 orders too) holding white space then '<'. A head that ends
+// before telling may begin one.
+bool may_begin_xml(std::span<const unsigned char> head) {
+    const auto starts = [&](std::initializer_list<unsigned char> mark) {
+        return head.size() >= mark.size() && std::equal(mark.begin(), mark.end(), head.begin());
+    };
+    if (starts({0xFE, 0xFF}) || starts({0xFF, 0xFE}) || starts({0x00, 0x00, 0xFE, 0xFF}) ||
+        starts({0x00, 0x00, 0xFF, 0xFE}) || starts({0x4C, 0x6F, 0xA7, 0x94}))
+        return true;
+    for (const std::size_t width : {std::size_t{2}, std::size_t{4}}) {
+        for (std::size_t low = 0; low < width; ++low) {
+            bool begins = true;
+            std::size_t at = 0;
+            for (; at + width <= head.size(); at += width) {
+                unsigned char unit = 0;
+                bool wide = false;
+                for (std::size_t b = 0; b < width; ++b) {
+                    if (b == low)
+                        unit = head[at + b];
+                    else if (head[at + b] != 0)
+                        wide = true;
+                }
+                if (wide || (unit != ' ' && unit != '\t' && unit != '\r' && unit != '\n')) {
+                    begins = !wide && unit == '<';
+                    break;
+                }
+            }
+            if (begins) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 struct kel_svg_file::parts {
@@ -98,8 +137,12 @@ kel_map_identity kel_svg_file::identify(const kel_map_probe& probe) {
     if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
         i = 3;
     } else if (!head.empty() && (head[0] == 0x00 || head[0] == 0xFE || head[0] == 0xFF || head[0] == 0x4C)) {
-        // UTF-16, UCS-4 or EBCDIC, as the parser detects them.
-        return kel_map_identity::may_be_mine;
+        // UTF-16, UCS-4 or EBCDIC, as the parser detects them; other bytes
+        // (a shapefile's file code) are no document.
+        if (may_begin_xml(head)) return kel_map_identity::may_be_mine;
+        begin_read();
+        finish(0);
+        return kel_map_identity::not_mine;
     }
     while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
     if (i < head.size() ? head[i] == '<' : !probe.whole()) return kel_map_identity::may_be_mine;

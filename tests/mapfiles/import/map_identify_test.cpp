@@ -231,9 +231,8 @@ TEST(MapIdentify, TheRecognisingReadersRefusalIsTheOneReported) {
         {"notes.shp", "These are notes.\nNot a map.\n", "filtool_ext_shp", false, false, shp_alone},
         // Past the probe's head, the text readers cannot tell before reading.
         {"long.shp", std::string(6000, 'x') + "\n", "filtool_ext_shp", true, false, shp_alone},
-        // The file code says shapefile whatever the name (the SVG reader
-        // cannot tell a file beginning with a zero byte).
-        {"lone.bin", nc_bytes, "filtool_ext_shp", true, false, shp_alone},
+        // The file code says shapefile whatever the name.
+        {"lone.bin", nc_bytes, "filtool_ext_shp", false, false, shp_alone},
         {"empty.vxf", "", "filtool_ext_vxf", false, false, "Maps (*.vxf): This file is not a recognized VXF file."},
         {"signed.bin", "VXF" + std::string(20, '\0'), "filtool_ext_vxf", true, true, "Maps (*.vxf): "},
         // Nothing recognises it: every reader's refusal, VXF's first.

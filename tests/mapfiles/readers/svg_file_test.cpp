@@ -379,3 +379,37 @@ TEST(SvgFile, ReadThroughTheImport) {
     EXPECT_FALSE(none);
     EXPECT_NE(details(refused).find("No entity found"), std::string::npos) << details(refused);
 }
+
+// The check takes a file whose first bytes may begin an XML document in an
+// encoding the parser detects by itself: a byte-order mark, '<' after white
+// space in units of two or four bytes of either order, or EBCDIC. Other
+// bytes that begin with zero, FE, FF or 4C (a shapefile's file code, a
+// JPEG picture) are refused there, so that the XML library is not loaded
+// to refuse them.
+TEST(SvgFile, TheCheckTakesTheEncodingsTheParserDetects) {
+    const std::pair<std::string, bool> heads[] = {
+        {std::string("\xFE\xFF\0<", 4), true},
+        {std::string("\xFF\xFE<\0", 4), true},
+        {std::string("\0<\0s\0v\0g", 8), true},
+        {std::string("\0 \0\n\0<", 6), true},
+        {std::string("\0\0\0<", 4), true},
+        {std::string("\0\0<\0", 4), true},
+        {std::string("\0\0\xFE\xFF\0\0\0<", 8), true},
+        {"\x4C\x6F\xA7\x94", true},
+        {std::string("\0", 1), true},  // too short to tell
+        {std::string("\0\0\x27\x0A\0\0\0\0\0\0\0\0", 12), false},
+        {"\xFF\xD8\xFF\xE0", false},
+        {std::string("\0a\0<", 4), false},
+        {"Lorem ipsum", false},
+    };
+    scratch_folder folder;
+    int i = 0;
+    for (const auto& [head, may] : heads) {
+        SCOPED_TRACE(i);
+        kel_path path;
+        ASSERT_TRUE(path.set_native_text(folder.write("head" + std::to_string(i++) + ".bin", head).c_str()));
+        kel_owned<kel_svg_file> reader = kel_make<kel_svg_file>();
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->identify(kel_map_probe::read(&path)) == kel_map_identity::may_be_mine, may);
+    }
+}
