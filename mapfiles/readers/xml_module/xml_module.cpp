@@ -61,33 +61,12 @@ struct parser {
     }
 };
 
-// The text in UTF-8 at the end of `out`, with its ending zero.
+// The text in UTF-8 at the end of `out`, with its ending zero: the XML
+// library's own transcoder.
 void append_utf8(const XMLCh* text, std::string& out) {
-    if (text) {
-        for (const XMLCh* p = text; *p; ++p) {
-            char32_t c = *p;
-            if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-                ++p;
-            } else if (c >= 0xD800 && c < 0xE000) {
-                c = 0xFFFD;  // a lone surrogate, which the parser never lets through
-            }
-            if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-            } else if (c < 0x800) {
-                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else if (c < 0x10000) {
-                out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else {
-                out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            }
-        }
+    if (text && *text) {
+        const xc::TranscodeToStr utf8(text, "UTF-8");
+        out.append(reinterpret_cast<const char*>(utf8.str()), utf8.length());
     }
     out.push_back('\0');
 }
