@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/text/count_key.h"
 #include "base/text/string.h"
 #include "data/sheet/cell_text.h"
 #include "data/sheet/sheet_support.h"
@@ -166,7 +167,7 @@ void kel_sheet_displayer::fit_column(std::uint32_t col, bool key) {
 }
 
 void kel_sheet_displayer::show_record_count() {
-    const char* key = row_count_ == 1 ? "sheet_rec_nb_sing" : "sheet_rec_nb";
+    const char* key = kel_count_key(row_count_, "sheet_rec_nb_sing", "sheet_rec_nb");
     record_text_ = wxString::Format("%lu", static_cast<unsigned long>(row_count_)) + kel_wx_catalogue_text(key);
     if (record_label_) record_label_->SetLabel(record_text_);
 }

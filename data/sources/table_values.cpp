@@ -14,6 +14,36 @@ bool kel_is_value_kind(std::int16_t kind) {
     return kind == kel_value_integer || kind == kel_value_real || kind == kel_value_text || kind == kel_value_file;
 }
 
+bool kel_table_file_empty(kel_path* file, bool text) {
+    if (!file || !file->is_file()) return false;
+    const char* name = file->get_native_text();
+    std::FILE* in = name ? std::fopen(name, "rb") : nullptr;
+    if (!in) return false;
+    unsigned char head[3] = {0, 0, 0};
+    const std::size_t got = std::fread(head, 1, sizeof head, in);
+    bool empty = got == 0;
+    if (!empty && text) {
+        // Past a byte order mark, the first byte that is no blank, tab or
+        // line end (nor, in UTF-16, the other half of one) ends the look.
+        std::size_t skip = 0;
+        bool wide = false;
+        if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+            skip = 3;
+        } else if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+            skip = 2;
+            wide = true;
+        }
+        const auto blank = [wide](int c) {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n' || (wide && c == 0);
+        };
+        empty = true;
+        for (std::size_t i = skip; i < got && empty; ++i) empty = blank(head[i]);
+        for (int c; empty && (c = std::fgetc(in)) != EOF;) empty = blank(c);
+    }
+    std::fclose(in);
+    return empty;
+}
+
 kel_string* kel_make_table_id(const kel_string* field) {
     kel_owned<kel_string> id = kel_make<kel_string>();
     if (!id || !field) return nullptr;

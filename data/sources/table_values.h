@@ -91,6 +91,13 @@ struct kel_unread_numbers {
     }
 };
 
+// Whether a table file holds nothing to read: no byte at all or, read as
+// text (`text`), nothing but a byte order mark (UTF-8 or UTF-16), blanks,
+// tabs and line ends. False when it is no regular file or cannot be opened. Readers
+// report such a file as empty ("err_dat_file_empty") rather than by the
+// first thing they missed in it.
+[[nodiscard]] bool kel_table_file_empty(kel_path* file, bool text);
+
 // The text of a value of the kind, replacing the target's text (charset
 // 3 for numbers, the value's own charset for texts):
 // - integers in decimal;

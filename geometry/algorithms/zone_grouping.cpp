@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/text/count_key.h"
 #include "base/text/error.h"
 #include "geometry/algorithms/zone_graph.h"
 
@@ -51,7 +52,9 @@ bool CProj2Proj3::add_poles(const std::int32_t* zone_numbers, int count, kel_err
     for (int i = 0; i < count; ++i) {
         const std::int32_t z = zone_numbers[i];
         if (!zone(z)) {
-            if (errors) errors->add_error("err_pole_zone_unknown", z, zone_count_);
+            if (errors)
+                errors->add_error(kel_count_key(zone_count_, "err_pole_zone_unknown_one", "err_pole_zone_unknown"), z,
+                                  zone_count_);
             return false;
         }
         bool repeated = std::find(zone_numbers, zone_numbers + i, z) != zone_numbers + i;

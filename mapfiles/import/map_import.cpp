@@ -4,6 +4,7 @@
 
 #include "base/containers/list_view.h"
 #include "base/io/path.h"
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "mapfiles/import/map_reader.h"
@@ -92,7 +93,9 @@ kel_map_file_result kel_map_import::read_map_file(const kel_map_file_request& re
     }
     if (result.list) {
         if (!surveyed_) result.survey = kel_survey_map(*result.list);
-        if (result.survey.empty_ids) notes_.add_detail_line("map_empty_ids", result.survey.empty_ids);
+        if (result.survey.empty_ids)
+            notes_.add_detail_line(kel_count_key(result.survey.empty_ids, "map_empty_ids_one", "map_empty_ids"),
+                                   result.survey.empty_ids);
     }
     finish(result.ok() ? 1 : 0);
     return result;

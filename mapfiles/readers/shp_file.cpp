@@ -24,6 +24,7 @@
 #include "base/io/path.h"
 #include "base/system/thread.h"
 #include "base/text/charset_tables.h"
+#include "base/text/count_key.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_list.h"
 #include "mapfiles/import/companion_files.h"
@@ -740,10 +741,19 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
     shapes.reset();
 
     if (ok && list && list->count() > 0) {
-        if (skipped.null_shapes) add_detail_line("err_shx_null_shapes", skipped.null_shapes);
-        if (skipped.z_or_m_shapes) add_detail_line("err_shx_zm_values", skipped.z_or_m_shapes);
-        if (skipped.patch_parts) add_detail_line("err_shx_patch_parts", skipped.patch_parts);
-        if (skipped.unknown_shapes) add_detail_line("err_shx_unknown_shapes", skipped.unknown_shapes);
+        if (skipped.null_shapes)
+            add_detail_line(kel_count_key(skipped.null_shapes, "err_shx_null_shapes_one", "err_shx_null_shapes"),
+                            skipped.null_shapes);
+        if (skipped.z_or_m_shapes)
+            add_detail_line(kel_count_key(skipped.z_or_m_shapes, "err_shx_zm_values_one", "err_shx_zm_values"),
+                            skipped.z_or_m_shapes);
+        if (skipped.patch_parts)
+            add_detail_line(kel_count_key(skipped.patch_parts, "err_shx_patch_parts_one", "err_shx_patch_parts"),
+                            skipped.patch_parts);
+        if (skipped.unknown_shapes)
+            add_detail_line(
+                kel_count_key(skipped.unknown_shapes, "err_shx_unknown_shapes_one", "err_shx_unknown_shapes"),
+                skipped.unknown_shapes);
     }
     return end_read(list, ok, "err_shx_not_shx", nullptr, 0);
 }

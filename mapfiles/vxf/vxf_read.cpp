@@ -9,6 +9,7 @@
 #include "base/graphics/color.h"
 #include "base/graphics/image.h"
 #include "base/io/store.h"
+#include "base/text/count_key.h"
 #include "base/text/intern.h"
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
@@ -474,7 +475,7 @@ std::int64_t kel_vxf_file::bytes_left() const {
 bool kel_vxf_file::bytes_available(std::int64_t count) {
     const std::int64_t left = bytes_left();
     if (count <= left) return true;
-    add_detail_line("err_vxf_past_end", count, left);
+    add_detail_line(kel_count_key(count, "err_vxf_past_end_one", "err_vxf_past_end"), count, left);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
@@ -27,7 +28,7 @@ std::string kel_layer_row_text(std::uint32_t position, const kel_vlayer& layer) 
 std::string kel_layer_kill_row_text(std::uint32_t position, const kel_vlayer& layer) {
     const std::uint32_t count = layer.objects ? layer.objects->count() : 0;
     return kel_layer_row_text(position, layer) + catalogue_text("uid_layerk_has") + std::to_string(count) +
-           catalogue_text("uid_layerk_obj");
+           catalogue_text(kel_count_key(count, "uid_layerk_obj_one", "uid_layerk_obj"));
 }
 
 const char* kel_layer_type_key(const kel_vect_list* objects) {

@@ -12,6 +12,7 @@
 
 #include "base/graphics/color.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/text/count_key.h"
 #include "base/text/string.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
@@ -339,8 +340,9 @@ void kel_layers_manager::on_delete_layer(wxCommandEvent&) {
         return;
     }
     if (count > 0) {
-        const wxString question = kel_wx_catalogue_text("vectlay_delete_contains") + wxString::Format("%u", count) +
-                                  kel_wx_catalogue_text(count == 1 ? "vectlay_delete_ask_sing" : "vectlay_delete_ask");
+        const wxString question =
+            kel_wx_catalogue_text("vectlay_delete_contains") + wxString::Format("%u", count) +
+            kel_wx_catalogue_text(kel_count_key(count, "vectlay_delete_ask_sing", "vectlay_delete_ask"));
         if (wxMessageBox(question, kel_wx_catalogue_text("vectlay_title"), wxYES_NO | wxCENTRE, this) != wxYES) return;
     }
     {

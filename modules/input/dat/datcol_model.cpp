@@ -2,6 +2,7 @@
 
 #include "base/containers/array_set.h"
 #include "base/io/path.h"
+#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "data/sources/data_import.h"
 #include "data/sources/table_values.h"
@@ -11,6 +12,10 @@ tq_datcol_source tq_datcol_source_of(const kel_path* file) {
     if (file->name_ends_with_text(".dbf", kel_charset_unicode)) return tq_datcol_source::dbase;
     if (file->name_ends_with_text(".xls", kel_charset_unicode)) return tq_datcol_source::excel;
     return tq_datcol_source::text;
+}
+
+bool tq_datcol_file_empty(kel_path* file) {
+    return kel_table_file_empty(file, tq_datcol_source_of(file) == tq_datcol_source::text);
 }
 
 std::uint32_t tq_datcol_shown_id(std::uint32_t chosen, std::uint32_t columns) {
@@ -62,9 +67,24 @@ void tq_datcol_preview::close() {
     columns_ = 0;
 }
 
-const char* tq_datcol_preview::read(const kel_path* file, const std::string& sheet) {
+const char* tq_datcol_preview::read(kel_path* file, const std::string& sheet) {
+    const char* refused = read_rows(file, sheet);
+    refusal_.clear();
+    if (!refused) return nullptr;
+    kel_string text;
+    const kel_string* pattern = kel_message_text(refused);
+    const kel_string* name = file ? file->get_component(file->get_component_count()) : nullptr;
+    if (pattern && format(&text, pattern, name)) refusal_ = text.to_utf8();
+    if (refusal_.empty()) refusal_ = refused;
+    return refused;
+}
+
+const char* tq_datcol_preview::read_rows(kel_path* file, const std::string& sheet) {
     close();
     source_ = tq_datcol_source_of(file);
+    // An empty file is said to be empty, not to be unreadable as the
+    // reader of its kind would find it.
+    if (tq_datcol_file_empty(file)) return "err_dat_file_empty";
     reader_ = kel_make<kel_data_import>();
     if (!reader_ || !file || !reader_->set_path(file)) return "err_dat_read_file";
     reader_->set_type(static_cast<std::int32_t>(source_));

@@ -11,7 +11,8 @@
 // (kel_data_import::read_first_rows); a dBase file's first row holds its
 // field names, as a text file's first row holds its title line, followed
 // by 29 records. A source that cannot be opened or
-// read is refused with "err_dat_read_file", one with fewer than two
+// read is refused with "err_dat_read_file", an empty one with
+// "err_dat_file_empty" (naming the file), one with fewer than two
 // columns with "uid_cmpdattype_colfail"; the preview then stays empty.
 // The reader stays open until the preview is dropped.
 #pragma once
@@ -31,6 +32,11 @@ enum class tq_datcol_source : std::int32_t { none = 0, text = 1, dbase = 2, exce
 
 // By the file name, case ignored: ".dbf" dBase, ".xls" Excel, else text.
 tq_datcol_source tq_datcol_source_of(const kel_path* file);
+// Whether the file holds nothing for the reader its name chooses
+// (kel_table_file_empty: a text file may hold a byte order mark and blank
+// lines). The wizard and the data module then say "err_dat_file_empty"
+// with the file's name, whatever their readers would have missed first.
+bool tq_datcol_file_empty(kel_path* file);
 
 // The identifier column a page shows: the choice, or 1 when it is 0 or
 // past the last column.
@@ -67,7 +73,10 @@ public:
 
     // Reads the first rows of the file (of the named sheet for a
     // workbook); null on success, else the message key of the refusal.
-    const char* read(const kel_path* file, const std::string& sheet);
+    const char* read(kel_path* file, const std::string& sheet);
+    // The text of the last refusal (UTF-8, the file's name in it for an
+    // empty file); empty after a success.
+    const std::string& refusal() const { return refusal_; }
     // Rows by columns of UTF-8 texts (an absent cell is empty).
     const std::vector<std::vector<std::string>>& rows() const { return rows_; }
     std::uint32_t column_count() const { return columns_; }
@@ -82,8 +91,11 @@ public:
     void close();
 
 private:
+    const char* read_rows(kel_path* file, const std::string& sheet);
+
     kel_owned<kel_data_import> reader_;
     std::vector<std::vector<std::string>> rows_;
     std::uint32_t columns_ = 0;
     tq_datcol_source source_ = tq_datcol_source::none;
+    std::string refusal_;
 };

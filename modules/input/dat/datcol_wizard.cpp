@@ -214,8 +214,8 @@ void tq_datcol_wiz::add_pages() {
 }
 
 bool tq_datcol_wiz::read_preview() {
-    if (const char* refusal = preview.read(file, sheet)) {
-        tq_panel_message(GetParent(), refusal);
+    if (preview.read(file, sheet)) {
+        tq_panel_message_text(GetParent(), preview.refusal());
         return false;
     }
     return true;

@@ -107,8 +107,8 @@ public:
     // The source's kind, known after read_preview.
     tq_datcol_source source_type() const { return preview.source(); }
 
-    const kel_path* file = nullptr;  // borrowed
-    std::string sheet;               // UTF-8, for a workbook
+    kel_path* file = nullptr;  // borrowed
+    std::string sheet;         // UTF-8, for a workbook
     bool header = false;
     // The column is read as numbers: the data page first shows a column
     // that holds numbers, when the one chosen does not and another does.

@@ -6,6 +6,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/io/files.h"
 #include "base/io/path.h"
 #include "base/text/charset_tables.h"
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "data/excel/xls_file.h"
 #include "data/sources/dbf_file.h"
@@ -24,6 +26,7 @@
 #include "data/sources/txt_file.h"
 #include "geometry/objects/vect_list.h"
 #include "modules/input/dat/dat_support.h"
+#include "modules/input/dat/datcol_model.h"
 #include "modules/input/partner/partner_link.h"
 
 using namespace tq_dat;
@@ -69,6 +72,12 @@ bool accepted_type(dg_data_type t) {
 }
 
 std::string pair_key(const std::string& a, const std::string& b) { return a + ">" + b; }
+
+// An identifier that reads as a pair "A>B": a '>' with text on each side.
+bool is_pair_key(std::string_view id) {
+    const std::size_t at = id.find('>');
+    return at != std::string_view::npos && at > 0 && at + 1 < id.size();
+}
 
 }  // namespace
 
@@ -497,8 +506,12 @@ bool tq_mod_dat::report_join() {
         add_error("err_dat_join_no_row");
         return false;
     }
-    notes().add_detail_line("dat_join_rows", static_cast<std::int32_t>(c.rows), static_cast<std::int32_t>(c.matched),
-                            static_cast<std::int32_t>(c.rows - c.matched));
+    const auto say_count = [this](const char* one, const char* other, std::uint32_t count) {
+        notes().add_detail_line(kel_count_key(count, one, other), static_cast<std::int32_t>(count));
+    };
+    say_count("dat_join_rows_one", "dat_join_rows", c.rows);
+    say_count("dat_join_met_one", "dat_join_met", c.matched);
+    say_count("dat_join_met_none_one", "dat_join_met_none", c.rows - c.matched);
     if (c.matched > 0 && !c.unmatched.empty()) {
         // The first rows passed over, so that the user finds them: an
         // identifier (a pair "A>B" of a matrix) the map does not have.
@@ -517,6 +530,12 @@ bool tq_mod_dat::report_join() {
                 break;
             }
         kel_string table_text(c.first_id.c_str(), kel_charset_unicode), map_text(map_id.c_str(), kel_charset_unicode);
+        if (c.pairs == c.rows && !is_matrix_type(output_type())) {
+            // A matrix saved as a column ("A>B" rows, as the sheet of a
+            // matrix writes it): the type that reads it, named as the
+            // panel offers it.
+            add_error("err_dat_join_pairs", &table_text, kel_message_text("dt_mat_double"));
+        }
         add_error("err_dat_join_none", &table_text, &map_text);
         return false;
     }
@@ -535,7 +554,8 @@ bool tq_mod_dat::report_join() {
             (void)cells.append_text("\"", kel_charset_unicode);
         }
         if (c.unread.count > c.unread.first.size()) (void)cells.append_text("; ...", kel_charset_unicode);
-        notes().add_detail_line("dat_not_numbers", static_cast<std::int32_t>(c.unread.count), &cells);
+        notes().add_detail_line(kel_count_key(c.unread.count, "dat_not_numbers_one", "dat_not_numbers"),
+                                static_cast<std::int32_t>(c.unread.count), &cells);
     }
     if (reads_numbers(output_type()) && c.with_value == 0) add_error("err_dat_no_number");
     return true;
@@ -590,10 +610,22 @@ std::int16_t tq_mod_dat::reader_kind(bool* matrix) const {
     }
 }
 
+bool tq_mod_dat::refuse_empty_file(kel_path* file) {
+    if (!tq_datcol_file_empty(file)) return false;
+    add_error("err_dat_file_empty", file->get_component(file->get_component_count()));
+    return true;
+}
+
 kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
     is_text_ = is_dbf_ = false;
     column_count_ = 0;
-    if (!path) return nullptr;
+    if (!path || refuse_empty_file(path)) return nullptr;
+    // The dBase reader tries first (a dBase file may bear any name), then
+    // the text reader. When neither reads the file, what the reader its
+    // name chooses (".dbf" dBase, else text) found wrong is reported, not
+    // what the other missed in a file never meant for it.
+    const bool meant_dbase = tq_datcol_source_of(path) == tq_datcol_source::dbase;
+    kel_error dbase_said, text_said;
     {
         kel_owned<kel_dbf_file> dbf = kel_make<kel_dbf_file>();
         if (dbf && dbf->open_read(path)) {
@@ -610,18 +642,23 @@ kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
                 kel_discard_items<kel_string>(list);
                 kel_object::discard(list);
             }
-            add_error("err_dbf_item_count");
+            dbase_said.add_error("err_dbf_item_count");
             kel_owned<kel_string> prefix(kel_create<kel_string>("DBF"));
-            merge(dbf.get(), prefix.get());
+            dbase_said.merge(dbf.get(), prefix.get());
             (void)dbf->close();
         }
     }
+    const auto refuse = [&]() -> kel_list* {
+        add_record(meant_dbase && dbase_said.has_error ? &dbase_said : &text_said);
+        column_count_ = 0;
+        return nullptr;
+    };
     kel_owned<kel_txt_file> txt = kel_make<kel_txt_file>();
     kel_owned<kel_string> prefix(kel_create<kel_string>("TXT"));
     if (!txt || !txt->open_read(path)) {
-        add_error("err_txt_item_count");
-        if (txt) merge(txt.get(), prefix.get());
-        return nullptr;
+        text_said.add_error("err_txt_item_count");
+        if (txt) text_said.merge(txt.get(), prefix.get());
+        return refuse();
     }
     kel_list* result = kel_create<kel_list>();
     bool ok = result && result->append(kel_create<kel_string>()) != nullptr;
@@ -651,14 +688,13 @@ kel_list* tq_mod_dat::read_titles(std::uint16_t rows, kel_path* path) {
     }
     (void)txt->close();
     if (!ok) {
-        add_error("err_txt_item_count");
-        merge(txt.get(), prefix.get());
+        text_said.add_error("err_txt_item_count");
+        text_said.merge(txt.get(), prefix.get());
         if (result) {
             kel_discard_items<kel_string>(result);
             kel_object::discard(result);
         }
-        column_count_ = 0;
-        return nullptr;
+        return refuse();
     }
     is_text_ = true;
     kel_error::clear();
@@ -764,7 +800,7 @@ bool tq_mod_dat::read_workbook() {
     }
     kel_owned<kel_xls_file> xls = kel_make<kel_xls_file>();
     if (!xls || !xls->open(file.get())) {
-        add_detail_line("err_xls_not_xls");
+        if (!refuse_empty_file(file.get())) add_detail_line("err_xls_not_xls");
         return false;
     }
     kel_owned<kel_string> sheet(kel_create<kel_string>(xls_sheet_name.c_str()));
@@ -966,6 +1002,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         }
         if (n > 0) last_join_.first_id = std::string(ids[0]);
         for (std::uint32_t row = 1; row <= n; ++row) {
+            if (is_pair_key(ids[row - 1])) ++last_join_.pairs;
             if (!rows.missing || rows.missing->get_char(row) == 0) ++last_join_.with_value;
             if (met[src.row_of.find(ids[row - 1])])
                 ++last_join_.matched;

@@ -151,7 +151,9 @@ public:
 
     // ---- reading (used by the compute; public for the batch run and the panel)
     // Detects dBase then text; the column titles (identifier column first)
-    // and the first `rows` rows. Caller owns; null on failure.
+    // and the first `rows` rows. Caller owns; null on failure, with what
+    // the reader the file's name chooses found wrong (".dbf" dBase, else
+    // text), or "err_dat_file_empty" for a file that holds nothing.
     [[nodiscard]] kel_list* read_titles(std::uint16_t rows, kel_path* path);
     std::int16_t column_count() const { return column_count_; }
     bool is_text_file() const { return is_text_; }
@@ -172,7 +174,8 @@ public:
         std::uint32_t rows = 0;
         std::uint32_t with_value = 0;
         std::uint32_t matched = 0;
-        std::string first_id;  // UTF-8, of the first row
+        std::uint32_t pairs = 0;  // rows whose identifier reads as a pair "A>B"
+        std::string first_id;     // UTF-8, of the first row
         // UTF-8, the identifiers of the first rows that match no object
         // (at most unmatched_named), in row order.
         std::vector<std::string> unmatched;
@@ -218,6 +221,9 @@ public:
     std::uint32_t quality_count() const { return text_count; }
 
 private:
+    // When the file holds nothing for the reader its name chooses, says
+    // so ("err_dat_file_empty" with its name) and answers true.
+    bool refuse_empty_file(kel_path* file);
     bool read_data_file();
     bool read_workbook();
     bool read_odbc();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/io/path.h"
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -62,7 +63,7 @@ std::string tq_map_info_text(const tq_map_statistics& s) {
         for (const auto& part : parts)
             if (part.count != 0)
                 out += std::string(9, ' ') + std::to_string(part.count) +
-                       tq_panel_catalogue(part.count < 2 ? part.one : part.many);
+                       tq_panel_catalogue(kel_count_key(part.count, part.one, part.many));
         out += "\n";
     }
     out += tq_panel_catalogue("map_size") + "\n";

@@ -108,8 +108,11 @@ wxBitmap tq_input_picture(const char* name) {
 
 void tq_panel_message(wxWindow* parent, const char* key) {
     const kel_string* text = kel_message_text(key);
-    const wxString shown = text ? tq_wx(text->to_utf8()) : wxString::FromUTF8(key);
-    (void)kel_wxwin_message_box(shown, "Message", wxOK | wxCENTRE, parent);
+    tq_panel_message_text(parent, text ? text->to_utf8() : std::string(key ? key : ""));
+}
+
+void tq_panel_message_text(wxWindow* parent, const std::string& text) {
+    (void)kel_wxwin_message_box(tq_wx(text), "Message", wxOK | wxCENTRE, parent);
 }
 
 void tq_check_worker_idle(const dg_panel_handler& handler) {

@@ -24,6 +24,8 @@ inline constexpr const char* tq_picture_layer_delete = "../../../../develres/Lib
 // The catalogue text of the key in a centred box captioned "Message" with
 // an OK button.
 void tq_panel_message(wxWindow* parent, const char* key);
+// The same box showing a text already made (UTF-8).
+void tq_panel_message_text(wxWindow* parent, const std::string& text);
 // Stops a test build when the handler's module may be computing (its
 // diagram's worker is not idle); nothing without an icon.
 void tq_check_worker_idle(const dg_panel_handler& handler);

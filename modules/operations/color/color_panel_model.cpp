@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/system/object.h"
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -31,10 +32,8 @@ std::string tq_color_statistics_text(const kel_data_tree* colour_tree) {
         const std::int32_t count = node->get_child_integer("col_elem_nb");
         const std::int32_t share = node->get_child_integer("col_percent");
         text += formatted("col_id", colour);
-        if (count > 1)
-            text += formatted("col_elems", count);
-        else if (count == 1)
-            text += formatted("col_elem", 1);
+        if (count > 0)
+            text += formatted(kel_count_key(count, "col_elem", "col_elems"), count);
         else
             text += kel_message_utf8("col_no_elem");
         text += formatted("col_percent", share);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/text/whole_number.h"
@@ -206,7 +207,8 @@ std::string tq_quant_report(const tq_quant_form& form, const kel_bw_info& box, s
         const std::uint32_t c = form.class_counts[k - 1];
         r += kel_message_utf8("qt_class") + ulong_text(k);
         if (c > 0)
-            r += kel_message_utf8("qt_contain") + ulong_text(c) + kel_message_utf8(c == 1 ? "qt_elem" : "qt_elems");
+            r += kel_message_utf8("qt_contain") + ulong_text(c) +
+                 kel_message_utf8(kel_count_key(c, "qt_elem", "qt_elems"));
         else
             r += kel_message_utf8("qt_empty");
     }

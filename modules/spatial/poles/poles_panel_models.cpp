@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/containers/list_view.h"
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -223,12 +224,9 @@ std::string tq_polar_result_text(const kel_data_tree* poles_tree) {
         const kel_data_tree* count = kel_dt_typed_child(pole, "pole_elem_nb", kel_dt_integer);
         const std::int32_t n = count ? count->get_integer() : 0;
         kel_string tail;
-        if (n >= 2) {
-            const kel_string elems(kel_message_utf8("grp_elems").c_str());
+        if (n > 0) {
+            const kel_string elems(kel_message_utf8(kel_count_key(n, "grp_elem", "grp_elems")).c_str());
             (void)format(&tail, &elems, n);
-        } else if (n == 1) {
-            const kel_string elem(kel_message_utf8("grp_elem").c_str());
-            (void)format(&tail, &elem, 1);
         } else {
             (void)tail.set_utf8(kel_message_utf8("grp_no_elem").c_str());
         }

@@ -1,5 +1,6 @@
 #include "modules/spatial/sectors/sectors_panel_model.h"
 
+#include "base/text/count_key.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
@@ -74,9 +75,7 @@ std::string tq_weight_result_text(const kel_data_tree* group_tree) {
             const kel_string* id = node->get_child_string("grp_id");
             out += formatted("grp_id", id ? id->to_utf8().c_str() : "");
             const std::int32_t n = node->get_child_integer("grp_elem_nb");
-            out += n >= 2   ? formatted("grp_elems", n)
-                   : n == 1 ? formatted("grp_elem", n)
-                            : kel_message_utf8("grp_no_elem");
+            out += n > 0 ? formatted(kel_count_key(n, "grp_elem", "grp_elems"), n) : kel_message_utf8("grp_no_elem");
             out += formatted("grp_value", double_of(*node, "grp_value"));
         } else if (kel_dt_named(node, "bad_poles")) {
             for (std::uint32_t b = 1; b <= node->child_count(); ++b) {

@@ -103,10 +103,10 @@ TEST(ShpFile, LoadsWhatItCanAndReportsTheRest) {
          {"2 shapes held Z or M values, which were left out (their X and Y were read)"}},
         {"polygons_null.shp",
          {"C h1 with a hole 5", "C h1 with a hole 5", "C t2 two parts 4", "C t2 two parts 4", "C e1 <none> 4"},
-         {"1 shapes without geometry (null shapes) were passed over"}},
+         {"1 shape without geometry (null shape) was passed over"}},
         {"multipatch.shp",
          {"C mp1 patch 5", "C mp1 patch 5", "C mp1 patch 5", "C mp1 patch 5"},
-         {"1 shapes without geometry (null shapes) were passed over",
+         {"1 shape without geometry (null shape) was passed over",
           "2 triangle strips and fans of multipatch shapes were passed over"}},
     };
     for (const expected& c : cases) {
@@ -247,7 +247,7 @@ TEST(ShpFile, DamageTheIndexMakesGoodIsTolerated) {
     std::vector<feature_row> rows = read_oracle("shapefile/nc.tsv");
     rows.erase(rows.begin() + 20);
     EXPECT_EQ(compare_with_oracle(o.list.get(), rows), "");
-    EXPECT_EQ(o.details, "1 shapes of a type that is not read were passed over\n");
+    EXPECT_EQ(o.details, "1 shape of a type that is not read was passed over\n");
 }
 
 }  // namespace
@@ -380,7 +380,7 @@ TEST(ShpFile, ThroughTheImport) {
     // What a read passed over reaches the import's notes.
     imported nulls = import_map(shp_fixture("polygons_null.shp"), 1, 2, "*.shp");
     ASSERT_TRUE(nulls.ok);
-    EXPECT_NE(nulls.note_details.find("1 shapes without geometry (null shapes) were passed over"), std::string::npos)
+    EXPECT_NE(nulls.note_details.find("1 shape without geometry (null shape) was passed over"), std::string::npos)
         << nulls.note_details;
 
     std::filesystem::remove(folder.file("NC.DBF"));

@@ -32,8 +32,8 @@ const std::string read_point = "Error while reading a point";
 const std::string read_image = "err_vxf_read_image";
 
 std::string past_end(long needs, long left) {
-    return "The record needs " + std::to_string(needs) + " bytes, but only " + std::to_string(left) +
-           " are left in the file";
+    return "The record needs " + std::to_string(needs) + (needs == 1 ? " byte" : " bytes") +
+           ", but the file has only " + std::to_string(left) + " left";
 }
 
 // Starts a record by hand with any length, 0 included.

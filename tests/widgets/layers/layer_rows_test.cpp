@@ -66,7 +66,7 @@ TEST(LayerRows, PanelAndDeleteDialogRows) {
     EXPECT_EQ(kel_layer_row_text(3, *html), "3 : Towns (html)");
     EXPECT_EQ(kel_layer_kill_row_text(2, *rivers), "2 : Rivers (has 3 objects)");
     EXPECT_EQ(kel_layer_kill_row_text(1, *unnamed), "1 (has 0 objects)");
-    EXPECT_EQ(kel_layer_kill_row_text(3, *html), "3 : Towns (html) (has 1 objects)");
+    EXPECT_EQ(kel_layer_kill_row_text(3, *html), "3 : Towns (html) (has 1 object)");
 }
 
 TEST(LayerRows, TypeOfTheObjects) {

@@ -206,7 +206,7 @@ TEST_F(panel_fixture, DeleteDialog) {
     press_button(panel, kel_layers::id_delete);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].rows,
-              (std::vector<std::string>{"3 : C (has 1 objects)", "2 : B (has 1 objects)", "1 : A (has 3 objects)"}));
+              (std::vector<std::string>{"3 : C (has 1 object)", "2 : B (has 1 object)", "1 : A (has 3 objects)"}));
     EXPECT_EQ(seen[0].checks, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(seen[0].title, "Choose the layer you want to delete :");
     EXPECT_EQ(view().get_layers().count(), 3u);

@@ -131,6 +131,41 @@ TEST(DatcolModel, UnreadableAndOneColumnSourcesAreRefused) {
     EXPECT_STREQ(preview.read(nullptr, ""), "err_dat_read_file");
 }
 
+// An empty file is said to be empty, naming it, by the reader of its
+// kind: nothing at all, or for a text file a byte order mark and blank
+// lines. A dBase file of blanks is no empty dBase file.
+TEST(DatcolModel, AnEmptyFileIsSaidToBeEmpty) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* sheet;
+        const char* refusal;
+        const char* said;
+    } cases[] = {
+        {"empty.txt", "", "", "err_dat_file_empty", "The file 'empty.txt' is empty"},
+        {"blank.txt", "\xEF\xBB\xBF\n\r\n \t\n", "", "err_dat_file_empty", "The file 'blank.txt' is empty"},
+        {"wide.txt", std::string("\xFF\xFE\r\0\n\0", 6), "", "err_dat_file_empty", "The file 'wide.txt' is empty"},
+        {"empty.dbf", "", "", "err_dat_file_empty", "The file 'empty.dbf' is empty"},
+        {"empty.xls", "", "Sheet1", "err_dat_file_empty", "The file 'empty.xls' is empty"},
+        {"blank.dbf", "\n\n", "", "err_dat_read_file", "Error while reading the file"},
+    };
+    scratch_folder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kel_owned<kel_path> file = native(folder.write(c.name, c.bytes));
+        tq_datcol_preview preview;
+        const char* refusal = preview.read(file.get(), c.sheet);
+        EXPECT_STREQ(refusal ? refusal : "", c.refusal);
+        EXPECT_EQ(preview.refusal(), c.said);
+        EXPECT_TRUE(preview.rows().empty());
+    }
+    // A success leaves no refusal.
+    kel_owned<kel_path> file = native(folder.write("t.txt", "id\tpop\nA\t1\n"));
+    tq_datcol_preview preview;
+    ASSERT_EQ(preview.read(file.get(), ""), nullptr);
+    EXPECT_EQ(preview.refusal(), "");
+}
+
 TEST(DatcolModel, TheColumnsShownAndReadBackAsATable) {
     // Identifier page: out of range becomes 1.
     EXPECT_EQ(tq_datcol_shown_id(0, 6), 1u);

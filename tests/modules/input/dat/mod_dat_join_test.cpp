@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/panes/sheet_exports.h"
 #include "base/containers/hash_container.h"
 #include "data/sources/table_values.h"
 #include "tests/modules/input/input_support.h"
@@ -83,7 +84,7 @@ TEST_P(nc_join, gives_each_county_the_value_of_its_source_rule) {
         EXPECT_EQ(counts.rows - counts.matched, 1u);
         const std::string notes = details_of(d.dat->notes());
         EXPECT_NE(notes.find("Join: " + std::to_string(counts.rows) + " rows read\n   " +
-                             std::to_string(counts.matched) + " match an object of the map\n   1 match none"),
+                             std::to_string(counts.matched) + " match an object of the map\n   1 matches none"),
                   std::string::npos)
             << notes;
         EXPECT_FALSE(d.dat->has_error) << report_of(*d.dat);
@@ -340,6 +341,16 @@ TEST(mod_dat_join_counts, rows_met_and_rows_left_as_a_table) {
          0,
          "No row of the table matches an object of the map: the table's identifiers read like \"a\", the map's "
          "like \"A\""},
+        {"pairs read as one column",
+         {"01", "02"},
+         "01>01\t0\n01>02\t812.5\n02>01\t812.5\n02>02\t0\n",
+         dg_data_type::numeric,
+         false,
+         4,
+         4,
+         0,
+         "The identifiers of the table are pairs (\"01>01\"): a table of pairs is read with the type \"Numeric "
+         "matrix\""},
         {"no row",
          {"A"},
          "id\tvalue\n",
@@ -367,8 +378,9 @@ TEST(mod_dat_join_counts, rows_met_and_rows_left_as_a_table) {
             EXPECT_FALSE(t.d->dat->has_error) << report;
         }
         if (c.ok) {
-            EXPECT_NE(details_of(t.d->dat->notes()).find(std::to_string(c.matched) + " match an object of the map"),
-                      std::string::npos);
+            const std::string met = c.matched == 1 ? "1 matches an object of the map"
+                                                   : std::to_string(c.matched) + " match an object of the map";
+            EXPECT_NE(details_of(t.d->dat->notes()).find(met), std::string::npos);
         }
     }
 }
@@ -435,7 +447,7 @@ TEST(mod_dat_join_counts, flow_rows_passed_over_are_said) {
     ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
     const std::string notes = details_of(t.d->dat->notes());
     EXPECT_NE(notes.find("Rows that match no object: ZZZ>ATL"), std::string::npos) << notes;
-    EXPECT_NE(notes.find("1 texts in the number column are not numbers and count as missing values: line 3: \"many\""),
+    EXPECT_NE(notes.find("1 text in the number column is not a number and counts as a missing value: line 3: \"many\""),
               std::string::npos)
         << notes;
     EXPECT_EQ(notes.find("ATL>JFK"), std::string::npos) << notes;
@@ -479,6 +491,67 @@ INSTANTIATE_TEST_SUITE_P(
             "missing_file", "", {"This is not a regular file", "Cannot open the file", "Error while reading the file"}},
         failure_case{"one_field_title", "id\nA\t1\n", {"Cannot read the first lines", "Error while reading the file"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An empty file is said to be empty, naming it, by the reader its name
+// chooses (for a text file, a byte order mark and blank lines are
+// nothing), though the dBase reader tries every file first; a file that
+// neither reader reads is reported in the words of the reader its name
+// chooses only.
+TEST(mod_dat_failures_more, an_empty_file_is_said_to_be_empty_by_its_own_reader) {
+    const struct {
+        const char* file;
+        std::string bytes;
+        bool workbook;
+        const char* cause;   // what the module's alert says
+        const char* absent;  // no word of the other reader
+    } cases[] = {
+        {"empty.txt", "", false, "The file 'empty.txt' is empty", "DBF"},
+        {"blank.txt", "\xEF\xBB\xBF\r\n  \r\n\t\n", false, "The file 'blank.txt' is empty", "DBF"},
+        {"empty.dbf", "", false, "The file 'empty.dbf' is empty", "TEXT"},
+        {"empty.xls", "", true, "The file 'empty.xls' is empty", "Unreadable Excel file"},
+        {"title.txt", "id\nA\t1\n", false, "read TEXT: Error in column count", "DBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        small_table t({"A"}, "A\t1\n", dg_data_type::numeric);
+        const std::string file = t.folder.write(c.file, c.bytes);
+        if (c.workbook)
+            t.d->link_workbook(file, "Sheet1");
+        else
+            t.d->link_file(file);
+        t.d->dat->has_header = true;
+        EXPECT_FALSE(t.d->run());
+        kel_owned<kel_string> cause(t.d->dat->failure_cause());
+        EXPECT_EQ(utf8(cause.get()), c.cause);
+        const std::string report = report_of(*t.d->dat);
+        EXPECT_EQ(report.find(c.absent), std::string::npos) << report;
+    }
+}
+
+// The distances of a matrix module's sheet saved as text (a title line,
+// then a row per pair "01>02") and read back with the default type: the
+// failure names the type that reads pairs, and that type reads them.
+TEST(mod_dat_join_none, a_saved_table_of_pairs_names_the_matrix_type) {
+    small_table t({"01", "02", "03"}, "", dg_data_type::numeric);
+    tq_sheet_contents sheet;
+    sheet.names = {"Flying distances", "Distance"};
+    for (const char* a : {"01", "02", "03"})
+        for (const char* b : {"01", "02", "03"})
+            sheet.rows.push_back({std::string(a) + ">" + b, std::string(a) == b ? "0" : "1204.5"});
+    kel_owned<kel_path> saved = native_path(t.folder.file("t.txt"));
+    ASSERT_TRUE(tq_write_sheet_text(sheet, saved.get()));
+    t.d->dat->has_header = true;
+    t.d->dat->column_nb = 1;
+    EXPECT_FALSE(t.d->run());
+    kel_owned<kel_string> cause(t.d->dat->failure_cause());
+    EXPECT_EQ(utf8(cause.get()),
+              "The identifiers of the table are pairs (\"01>01\"): a table of pairs is read with the type "
+              "\"Numeric matrix\"");
+
+    t.d->dat->set_output_type(dg_data_type::numeric_matrix);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    EXPECT_EQ(t.d->dat->last_join().matched, 9u);
+}
 
 TEST(mod_dat_paths, a_relative_path_follows_the_base_folder) {
     small_table t({"A"}, "A\t1\n", dg_data_type::numeric);

@@ -133,7 +133,7 @@ TEST(mod_map, what_the_import_passed_over_is_noted_not_failed) {
     map_setup s;
     ASSERT_TRUE(s.map);
     ASSERT_TRUE(s.run(ostrel_test::fixture_file("shapefile/polygons_null.shp"))) << report_of(*s.map);
-    EXPECT_NE(details_of(s.map->notes()).find("1 shapes without geometry (null shapes) were passed over"),
+    EXPECT_NE(details_of(s.map->notes()).find("1 shape without geometry (null shape) was passed over"),
               std::string::npos)
         << details_of(s.map->notes());
     EXPECT_FALSE(s.map->has_detail);
