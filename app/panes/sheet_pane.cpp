@@ -161,7 +161,7 @@ void tq_sheet::on_save_data(wxCommandEvent&) {
     if (save_path_hook)
         path.reset(save_path_hook());
     else
-        path = tq_ask_save_path(tq_sheet_text_filter, nullptr, this);
+        path = tq_ask_save_path(tq_sheet_text_filter, "tqsheet_savedata", this);
     if (!path) return;
     (void)save_text(*path);
 }
