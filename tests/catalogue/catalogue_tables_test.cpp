@@ -71,9 +71,10 @@ using catalogue_test::read_directives;
 // not a number), and the word before the number of the column the data
 // panel reads, the shapefile whose table lacks a column chosen (what to
 // do, and the column of identifiers or of names it lacks), the title of
-// the flow's group of the arrow curve.
+// the flow's group of the arrow curve, and the save dialog's refusal of a
+// type it does not offer.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 156;
+constexpr std::size_t added_keys = 157;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;
