@@ -24,6 +24,15 @@ namespace {
 constexpr const char* all_key = "filtool_ext_all";
 constexpr const char* all_name_key = "filtool_ext_all_name";
 constexpr const char* replace_key = "filtool_replace_file";
+constexpr const char* not_offered_key = "filtool_type_not_offered";
+
+// The file types the program knows, whether a selector offers them or not.
+constexpr const char* known_type_keys[] = {
+    "filtool_ext_bmp",  "filtool_ext_bna", "filtool_ext_tq",  "filtool_ext_dbf",  "filtool_ext_dxf",
+    "filtool_ext_emf",  "filtool_ext_eps", "filtool_ext_gif", "filtool_ext_html", "filtool_ext_ill",
+    "filtool_ext_jpeg", "filtool_ext_mif", "filtool_ext_num", "filtool_ext_pdf",  "filtool_ext_png",
+    "filtool_ext_pov",  "filtool_ext_shp", "filtool_ext_svg", "filtool_ext_swf",  "filtool_ext_tab",
+    "filtool_ext_txt",  "filtool_ext_ung", "filtool_ext_vxf", "filtool_ext_wmf",  "filtool_ext_xls"};
 
 kel_file_chooser& current_chooser() {
     static kel_file_chooser chooser;
@@ -70,19 +79,34 @@ std::map<std::string, std::string>& remembered_types() {
     return types;
 }
 
-// Whether one of the pattern's wildcards ("*" and what follows, ";"
-// separated) ends the lower-case path.
-bool pattern_ends(const std::string& pattern, const std::string& path) {
+// Whether `matches` holds for one of the pattern's wildcards (";"
+// separated, in lower case).
+template <class Match>
+bool any_wildcard(const std::string& pattern, Match&& matches) {
     std::size_t start = 0;
     while (start <= pattern.size()) {
         const std::size_t end = std::min(pattern.find(';', start), pattern.size());
-        const std::string piece = pattern.substr(start, end - start);
-        // The wildcard's first character (the "*") goes; the rest must
-        // end the path.
-        if (!piece.empty() && ends_with(path, lower_ascii(piece.substr(1)))) return true;
+        if (matches(lower_ascii(pattern.substr(start, end - start)))) return true;
         start = end + 1;
     }
     return false;
+}
+
+// Whether one of the pattern's wildcards ("*" and what follows) ends the
+// lower-case path.
+bool pattern_ends(const std::string& pattern, const std::string& path) {
+    // The wildcard's first character (the "*") goes; the rest must end the
+    // path.
+    return any_wildcard(pattern,
+                        [&](const std::string& piece) { return !piece.empty() && ends_with(path, piece.substr(1)); });
+}
+
+// Whether one of the pattern's wildcards is "*" followed by the extension
+// (lower case, with its dot).
+bool pattern_names_extension(const std::string& pattern, const std::string& extension) {
+    return any_wildcard(pattern, [&](const std::string& piece) {
+        return piece.size() > 1 && piece[0] == '*' && piece.compare(1, std::string::npos, extension) == 0;
+    });
 }
 
 kel_file_answer ask(const kel_file_request& request) {
@@ -172,6 +196,22 @@ std::uint32_t kel_file_tool_save_type(const kel_file_tool& tool, std::uint32_t c
             pattern_ends(utf8_of(tool.filter_pattern(i)), path))
             return i;
     return chosen;
+}
+
+std::string kel_file_tool_refused_extension(const kel_file_tool& tool, const char* typed_path) {
+    const std::string name = kel_fs::last_component(typed_path ? typed_path : "");
+    const std::size_t dot = name.rfind('.');
+    // No extension, or a name that is all extension (".svg").
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size() || tool.filter_count() == 0) return {};
+    const std::string extension = lower_ascii(name.substr(dot));
+    for (std::uint32_t i = 1; i <= tool.filter_count(); ++i) {
+        // A type without extension of its own ("*.*") takes any name.
+        if (kel_file_tool_forced_extension(tool.filter_pattern(i)).empty()) return {};
+        if (pattern_names_extension(utf8_of(tool.filter_pattern(i)), extension)) return {};
+    }
+    for (const char* key : known_type_keys)
+        if (pattern_names_extension(utf8_of(kel_message_text(key)), extension)) return extension;
+    return {};
 }
 
 int kel_file_tool_remembered_preselection(const kel_file_tool& tool) {
@@ -304,6 +344,16 @@ bool kel_file_tool::may_replace(const wxString& typed, wxWindow* parent, const w
     return dialog.ShowModal() == wxID_YES;
 }
 
+void kel_file_tool::refuse_type(const std::string& extension, wxWindow* parent, const wxString& caption) {
+    kel_string text, type(extension.c_str());
+    text.set_charset_id(kel_charset_unicode);
+    const kel_string* message = kel_message_text(not_offered_key);
+    if (!message || !format(&text, message, &type)) return;
+    wxMessageDialog dialog(kel_wxwin_message_parent(parent), wx_of(&text),
+                           caption.empty() ? wxString("Message") : caption, wxOK | wxICON_INFORMATION | wxCENTRE);
+    (void)dialog.ShowModal();
+}
+
 kel_path* kel_file_tool::ask_open_path(const kel_string* title, wxWindow* parent) {
     wxASSERT(wxIsMainThread());
     chosen_label_ = chosen_pattern_ = nullptr;
@@ -327,6 +377,15 @@ kel_path* kel_file_tool::ask_save_path(const kel_string* title, wxWindow* parent
         if (!native) return nullptr;
         const std::string typed = native, folder = kel_fs::parent_of(typed);
         if (folder.empty() || !kel_fs::is_directory(folder)) return nullptr;
+        if (const std::string refused = kel_file_tool_refused_extension(*this, native); !refused.empty()) {
+            // Never a file of another type under another name: the user is
+            // told, and the selector comes again on the name typed.
+            refuse_type(refused, parent, request.message);
+            request.folder = wxString::FromUTF8(folder.c_str());
+            request.file_name = wxString::FromUTF8(kel_fs::last_component(typed).c_str());
+            request.filter_index = answer.filter_index;
+            continue;
+        }
         const std::uint32_t selected = answer.filter_index >= 0 && std::uint32_t(answer.filter_index) < filter_count()
                                            ? answer.filter_index + 1
                                            : 0;

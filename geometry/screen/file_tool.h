@@ -32,10 +32,14 @@
 // preselected (else the first). A name typed with the extension of an
 // offered type that has one chooses that type, whatever type the selector
 // showed (plan.png typed with the PDF type shown writes plan.png; plan.eps
-// keeps the PostScript type chosen of the two). Otherwise a type whose
-// pattern starts with a fixed extension forces it on the name (plan ->
-// plan.png, plan.old.gif with the JPEG type and no GIF type offered ->
-// plan.old.jpeg); "*.*" keeps the name typed. The selector asked before
+// keeps the PostScript type chosen of the two). A name typed with the
+// extension of a file type the program knows but the selector does not
+// offer (plan.svg where the page export offers no SVG) writes nothing: the
+// user is told ("filtool_type_not_offered") and the selector comes again on
+// the name typed; a selector offering "*.*" takes any name. Otherwise a
+// type whose pattern starts with a fixed extension forces it on the name
+// (plan -> plan.png, plan.old with the JPEG type -> plan.jpeg); "*.*" keeps
+// the name typed. The selector asked before
 // replacing the typed name; when the forced name is another file that
 // exists, the user is asked ("filtool_replace_file") whether to replace it,
 // and No shows the selector again, on the type the name was given. A
@@ -55,6 +59,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "base/system/object.h"
 
@@ -154,6 +159,8 @@ private:
     // Records the 1-based type as the one chosen, also process-wide; the
     // catalogue's "All" type for 0.
     void choose_type(std::uint32_t position);
+    // Tells the user that the type of the extension typed is not offered.
+    void refuse_type(const std::string& extension, wxWindow* parent, const wxString& caption);
     // Whether the forced name may be written (asks when it replaces a file
     // the user did not name); the typed native name for comparison.
     bool may_replace(const wxString& typed, wxWindow* parent, const wxString& caption);
@@ -180,6 +187,11 @@ std::uint32_t kel_file_tool_type_of(const kel_file_tool& tool, const char* nativ
 // wildcards ends the path, else the first offered type with a fixed
 // extension one of whose wildcards ends it, else `chosen`.
 std::uint32_t kel_file_tool_save_type(const kel_file_tool& tool, std::uint32_t chosen, const char* typed_path);
+// The extension of the path's name (lower case, with its dot: ".svg") when
+// it is the extension of a file type the program knows and the tool offers
+// no type of it nor a type without a fixed extension ("*.*"); empty
+// otherwise (no extension, an offered one, one of no known type).
+std::string kel_file_tool_refused_extension(const kel_file_tool& tool, const char* typed_path);
 // The 0-based type chosen last from a tool offering the same list of types
 // (labels and patterns, in order); -1 when none was chosen from it yet.
 int kel_file_tool_remembered_preselection(const kel_file_tool& tool);

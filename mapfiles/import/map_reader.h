@@ -54,6 +54,14 @@
 class kel_path;
 class kel_vect_list;
 
+// The columns of a map's attribute table that give each object its
+// identifier and its name until the user chooses others (the column
+// wizard's and the base-map module's first choice). The shapefile reader
+// takes the names from the identifier column when the table lacks the
+// default name column (a table of one column).
+inline constexpr std::int32_t kel_default_id_column = 1;
+inline constexpr std::int32_t kel_default_name_column = 2;
+
 // What the import hands a reader, and what a reader may hand back beside
 // its list.
 struct kel_map_request {

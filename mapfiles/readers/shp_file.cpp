@@ -673,15 +673,27 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
 
     int shape_count = 0, file_type = 0;
     int field_count = 0, record_count = 0;
+    bool columns_missing = false;
     if (ok) {
         SHPGetInfo(shapes.get(), &shape_count, &file_type, nullptr, nullptr);
         field_count = DBFGetFieldCount(table.get());
         record_count = DBFGetRecordCount(table.get());
-        if (field_count < id_column || field_count < name_column || shape_count < 1 || field_count < 1 ||
-            record_count != shape_count) {
+        if (shape_count < 1 || field_count < 1 || record_count != shape_count) {
             add_detail_line("err_shx_empty_or_dbf");
             ok = false;
         }
+    }
+    if (ok) {
+        // A table of one column has no column of names: the identifiers
+        // name the objects, unless the user chose a column of names.
+        if (name_column > field_count && name_column == kel_default_name_column && id_column <= field_count)
+            name_column = id_column;
+        if (id_column > field_count)
+            add_detail_line("err_shx_no_id_column", std::int32_t{id_column}, std::int32_t{field_count});
+        if (name_column > field_count)
+            add_detail_line("err_shx_no_name_column", std::int32_t{name_column}, std::int32_t{field_count});
+        columns_missing = id_column > field_count || name_column > field_count;
+        ok = !columns_missing;
     }
 
     passed_over skipped;
@@ -755,7 +767,9 @@ kel_vect_list* kel_shp_file::read(kel_path* shp_path, kel_path* dbf_path, std::u
                 kel_count_key(skipped.unknown_shapes, "err_shx_unknown_shapes_one", "err_shx_unknown_shapes"),
                 skipped.unknown_shapes);
     }
-    return end_read(list, ok, "err_shx_not_shx", nullptr, 0);
+    // A sound file read with columns its table lacks is no damaged
+    // shapefile: the headline says what to change.
+    return end_read(list, ok, columns_missing ? "err_shx_columns" : "err_shx_not_shx", nullptr, 0);
 }
 
 void kel_shp_file::set_reading_threads(std::uint32_t threads, std::uint32_t run_shapes) {

@@ -36,13 +36,20 @@
 // as identifiers, names and in the column preview. No process-wide locale is touched: numbers in the
 // files are read the same whatever the user's locale.
 //
+// Columns. A table of one column read with the default columns
+// (identifier 1, name 2: kel_default_name_column) names each object by its
+// identifier. Any other column the table lacks refuses the map with the
+// error "err_shx_columns", each missing column named in a detail line
+// ("err_shx_no_id_column", "err_shx_no_name_column", with the table's
+// column count).
+//
 // Failures. Null with the reasons in the error list, ending with the error
 // "err_shx_not_shx": no path, a column 0, a file that does not open (with
-// the library's reason), a table whose columns, records and shapes do not
-// match ("err_shx_empty_or_dbf"), a shape or a record that cannot be read
-// because the file is damaged (which one, and why), a coordinate that is
-// not a finite number, a stop request, or no object at all
-// ("err_no_entity"). A failed read hands back nothing.
+// the library's reason), a table without column or whose records and
+// shapes do not match ("err_shx_empty_or_dbf"), a shape or a record that
+// cannot be read because the file is damaged (which one, and why), a
+// coordinate that is not a finite number, a stop request, or no object at
+// all ("err_no_entity"). A failed read hands back nothing.
 //
 // Notes. After a successful read, the details of the reader (has_detail,
 // no error) say what was passed over: null shapes, Z and M values, strips
@@ -79,7 +86,9 @@ public:
 
     // Reads the shapefile at shp_path with its attribute table at dbf_path:
     // a new list (the caller owns it) or null with the reasons in the error
-    // list. The columns are 1-based; 0 fails the read.
+    // list. The columns are 1-based; 0 fails the read, and so does a column
+    // the table lacks, but for the default name column of a table of one
+    // column (see "Columns" above).
     [[nodiscard]] kel_vect_list* read(kel_path* shp_path, kel_path* dbf_path, std::uint16_t id_column,
                                       std::uint16_t name_column);
 

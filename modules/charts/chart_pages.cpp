@@ -64,7 +64,8 @@ tq_chart_param_page::tq_chart_param_page(wxWindow* parent, wxWindowID id, const 
                                          const wxPoint& position, const wxSize& size, long style)
     : tq_legend_page(parent, id, position, size, style) {
     if (m.curve_group) {
-        auto* group = new wxStaticBoxSizer(new wxStaticBox(this, m.curve_group, ""), wxHORIZONTAL);
+        auto* group = new wxStaticBoxSizer(
+            new wxStaticBox(this, m.curve_group, m.curve_group_key ? m.curve_group_key : ""), wxHORIZONTAL);
         column_->Add(group, 0, wxALL | wxEXPAND, 0);
         wxArrayString items;
         items.Add(m.curve_ray_key);

@@ -61,11 +61,12 @@ struct tq_chart_member {
     const char *size_key = nullptr, *value_key = nullptr, *third_key = nullptr;
 
     // ---- flow parts (id 0: the member lacks them)
-    // "Parameters": first a group box without title holding the curve
+    // "Parameters": first a group box titled by its key, holding the curve
     // choice (two items in one row) and its field (80 wide); after the
     // rows, one closing check line.
     std::int32_t curve_group = 0, curve_choice = 0, curve = 0, closing_check = 0;
-    const char *curve_ray_key = nullptr, *curve_dist_key = nullptr, *closing_check_key = nullptr;
+    const char *curve_group_key = nullptr, *curve_ray_key = nullptr, *curve_dist_key = nullptr,
+               *closing_check_key = nullptr;
     // Colours: the fill check line, then, indented by a fixed gap, the
     // automatic palette check box, the strip (stretching) and two columns
     // of read-only palette choices (ramps over hatch lines, multicolours

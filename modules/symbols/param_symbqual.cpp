@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -26,19 +27,20 @@ namespace {
 
 wxString symbqual_text(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
 
-// The column labels of the class table, by column; the pictures' column,
-// 20 pixels wide at most, has none.
+// The column labels of the class table, by column.
 constexpr const char* symbqual_column_keys[tq_symbqual_column_count] = {
-    "uid_tqqual_capclass_lab",  "uid_tqqual_qualities_lab", "uid_tqqual_qual_symbols_lab", nullptr,
-    "uid_tqqual_qual_font_lab", "uid_tqqual_qual_texts_lab"};
+    "uid_tqqual_capclass_lab",    "uid_tqqual_qualities_lab", "uid_tqqual_qual_symbols_lab",
+    "uid_tqqual_qual_images_lab", "uid_tqqual_qual_font_lab", "uid_tqqual_qual_texts_lab"};
 
 void label_columns(wxGrid* grid) {
     for (int c = 0; c < tq_symbqual_column_count; ++c)
-        grid->SetColLabelValue(c,
-                               symbqual_column_keys[c] ? kel_wx_catalogue_text(symbqual_column_keys[c]) : wxString());
+        grid->SetColLabelValue(c, kel_wx_catalogue_text(symbqual_column_keys[c]));
 }
 
 constexpr int col(tq_symbqual_column c) { return static_cast<int>(c); }
+
+// The room the grid leaves on each side of a label's text.
+constexpr int symbqual_text_margin = 5;
 
 }  // namespace
 
@@ -279,9 +281,20 @@ void tq_paramh_symbqual::read_controls() {
 
 void tq_paramh_symbqual::limit_column_widths() {
     if (!table || table->GetNumberCols() != tq_symbqual_column_count) return;
-    std::array<int, tq_symbqual_column_count> widths{};
-    for (int c = 0; c < tq_symbqual_column_count; ++c) widths[static_cast<std::size_t>(c)] = table->GetColSize(c);
-    tq_symbqual_limit_widths(widths);
+    std::array<int, tq_symbqual_column_count> widths{}, least{};
+    wxClientDC dc(table->GetGridColLabelWindow());
+    dc.SetFont(table->GetLabelFont());
+    for (int c = 0; c < tq_symbqual_column_count; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        widths[i] = table->GetColSize(c);
+        // The label whole, with the margins the grid gives its texts.
+        least[i] = dc.GetTextExtent(table->GetColLabelValue(c)).GetWidth() + 2 * symbqual_text_margin;
+    }
+    // The class texts are the table's row labels: always whole (the
+    // automatic sizing fitted them).
+    constexpr auto label = static_cast<std::size_t>(col(tq_symbqual_column::label));
+    least[label] = widths[label];
+    tq_symbqual_limit_widths(widths, least);
     for (int c = 0; c < tq_symbqual_column_count; ++c)
         if (widths[static_cast<std::size_t>(c)] != table->GetColSize(c))
             table->SetColSize(c, widths[static_cast<std::size_t>(c)]);

@@ -75,9 +75,11 @@ void register_class_rules(tq_rule_book& book) {
 
 }  // namespace
 
-void tq_symbqual_limit_widths(std::array<int, tq_symbqual_column_count>& widths) {
+void tq_symbqual_limit_widths(std::array<int, tq_symbqual_column_count>& widths,
+                              const std::array<int, tq_symbqual_column_count>& least) {
     for (std::size_t c = 0; c < widths.size(); ++c)
-        if (tq_symbqual_width_caps[c] > 0) widths[c] = std::min(widths[c], tq_symbqual_width_caps[c]);
+        if (tq_symbqual_width_caps[c] > 0)
+            widths[c] = std::min(widths[c], std::max(tq_symbqual_width_caps[c], least[c]));
 }
 
 tq_symbqual_panel_model::tq_symbqual_panel_model(std::uint32_t random_seed, const kel_path* library_folder)

@@ -108,8 +108,12 @@ struct tq_symbqual_cells {
 
 // Caps of the column widths after an automatic sizing (0: not capped).
 inline constexpr std::array<int, tq_symbqual_column_count> tq_symbqual_width_caps = {70, 100, 0, 20, 100, 50};
-// Each width at most its cap; a narrower column keeps its width.
-void tq_symbqual_limit_widths(std::array<int, tq_symbqual_column_count>& widths);
+// Each width at most its cap, but never below its least width (what the
+// column's label needs, and, for the class column, its texts, which the
+// user cannot widen: the caps suit a smaller font than the screen's); a
+// narrower column keeps its width.
+void tq_symbqual_limit_widths(std::array<int, tq_symbqual_column_count>& widths,
+                              const std::array<int, tq_symbqual_column_count>& least);
 
 class tq_symbqual_panel_model {
 public:

@@ -15,7 +15,9 @@
 // the user's values, each value v is an arrow |v / R| x "max_size" wide.
 // Beside classes the arrows are grey; otherwise they take the first fill,
 // or the second for negative steps; a list of fewer fills than a step asks
-// for gives grey.
+// for gives grey. The arrows of positive steps point to the right, those of
+// negative steps to the left: the map draws a negative flow from its
+// destination to its origin, against the positive ones.
 //
 // Classes. One arrow 10 long and 5 wide per class, the highest first, with
 // the labels of class_labels.h: computed from the thresholds, or the user's
@@ -39,11 +41,14 @@
 
 namespace {
 
-// A horizontal legend arrow from (0, 0), straight, head twice the width
-// over half the length.
-kel_varrow* legend_arrow(double length, double width) {
+// A horizontal legend arrow over (0, 0) to (length, 0), straight, head
+// twice the width over half the length, pointing to the right, or to the
+// left when `reversed` (a negative flow, which the map draws from its
+// destination to its origin).
+kel_varrow* legend_arrow(double length, double width, bool reversed = false) {
     kel_varrow* arrow = kel_create<kel_varrow>();
-    if (arrow) arrow->set_shape(kel_vector(0, 0), kel_vector(length, 0), 0, 1, 0, width, 2, 0.5);
+    const kel_vector left(0, 0), right(length, 0);
+    if (arrow) arrow->set_shape(reversed ? right : left, reversed ? left : right, 0, 1, 0, width, 2, 0.5);
     return arrow;
 }
 
@@ -65,7 +70,8 @@ bool tq_mod_flow::build_prop_rows(kel_data_tree* element) {
     const std::uint32_t fills = fills_->count();
 
     const auto add_row = [&](double width, double shown, bool negative, bool user) {
-        kel_varrow* arrow = legend_arrow(max_size, width);
+        // A negative step points the other way, as the map's negative flows.
+        kel_varrow* arrow = legend_arrow(max_size, width, negative);
         if (!arrow) return false;
         apply_stroke(*arrow);
         if (filled) {

@@ -63,6 +63,7 @@ const tq_chart_member& tq_chart_member_flo() {
         c.legend = &tq_legend_member_flo();
         c.param_page = tq_flow_param_page, c.param_title = "uid_tqflo_param_pan";
         c.curve_group = tq_flow_curve_group, c.curve_choice = tq_flow_curve_choice, c.curve = tq_flow_curve;
+        c.curve_group_key = "uid_tqflo_curve_group";
         c.curve_ray_key = "uid_tqflo_curve_ray", c.curve_dist_key = "uid_tqflo_curve_dist";
         c.row_labels = {tq_flow_margin_label, tq_flow_end_label, tq_flow_head_label};
         c.row_fields = {tq_flow_margin, tq_flow_end, tq_flow_head};

@@ -34,6 +34,7 @@
 #include "base/graphics/vector.h"
 #include "engine/module/app_module.h"
 #include "engine/module/located_file.h"
+#include "mapfiles/import/map_reader.h"
 
 class kel_map_import;
 struct kel_map_survey;
@@ -78,8 +79,8 @@ public:
     bool absolute() const { return absolute_; }
 
     bool auto_naming = true;
-    std::uint16_t id_column = 1;
-    std::uint16_t name_column = 2;
+    std::uint16_t id_column = kel_default_id_column;
+    std::uint16_t name_column = kel_default_name_column;
     bool in_database = false;
     // The wait for the partner's answer (20 s; tests shorten it).
     std::uint32_t partner_timeout_ms = 20000;

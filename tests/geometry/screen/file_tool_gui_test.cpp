@@ -267,7 +267,7 @@ TEST_F(file_tool_fixture, saving_forces_the_first_extension_of_the_chosen_type) 
     };
     const std::vector<row> rows = {
         {"filtool_ext_png", "plan", "plan.png"},
-        {"filtool_ext_jpeg", "plan.old.gif", "plan.old.jpeg"},
+        {"filtool_ext_jpeg", "plan.old", "plan.jpeg"},
         {"filtool_ext_vxf", "map", "map.vxf"},
         {"filtool_ext_txt", "notes.txt", "notes.txt"},
         // No fixed extension: the name typed (the rule would give ".*").
@@ -319,10 +319,10 @@ TEST_F(file_tool_fixture, a_name_typed_with_an_offered_extension_is_saved_as_tha
         // shown, the first of the two.
         {"pies.eps", 6, "pies.eps", "PostScript (*.eps) mac charset"},
         {"pies.eps", 0, "pies.eps", "PostScript (*.eps) windows charset"},
-        // No extension, or one no type offers: the type shown, forced.
+        // No extension, or one of no known type: the type shown, forced.
         {"pies", 2, "pies.png", "PNG images (*.png)"},
         {"pies.old", 0, "pies.pdf", "PDF (*.pdf)"},
-        {"pies.txt", 3, "pies.gif", "GIF images (*.gif)"},
+        {"pies.2024", 3, "pies.gif", "GIF images (*.gif)"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.typed + " shown " + std::to_string(r.shown));
@@ -335,6 +335,47 @@ TEST_F(file_tool_fixture, a_name_typed_with_an_offered_extension_is_saved_as_tha
         EXPECT_EQ(tool->chosen_pattern(), kel_file_tool_last_pattern);
     }
     EXPECT_TRUE(questions.empty());
+}
+
+// Mend: a name typed with the extension of a type the selector does not
+// offer (an SVG or a text from the page export) writes nothing under
+// another name: the user is told, and the selector comes again on the name
+// typed; a selector offering "*.*" takes the name.
+TEST_F(file_tool_fixture, a_name_typed_with_a_type_not_offered_is_refused) {
+    struct row {
+        std::initializer_list<const char*> keys;
+        std::string typed;
+        std::string refused;  // the extension, empty: written
+    };
+    const std::vector<row> rows = {
+        {page_types, "flows.svg", ".svg"}, {page_types, "flows.SVG", ".svg"},
+        {page_types, "notes.txt", ".txt"}, {{"filtool_ext_jpeg"}, "plan.old.gif", ".gif"},
+        {page_types, "flows.old", ""},     {{"filtool_ext_txt", "filtool_ext_all"}, "flows.svg", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        questions.clear();
+        chooser->asked.clear();
+        kel_owned<kel_file_tool> tool = tool_of(r.keys);
+        EXPECT_EQ(kel_file_tool_refused_extension(*tool, (folder / r.typed).c_str()), r.refused);
+        chooser->answers.push_back(chose(folder / r.typed, 0));
+        kel_path* path = tool->ask_save_path(nullptr, nullptr);
+        if (!r.refused.empty()) {
+            // Told once, then the selector again (cancelled here).
+            EXPECT_EQ(path, nullptr);
+            EXPECT_EQ(questions, std::vector<std::string>{"The type " + r.refused +
+                                                          " is not offered here: nothing was written. Choose one "
+                                                          "of the types of the list."});
+            ASSERT_EQ(chooser->asked.size(), 2u);
+            EXPECT_EQ(text_of(chooser->asked[1].file_name), r.typed);
+            EXPECT_EQ(text_of(chooser->asked[1].folder), folder.path());
+            EXPECT_EQ(tool->chosen_label(), nullptr);
+        } else {
+            EXPECT_NE(path, nullptr);
+            EXPECT_TRUE(questions.empty());
+        }
+        chooser->answers.clear();
+    }
 }
 
 // Mend: the type chosen last from a list of types is offered first by the

@@ -256,22 +256,32 @@ namespace {
 
 // ---- columns
 
+// Mend: a column the table lacks is named, never "bad dbf" (the table is
+// sound).
 TEST(ShpFile, ColumnChoicesThatCannotBeServedFail) {
     struct expected {
         std::uint16_t id, name;
         const char* details;
     };
+    const std::string not_shx = "This is not a recognized shapefile (ArcView)";
+    const std::string columns =
+        "The columns chosen are not all in the attribute table of this shapefile: choose them again (Columns choice)";
+    const std::string last = ": the last column of the attribute table (.dbf) is column 14\n";
     const std::vector<expected> cases = {
         {0, nc_name, ""},
         {nc_fips, 0, ""},
-        {15, nc_name, "Empty file or bad dbf (check column count and record count)\n"},
-        {nc_fips, 15, "Empty file or bad dbf (check column count and record count)\n"},
+        {15, nc_name, "There is no column 15 for the identifiers"},
+        {nc_fips, 15, "There is no column 15 for the names"},
+        // The default name column is there: no stand-in for it.
+        {15, 2, "There is no column 15 for the identifiers"},
     };
     for (const expected& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.name));
         shp_outcome o = read_shapefile(shp_fixture("nc.shp"), c.id, c.name);
         EXPECT_EQ(o.list, nullptr);
-        EXPECT_EQ(o.messages, std::vector<std::string>{"This is not a recognized shapefile (ArcView)"});
-        EXPECT_EQ(o.details, c.details) << c.id << " " << c.name;
+        const bool zero = c.id == 0 || c.name == 0;
+        EXPECT_EQ(o.messages, std::vector<std::string>{zero ? not_shx : columns});
+        EXPECT_EQ(o.details, zero ? "" : c.details + last);
     }
     // Any column is served: a number column as its value in its shortest
     // form, not as the 24-wide text the file pads it to.
@@ -283,6 +293,36 @@ TEST(ShpFile, ColumnChoicesThatCannotBeServedFail) {
     ASSERT_NE(o.list, nullptr);
     EXPECT_EQ(id_of(o.list->first_object()), "0.114");
     EXPECT_EQ(name_of(o.list->first_object()), "1.442");
+}
+
+// Mend: a table of one column (300 points with an identifier each, no
+// name) reads with the default columns, each object named by its
+// identifier, as ogrinfo reads the file; through the import too. A column
+// of names that the user chose and the table lacks is named.
+TEST(ShpFile, ATableOfOneColumnNamesByTheIdentifiers) {
+    const std::string points = shp_fixture("points_id.shp");
+    const std::vector<feature_row> rows = read_oracle("shapefile/points_id.tsv");
+    ASSERT_EQ(rows.size(), 300u);
+    shp_outcome o = read_shapefile(points, kel_default_id_column, kel_default_name_column);
+    ASSERT_NE(o.list, nullptr) << o.details;
+    EXPECT_TRUE(o.messages.empty());
+    EXPECT_EQ(compare_with_oracle(o.list.get(), rows), "");
+    EXPECT_EQ(name_of(o.list->first_object()), "P001");
+
+    imported through = import_map(points, kel_default_id_column, kel_default_name_column);
+    ASSERT_TRUE(through.ok) << through.details;
+    EXPECT_EQ(compare_with_oracle(through.list.get(), rows), "");
+
+    imported chosen = import_map(points, 1, 3);
+    EXPECT_FALSE(chosen.ok);
+    EXPECT_EQ(chosen.messages,
+              std::vector<std::string>{"ArcView maps (*.shp) -> The columns chosen are not all in the attribute "
+                                       "table of this shapefile: choose them again (Columns choice)"});
+    EXPECT_NE(chosen.details.find("There is no column 3 for the names: the last column of the attribute table "
+                                  "(.dbf) is column 1"),
+              std::string::npos)
+        << chosen.details;
+    EXPECT_EQ(chosen.details.find("bad dbf"), std::string::npos);
 }
 
 TEST(ShpFile, ColumnTableHoldsTheNamesThenTheFirstRows) {

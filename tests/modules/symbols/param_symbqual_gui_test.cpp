@@ -7,6 +7,7 @@
 // table scrolls.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/listbox.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -176,7 +177,8 @@ TEST(SymbqualPanelWindow, ContinentsWithATextAndAPictureRecomputeTheWorldPage) {
         EXPECT_EQ(h->strip->get_count(), continents.size());
         EXPECT_EQ(h->count->GetValue(), static_cast<int>(continents.size()));
     }
-    for (int c : {0, 1, 3, 4, 5})
+    // The caps hold where the labels leave room for them.
+    for (int c : {1, 4, 5})
         EXPECT_LE(h->table->GetColSize(c), tq_symbqual_width_caps[static_cast<std::size_t>(c)]) << c;
 
     // Row 2 a text with its font, row 3 a library picture.
@@ -235,6 +237,18 @@ TEST(SymbqualPanelWindow, CountScrollAndChecks) {
     EXPECT_EQ(kel_utf8_of(h->table->GetCellValue(2, 2)), "Circle");
     EXPECT_EQ(kel_utf8_of(h->table->GetCellValue(2, 3)), library.cell("a.png"));
     EXPECT_EQ(h->working_tree->find_child_named("fill_list")->child_count(), 3u);
+    // Mend: every column's label and the class texts are whole, with room
+    // on both sides (5 pixels, as the grid sizes its columns), so that no
+    // text runs into the next.
+    {
+        constexpr int room = 2 * 5;
+        wxClientDC dc(h->table->GetGridColLabelWindow());
+        dc.SetFont(h->table->GetLabelFont());
+        for (int c = 0; c < h->table->GetNumberCols(); ++c)
+            EXPECT_GE(h->table->GetColSize(c), dc.GetTextExtent(h->table->GetColLabelValue(c)).GetWidth() + room) << c;
+        dc.SetFont(h->table->GetDefaultCellFont());
+        EXPECT_GE(h->table->GetColSize(0), dc.GetTextExtent(h->table->GetCellValue(2, 0)).GetWidth() + room);
+    }
     // More rows than the table shows, scrolled by the user: the strip
     // stays level with the rows.
     h->set_quality_count(30);

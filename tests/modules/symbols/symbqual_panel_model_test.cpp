@@ -510,10 +510,15 @@ TEST(SymbqualPanel, EventsApplyTheirRules) {
     }
 }
 
-TEST(SymbqualPanel, ColumnWidthsAreCapped) {
+// The caps, and (mend) never below what a column's label and the class
+// texts need: "Class Nb 1" and "Images" whole.
+TEST(SymbqualPanel, ColumnWidthsAreCappedAboveTheirLeastWidths) {
     std::array<int, 6> widths = {90, 60, 300, 21, 140, 50};
-    tq_symbqual_limit_widths(widths);
+    tq_symbqual_limit_widths(widths, {0, 0, 0, 0, 0, 0});
     EXPECT_EQ(widths, (std::array<int, 6>{70, 60, 300, 20, 100, 50}));
+    widths = {90, 60, 300, 52, 140, 70};
+    tq_symbqual_limit_widths(widths, {90, 40, 40, 48, 30, 60});
+    EXPECT_EQ(widths, (std::array<int, 6>{90, 60, 300, 48, 100, 60}));
 }
 
 // ---- font cells against the font catalogue (fc-scan's listing as the

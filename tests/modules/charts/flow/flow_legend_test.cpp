@@ -120,8 +120,9 @@ TEST(FlowLegend, SignedValuesAddNegativeStepsWithTheSecondFill) {
 
 // A single small negative flow among large positive ones (13 788 down to
 // 3 447, and -500): the map draws it from the destination back to the
-// origin, in the second fill, as wide as the legend's -500 arrow; the
-// negative scale runs from -500 down, not from -13 788.
+// origin, in the second fill, as wide as the legend's -500 arrow, whose
+// head points the other way than the positive ones; the negative scale
+// runs from -500 down, not from -13 788.
 TEST(FlowLegend, ANegativeFlowIsDrawnAsItsLegendSays) {
     owned_group g;
     auto* numbers = make_in<pair_parent>(g.get(), dg_data_type::numeric_matrix);
@@ -144,6 +145,14 @@ TEST(FlowLegend, ANegativeFlowIsDrawnAsItsLegendSays) {
     EXPECT_DOUBLE_EQ(back->start_point.x, 0.5);
     EXPECT_DOUBLE_EQ(back->end_point.x, 3.5);
     EXPECT_DOUBLE_EQ(back->width, legend[5]->width);
+    // The legend says so too: its positive arrows point to the right, its
+    // negative ones back to the left, over the same span.
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+        const bool negative = i >= 3;
+        EXPECT_DOUBLE_EQ(legend[i]->start_point.x, negative ? flow->max_size : 0.0) << i;
+        EXPECT_DOUBLE_EQ(legend[i]->end_point.x, negative ? 0.0 : flow->max_size) << i;
+        EXPECT_EQ(legend[i]->start_point.y, legend[i]->end_point.y) << i;
+    }
     EXPECT_EQ(fill_rgb(back), fill_rgb(legend[5]));
     EXPECT_EQ(fill_rgb(back), rgb_of(flow->fill_at(2)->color));
     EXPECT_NE(fill_rgb(back), rgb_of(flow->fill_at(1)->color));

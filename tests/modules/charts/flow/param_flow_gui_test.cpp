@@ -10,6 +10,7 @@
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -123,6 +124,8 @@ TEST(FlowWindow, CountyFlowsInInsetClassesWithAManualPaletteRecomputeTheirPage) 
     // Mend: the second item, which makes the curve a distance, says so.
     EXPECT_EQ(control<wxRadioBox>(h, 10004)->GetString(0), "Arrow curve radius");
     EXPECT_EQ(control<wxRadioBox>(h, 10004)->GetString(1), "Arrow curve distance");
+    // Mend: the group of the curve choice and its field is titled.
+    EXPECT_EQ(control<wxStaticBox>(h, 10003)->GetLabel(), "Arrow curve");
     EXPECT_EQ(h->page_list()->GetString(9), "Class");
     EXPECT_EQ(h->page_list()->GetString(10), "    Texts");
     EXPECT_EQ(control<wxComboBox>(h, tq_flow_ramps)->GetStringSelection(), "Blue palette");
