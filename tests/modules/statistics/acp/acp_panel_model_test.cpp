@@ -263,6 +263,14 @@ TEST(AcpPanelModel, ResultsFileReadBack) {
         expected.push_back(kel_message_utf8(key));
     EXPECT_EQ(titles, expected);
     EXPECT_EQ(lines[2], "\te1");
+    // The headings of the matrices written times 1000 say so.
+    for (const char* heading :
+         {"Coordinates of the entities (x 1000)", "Contributions of the entities (x 1000)",
+          "Representation qualities of the entities (x 1000)",
+          "Cumulative representation qualities of the entities (x 1000)", "Coordinates of the data (x 1000)",
+          "Contributions of the data (x 1000)", "Representation qualities of the data (x 1000)",
+          "Cumulative representation qualities of the data (x 1000)"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), heading), titles.end()) << heading;
 
     // The coordinates, times 1000, against R's over the same 99 counties
     // (R's table has all 100: the module's are rows 2 ... 100 of a run on

@@ -19,6 +19,7 @@
 #include "base/io/path.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "catalogue/catalogue_tables.h"
 #include "modules/area/prj/panel_rules.h"
 #include "modules/statistics/factor/factor_panel_model.h"
 #include "tests/modules/statistics/afc/afc_setup.h"
@@ -173,6 +174,26 @@ TEST(AfcPanelModel, ResultsFileSkeleton) {
     for (std::size_t i = 0; i < shape.size(); ++i) EXPECT_EQ(shape[i], expected[i]) << "line " << i + 1;
 }
 
+// Nothing in the file is scaled, so its tables are headed in every
+// language by the principal components' wording less that file's
+// "(x 1000)", which the principal components keep.
+TEST(AfcPanelModel, ResultsFileHeadingsNameNoScale) {
+    const auto text_of = [](const kel_catalogue_table& table, const std::string& key) -> std::string {
+        for (std::size_t i = 0; i < table.count; ++i)
+            if (key == table.entries[i].key) return table.entries[i].text;
+        return "(missing " + key + ")";
+    };
+    const std::string scale = " (x 1000)";
+    for (const kel_catalogue_table* table : {&kel_catalogue_english, &kel_catalogue_french, &kel_catalogue_portuguese})
+        for (const char* twin : {"ind_coord", "ind_contrib", "ind_rep_qual", "var_coord", "var_contrib", "var_rep_qual"}) {
+            const std::string scaled = text_of(*table, twin);
+            ASSERT_GT(scaled.size(), scale.size()) << twin;
+            EXPECT_EQ(scaled.substr(scaled.size() - scale.size()), scale) << twin;
+            EXPECT_EQ(text_of(*table, std::string("afc_") + twin), scaled.substr(0, scaled.size() - scale.size()))
+                << twin;
+        }
+}
+
 // The nc classes, all axes: cp1252, the numbers R's, the weights summing
 // to 100 and each block of sums giving its classification's contribution.
 TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
@@ -205,7 +226,7 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
     }
     EXPECT_EQ(*(at + 13), "");
     // Coordinates of the counties (up to the axis's sign) and their weights.
-    at = block("ind_coord");
+    at = block("afc_ind_coord");
     ASSERT_EQ(fields_of(*(at + 2)).size(), 13u);
     std::vector<double> signs(11, 1);
     for (std::uint32_t k = 0; k < 11; ++k) {
@@ -234,7 +255,7 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
     EXPECT_NEAR(weights, 100, 1e-5);
     // Contributions: R's, and each sums line after a classification holds
     // the sum of its modalities' contributions on every axis.
-    at = block("var_contrib");
+    at = block("afc_var_contrib");
     EXPECT_EQ(*(at + 3), "\t") << "the sums line before the first classification";
     const std::uint32_t firsts[] = {0, 3, 7, 12};
     std::uint32_t line = 4;
@@ -314,7 +335,7 @@ TEST(AfcPanelModel, AxesComeByDecreasingEigenvalueEverywhere) {
     auto at = std::find(lines.begin(), lines.end(), kel_message_utf8("prop_values"));
     ASSERT_NE(at, lines.end());
     for (std::uint32_t k = 0; k < 8; ++k) EXPECT_NEAR(std::stod(fields_of(*(at + 2 + k))[1]), lambda[k], 1e-6) << k;
-    at = std::find(lines.begin(), lines.end(), kel_message_utf8("ind_coord"));
+    at = std::find(lines.begin(), lines.end(), kel_message_utf8("afc_ind_coord"));
     ASSERT_NE(at, lines.end());
     for (std::uint32_t k = 0; k < 6; ++k) {
         std::vector<double> written;
