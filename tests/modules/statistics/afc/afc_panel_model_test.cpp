@@ -65,7 +65,8 @@ TEST(AfcPanelModel, ModalitiesFollowTheColumnsParentByParent) {
 }
 
 // All M eigenvalues; the percentage of axis k on row k + 1 (index k), none
-// on the first row nor past K.
+// on the first row nor past K, where the eigenvalue is 0 (the solver's
+// rounding never shows).
 TEST(AfcPanelModel, GridListsEveryEigenvalueAndThePercentagesAfterTheTrivialOne) {
     panel_run r({{1, 2, 1}, {1, 1, 2}}, {2, 2});  // n = 3, M = 4, K = 3
     r.run(true, 1, 2);
@@ -76,7 +77,7 @@ TEST(AfcPanelModel, GridListsEveryEigenvalueAndThePercentagesAfterTheTrivialOne)
     EXPECT_EQ(rows[0].second, "");
     EXPECT_EQ(rows[1].second, tq_short_number(afc.axis_percentages()[0]));
     EXPECT_EQ(rows[2].second, tq_short_number(afc.axis_percentages()[1]));
-    EXPECT_EQ(rows[3].first, tq_short_number(afc.eigenvalues()[3]));
+    EXPECT_EQ(rows[3].first, "0");
     EXPECT_EQ(rows[3].second, "");
 }
 
@@ -185,7 +186,8 @@ TEST(AfcPanelModel, ResultsFileHeadingsNameNoScale) {
     };
     const std::string scale = " (x 1000)";
     for (const kel_catalogue_table* table : {&kel_catalogue_english, &kel_catalogue_french, &kel_catalogue_portuguese})
-        for (const char* twin : {"ind_coord", "ind_contrib", "ind_rep_qual", "var_coord", "var_contrib", "var_rep_qual"}) {
+        for (const char* twin :
+             {"ind_coord", "ind_contrib", "ind_rep_qual", "var_coord", "var_contrib", "var_rep_qual"}) {
             const std::string scaled = text_of(*table, twin);
             ASSERT_GT(scaled.size(), scale.size()) << twin;
             EXPECT_EQ(scaled.substr(scaled.size() - scale.size()), scale) << twin;
