@@ -48,11 +48,25 @@ void orient(std::vector<double>& v) {
         for (double& x : v) x = -x;
 }
 
-// The eigenvalues within rounding of 0, or below it, made 0; they are the
-// last ones, the order stays.
+// The eigenvalues within rounding of 0, or below it, made 0 (they are the
+// last ones, the order stays); then the components of each vector within
+// rounding of 0: a vector whose eigenvalue lies `gap` from the nearest
+// other one turns by at most rounding / gap under the matrix's rounding
+// (Davis-Kahan), so a component that small cannot be told from 0. A
+// vector of a repeated eigenvalue (gap within rounding) is any of its
+// space's and keeps its components.
 void zero_rounding(tq_factor_eigen& out) {
     for (double& value : out.values)
         if (value <= out.rounding) value = 0;
+    for (std::size_t k = 0; k < out.values.size() && k < out.vectors.size(); ++k) {
+        double gap = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < out.values.size(); ++j)
+            if (j != k) gap = std::min(gap, std::fabs(out.values[k] - out.values[j]));
+        if (!(gap > out.rounding) || std::isinf(gap)) continue;
+        const double least = out.rounding / gap;
+        for (double& x : out.vectors[k])
+            if (std::fabs(x) <= least) x = 0;
+    }
 }
 
 }  // namespace

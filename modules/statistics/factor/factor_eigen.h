@@ -26,7 +26,11 @@
 // (tq_factor_rounding) comes out as exactly 0, so that what shows or
 // writes an eigenvalue, or a share of the inertia, never shows rounding:
 // -3e-16 is 0. An eigenvalue that small could not be told from rounding
-// anyway (2e-13 of the trace for a thousand rows).
+// anyway (2e-13 of the trace for a thousand rows). Likewise a component
+// of a vector is 0 when within that rounding over the gap between its
+// eigenvalue and the nearest other one (how far the rounding can turn the
+// vector), unless that eigenvalue is repeated (its vectors are then any of
+// its space's).
 //
 // Failure (false) leaves the result empty but for the trace: a matrix that
 // is not square or not symmetric, or one the solver could not decompose;
@@ -51,7 +55,7 @@ kel_owned<kel_matrix> tq_factor_zero_matrix(std::uint32_t rows, std::uint32_t co
 
 struct tq_factor_eigen {
     std::vector<double> values;                // none below 0; 0 for those within `rounding`
-    std::vector<std::vector<double>> vectors;  // vectors[k] belongs to values[k]
+    std::vector<std::vector<double>> vectors;  // vectors[k] belongs to values[k]; rounding made 0
     double trace = 0;                          // of the matrix, the scale of "nearly equal"
     double rounding = 0;                       // the eigenvalues at most this were made 0
 };

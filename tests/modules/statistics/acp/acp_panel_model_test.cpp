@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -355,15 +355,12 @@ TEST(AcpPanelModel, EigenvaluesOfRoundingSizeShowAsZero) {
     EXPECT_EQ(*(sums_at + 4), "\t" + kel_message_utf8("axis_count") + "3" + share + "100");
     for (const std::string& line : lines)
         for (const std::string& field : fields_of(line)) {
-            std::size_t used = 0;
-            const std::string number = field.substr(field.rfind(' ') == std::string::npos ? 0 : field.rfind(' ') + 1);
-            double value = 0;
-            try {
-                value = std::stod(number, &used);
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (used == number.size()) EXPECT_TRUE(value == 0 || std::fabs(value) > 1e-9) << line;
+            const std::size_t space = field.rfind(' ');
+            const std::string number = field.substr(space == std::string::npos ? 0 : space + 1);
+            char* end = nullptr;
+            const double value = std::strtod(number.c_str(), &end);
+            if (!number.empty() && end == number.c_str() + number.size())
+                EXPECT_TRUE(value == 0 || std::fabs(value) > 1e-9) << line;
         }
 }
 

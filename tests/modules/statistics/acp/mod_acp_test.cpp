@@ -208,7 +208,8 @@ TEST(AcpModule, ColumnsOnScalesApartGiveTheStandardisedResults) {
 // FactoMineR and prcomp: 1e-32, or no such axis at all): those R gives
 // within 1e-12 of the trace, or not at all, are exactly 0 here, as are
 // their percentages and every coordinate, contribution and quality on
-// their axes; the others are R's. Nothing is below 0.
+// their axes; the others are R's. Nothing is below 0, and a component of
+// an eigenvector that is 0 is not left as rounding.
 TEST(AcpModule, EigenvaluesWithinRoundingOfZeroAreZero) {
     const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/pca_rank_reference.txt"));
     ASSERT_EQ(cases.size(), 2u);
@@ -261,6 +262,12 @@ TEST(AcpModule, EigenvaluesWithinRoundingOfZeroAreZero) {
                 EXPECT_NEAR(sign * acp.entity_coordinates()->get(i, k), coordinates.at(i, k), 1e-9) << "entity " << i;
         }
         EXPECT_EQ(zeros, name == "two_by_three" ? 2u : 1u);
+        if (name == "collinear") {
+            // The fourth column is made of the first two: the vector of the
+            // axis of 0 has no part of the third, 0 rather than rounding.
+            EXPECT_EQ(acp.eigenvectors()[3][2], 0);
+            EXPECT_GT(std::fabs(acp.eigenvectors()[3][0]), 0.1);
+        }
         EXPECT_NEAR(acp.cumulated_percentages().back(), 100, 1e-12);
     }
 }

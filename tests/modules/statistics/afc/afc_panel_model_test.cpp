@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,7 +155,9 @@ std::string skeleton(const std::string& line) {
 }
 
 // The whole file of the ten entities (entity 3 without a class), axes 1
-// and 2, as a skeleton: block order, headers, sums lines, empty lines.
+// and 2, as a skeleton: block order, headers, sums lines, empty lines. No
+// number is of rounding size: the first classification has no part in
+// axis 2 (its contributions 0, not 4e-28, and their sum left out).
 TEST(AfcPanelModel, ResultsFileSkeleton) {
     panel_run r({ten_a, {1, 1, 0, 3, 3, 2, 1, 3, 2, 1}}, {2, 3});
     r.run(false, 1, 2);
@@ -163,6 +166,15 @@ TEST(AfcPanelModel, ResultsFileSkeleton) {
     ASSERT_TRUE(written_and_read(tq_afc_results_lines(*r.s.afc, r.labels, r.modalities), bytes, lines));
     std::vector<std::string> shape;
     for (const std::string& line : lines) shape.push_back(skeleton(line));
+    for (const std::string& line : lines)
+        for (const std::string& field : fields_of(line)) {
+            const std::size_t space = field.rfind(' ');
+            const std::string number = field.substr(space == std::string::npos ? 0 : space + 1);
+            char* end = nullptr;
+            const double value = std::strtod(number.c_str(), &end);
+            if (!number.empty() && end == number.c_str() + number.size())
+                EXPECT_TRUE(value == 0 || std::fabs(value) > 1e-9) << line;
+        }
     if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); asked && std::string(asked) == "1") {
         std::ofstream out(ostrel_test::fixture_path("modules/statistics/afc_results_skeleton.txt"));
         for (const std::string& line : shape) out << line << '\n';
