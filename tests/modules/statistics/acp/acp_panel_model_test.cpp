@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +29,7 @@
 #include "modules/statistics/factor/factor_charts.h"
 #include "modules/statistics/factor/factor_panel_model.h"
 #include "tests/modules/statistics/acp/acp_setup.h"
+#include "tests/modules/statistics/factor/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace acp_panel_model_test {
@@ -353,15 +353,7 @@ TEST(AcpPanelModel, EigenvaluesOfRoundingSizeShowAsZero) {
     EXPECT_EQ(*(shares_at + 4), "\t" + kel_message_utf8("axis_nb") + "3" + share + "0");
     const auto sums_at = block("sum_hierarchie");
     EXPECT_EQ(*(sums_at + 4), "\t" + kel_message_utf8("axis_count") + "3" + share + "100");
-    for (const std::string& line : lines)
-        for (const std::string& field : fields_of(line)) {
-            const std::size_t space = field.rfind(' ');
-            const std::string number = field.substr(space == std::string::npos ? 0 : space + 1);
-            char* end = nullptr;
-            const double value = std::strtod(number.c_str(), &end);
-            if (!number.empty() && end == number.c_str() + number.size())
-                EXPECT_TRUE(value == 0 || std::fabs(value) > 1e-9) << line;
-        }
+    factor_test::expect_no_rounding_size(lines);
 }
 
 // A file that cannot be made: false, and nothing there.

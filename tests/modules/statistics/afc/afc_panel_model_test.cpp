@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +23,7 @@
 #include "modules/area/prj/panel_rules.h"
 #include "modules/statistics/factor/factor_panel_model.h"
 #include "tests/modules/statistics/afc/afc_setup.h"
+#include "tests/modules/statistics/factor/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace afc_panel_model_test {
@@ -166,15 +166,7 @@ TEST(AfcPanelModel, ResultsFileSkeleton) {
     ASSERT_TRUE(written_and_read(tq_afc_results_lines(*r.s.afc, r.labels, r.modalities), bytes, lines));
     std::vector<std::string> shape;
     for (const std::string& line : lines) shape.push_back(skeleton(line));
-    for (const std::string& line : lines)
-        for (const std::string& field : fields_of(line)) {
-            const std::size_t space = field.rfind(' ');
-            const std::string number = field.substr(space == std::string::npos ? 0 : space + 1);
-            char* end = nullptr;
-            const double value = std::strtod(number.c_str(), &end);
-            if (!number.empty() && end == number.c_str() + number.size())
-                EXPECT_TRUE(value == 0 || std::fabs(value) > 1e-9) << line;
-        }
+    factor_test::expect_no_rounding_size(lines);
     if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); asked && std::string(asked) == "1") {
         std::ofstream out(ostrel_test::fixture_path("modules/statistics/afc_results_skeleton.txt"));
         for (const std::string& line : shape) out << line << '\n';
