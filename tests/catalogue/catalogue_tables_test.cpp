@@ -76,10 +76,12 @@ using catalogue_test::read_directives;
 // a VXF record needs, the objects of a layer to delete), the empty data
 // file, a table of pairs joined as one column, the shapefile whose table
 // lacks a column chosen (what to do, and the column of identifiers or of
-// names it lacks), the title of the flow's group of the arrow curve, and
-// the save dialog's refusal of a type it does not offer.
+// names it lacks), the title of the flow's group of the arrow curve,
+// the save dialog's refusal of a type it does not offer, and the six table
+// headings of the correspondence analysis's results file, which name no
+// scale.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 173;
+constexpr std::size_t added_keys = 179;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

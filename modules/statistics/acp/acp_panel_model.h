@@ -7,8 +7,9 @@
 // Results file (one string per line, the file writer adds CR LF): the
 // blocks of the analysis in a fixed order, each ended by an empty line,
 // tab-separated, numbers in the short form; the coordinate, contribution
-// and quality matrices are written times 1000, the per-mille arrays as
-// they are. The module's results are only read.
+// and quality matrices are written times 1000, under headings that say
+// so ("(x 1000)"), the per-mille arrays as they are. The module's results
+// are only read.
 //
 // Threads: interface thread, while the diagram's worker is idle.
 #pragma once

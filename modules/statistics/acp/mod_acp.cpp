@@ -184,7 +184,7 @@ bool tq_mod_acp::standardize(kel_matrix& table) {
 
 bool tq_mod_acp::compute_eigen(const kel_matrix& correlation) {
     tq_factor_eigen pairs;
-    const bool decomposed = tq_factor_decompose(correlation, pairs);
+    const bool decomposed = tq_factor_decompose(correlation, n_, pairs);
     trace_ = pairs.trace;
     if (!decomposed) return false;
     eigenvalues_ = std::move(pairs.values);
@@ -230,6 +230,11 @@ bool tq_mod_acp::compute_entity_results() {
     entity_contributions_ = tq_factor_zero_matrix(n_, columns);
     entity_qualities_ = tq_factor_zero_matrix(n_, columns);
     if (!entity_coordinates_ || !entity_contributions_ || !entity_qualities_) return false;
+    // The entities' variance along an axis is its eigenvalue: on an axis of
+    // 0 every coordinate is 0, where Z v leaves rounding.
+    for (std::uint32_t c = 0; c < columns; ++c)
+        if (!(eigenvalues_[axis_of_column(c) - 1] > 0))
+            for (std::uint32_t i = 0; i < n_; ++i) entity_coordinates_->set(i, c, 0);
     entity_inertia_.assign(n_, 0);
     entity_weights_.assign(n_, 1000.0 / n_);
     const std::span<const double> values = z.values();
@@ -249,7 +254,7 @@ bool tq_mod_acp::compute_entity_results() {
         for (std::uint32_t c = 0; c < columns; ++c) {
             const double coordinate = entity_coordinates_->get(i, c);
             const double lambda = eigenvalues_[axis_of_column(c) - 1];
-            if (!negligible(lambda)) entity_contributions_->set(i, c, coordinate * coordinate / (lambda * n_));
+            if (lambda > 0) entity_contributions_->set(i, c, coordinate * coordinate / (lambda * n_));
             if (represented) entity_qualities_->set(i, c, coordinate * coordinate / d);
         }
         entity_inertia_[i] = d * 1000 / (total_inertia_ * n_);
@@ -278,7 +283,7 @@ bool tq_mod_acp::compute_data_results() {
         data_inertia_[j] = static_cast<double>(squares[j]) * 1000 / (total_inertia_ * n_);
         for (std::uint32_t c = 0; c < columns; ++c) {
             const double lambda = eigenvalues_[axis_of_column(c) - 1];
-            if (negligible(lambda)) continue;
+            if (!(lambda > 0)) continue;  // within rounding of 0
             const double g = products->get(j, c) / (std::sqrt(lambda) * n_);
             data_coordinates_->set(j, c, g);
             data_contributions_->set(j, c, g * g / lambda);

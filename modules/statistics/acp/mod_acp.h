@@ -15,12 +15,14 @@
 // Analysis. Z is the table centred and divided by each column's population
 // deviation ("err_std_mat_nul" for a column constant against its own
 // magnitude, so that the columns' units never matter); R = ZᵀZ / n (1 on
-// the diagonal) is
-// decomposed by a direct symmetric solver (factor_eigen.h): the axes by
-// decreasing eigenvalue, each vector on the side of 0, 1, ..., p - 1. A
-// decomposition that does not give p pairs fails without message. A total
-// inertia nearly 0 fails with "err_nul_inertia". The coordinates F = Z V
-// and the products Zᵀ F are blocked matrix products.
+// the diagonal) is decomposed by a direct symmetric solver
+// (factor_eigen.h): the axes by decreasing eigenvalue, each vector on the
+// side of 0, 1, ..., p - 1. An eigenvalue within rounding of 0 ((n + p) ε p,
+// factor_eigen.h) is 0, and so are its percentage and, on its axis, the
+// coordinates, contributions and qualities of the individuals and of the
+// variables. A decomposition that does not give p pairs fails without
+// message. A total inertia nearly 0 fails with "err_nul_inertia". The
+// coordinates F = Z V and the products Zᵀ F are blocked matrix products.
 // In two-axes mode the axes must lie in 1 ... p, else "incorrect_axis_values"
 // (the panel refuses them too, but a document may hold any number).
 //

@@ -13,7 +13,7 @@ std::string afc_text_of(const kel_string* text) { return text ? text->to_utf8() 
 
 // The modality contributions with their running sums per classification.
 void write_contributions(tq_factor_results& out, const kel_matrix* m, const tq_afc_modalities& modalities) {
-    out.title("var_contrib");
+    out.title("afc_var_contrib");
     const std::uint32_t columns = m ? m->column_count() : 0;
     out.put(out.axis_header("data", columns));
     std::vector<double> sums(columns, 0);
@@ -97,16 +97,16 @@ std::vector<std::string> tq_afc_results_lines(const tq_mod_afc& afc, const tq_fa
     out.chosen_axes();
 
     const std::vector<std::string>& ids = labels.identifiers;
-    out.table("ind_coord", afc.entity_coordinates(), ids, "id", 1);
+    out.table("afc_ind_coord", afc.entity_coordinates(), ids, "id", 1);
     out.shares("ind_weight", "data", afc.row_masses(), ids, 100);
-    out.table("ind_contrib", afc.entity_contributions(), ids, "id", 1);
-    out.table("ind_rep_qual", afc.entity_qualities(), ids, "id", 1);
+    out.table("afc_ind_contrib", afc.entity_contributions(), ids, "id", 1);
+    out.table("afc_ind_rep_qual", afc.entity_qualities(), ids, "id", 1);
     for (int i = 0; i < 3; ++i) out.put("");
 
-    out.table("var_coord", afc.data_coordinates(), modalities.labels, "data", 1);
+    out.table("afc_var_coord", afc.data_coordinates(), modalities.labels, "data", 1);
     out.shares("var_weight", "data", afc.column_masses(), modalities.labels, 100);
     write_contributions(out, afc.data_contributions(), modalities);
-    out.table("var_rep_qual", afc.data_qualities(), modalities.labels, "data", 1);
+    out.table("afc_var_rep_qual", afc.data_qualities(), modalities.labels, "data", 1);
     for (int i = 0; i < 4; ++i) out.put("");
     return out.take();
 }

@@ -20,7 +20,10 @@
 // modalities. The modality contributions carry running sums per
 // classification: a sums line ("contrib_cumul" and the sums that are not
 // 0) before each classification's first modality and after the last one,
-// the first holding a lone tab. The module's results are only read.
+// the first holding a lone tab. Since no value is scaled, the headings
+// of the coordinate, contribution and quality tables are keys of their
+// own ("afc_ind_coord", ...), the principal components' wording without
+// its "(x 1000)". The module's results are only read.
 //
 // Threads: interface thread, while the diagram's worker is idle.
 #pragma once

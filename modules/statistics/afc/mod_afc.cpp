@@ -218,15 +218,11 @@ bool tq_mod_afc::compute_eigen(const kel_matrix& p) {
     std::vector<double> trivial(m_);
     for (std::uint32_t j = 0; j < m_; ++j) trivial[j] = std::sqrt(column_masses_[j]);
     tq_factor_eigen pairs;
-    const bool decomposed = tq_factor_decompose_beside(p, trivial, pairs);
+    const bool decomposed = tq_factor_decompose_beside(p, n_, trivial, pairs);
     trace_ = pairs.trace;
     if (!decomposed) return false;
     eigenvalues_ = std::move(pairs.values);
     eigenvectors_ = std::move(pairs.vectors);
-    // A negligible axis is an axis of 0 (the rounding of a zero eigenvalue
-    // may be slightly negative).
-    for (std::size_t k = 1; k < eigenvalues_.size(); ++k)
-        if (negligible(eigenvalues_[k]) || eigenvalues_[k] < 0) eigenvalues_[k] = 0;
     return true;
 }
 
@@ -268,7 +264,7 @@ bool tq_mod_afc::compute_row_vectors() {
     row_vectors_.assign(k_, std::vector<double>(n_, 0));
     for (std::uint32_t k = 0; k < k_; ++k) {
         const double lambda = eigenvalues_[k];
-        if (!(lambda > 0)) continue;  // a negligible axis
+        if (!(lambda > 0)) continue;  // an axis of 0
         const double root = std::sqrt(lambda);
         std::vector<double>& u = row_vectors_[k];
         for (std::uint32_t i = 0; i < n_; ++i) u[i] = images->get(i, k) / root;

@@ -21,9 +21,10 @@
 // space orthogonal to it, follow by decreasing value, so that a table in
 // groups that share no class (a second eigenvalue of 1) keeps its trivial
 // axis apart; K = min(n, M), and the axes 1 ... K - 1 are the eigenvalues
-// after the trivial one, every result indexed by axis in that order. An axis whose eigenvalue lies within 1e-10 of P's
-// trace of 0 is negligible: its eigenvalue, percentage, row vector,
-// coordinates, contributions and qualities are all 0. A row or column
+// after the trivial one, every result indexed by axis in that order. An
+// eigenvalue within rounding of 0 ((n + M) ε times P's trace,
+// factor_eigen.h) is 0, and so are its axis's percentage, row vector,
+// coordinates, contributions and qualities. A row or column
 // whose coordinates are all 0 (or within 1e-10 of the largest row's,
 // rounding left of 0) has qualities 0. An empty total inertia
 // gives percentages of 0. No result holds a NaN.
@@ -115,7 +116,7 @@ private:
     // The axis (eigenvalue index) of a result column; 0 for none.
     std::uint32_t axis_of_column(std::uint32_t column) const;
     std::uint32_t result_columns() const { return all_axis_ ? k_ - 1 : 2; }
-    // The axis exists (1 ... K - 1) and its eigenvalue is not negligible.
+    // The axis exists (1 ... K - 1) and its eigenvalue is not 0.
     bool axis_carries(std::uint32_t axis) const;
     bool negligible(double x) const;
 

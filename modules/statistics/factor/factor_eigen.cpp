@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "base/graphics/vector.h"
 #include "data/math/matrix.h"
@@ -47,9 +48,34 @@ void orient(std::vector<double>& v) {
         for (double& x : v) x = -x;
 }
 
+// The eigenvalues within rounding of 0, or below it, made 0 (they are the
+// last ones, the order stays); then the components of each vector within
+// rounding of 0: a vector whose eigenvalue lies `gap` from the nearest
+// other one turns by at most rounding / gap under the matrix's rounding
+// (Davis-Kahan), so a component that small cannot be told from 0. A
+// vector of a repeated eigenvalue (gap within rounding) is any of its
+// space's and keeps its components.
+void zero_rounding(tq_factor_eigen& out) {
+    for (double& value : out.values)
+        if (value <= out.rounding) value = 0;
+    for (std::size_t k = 0; k < out.values.size() && k < out.vectors.size(); ++k) {
+        double gap = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < out.values.size(); ++j)
+            if (j != k) gap = std::min(gap, std::fabs(out.values[k] - out.values[j]));
+        if (!(gap > out.rounding) || std::isinf(gap)) continue;
+        const double least = out.rounding / gap;
+        for (double& x : out.vectors[k])
+            if (std::fabs(x) <= least) x = 0;
+    }
+}
+
 }  // namespace
 
-bool tq_factor_decompose(const kel_matrix& m, tq_factor_eigen& out) {
+double tq_factor_rounding(double trace, std::uint32_t terms, std::uint32_t p) {
+    return (static_cast<double>(terms) + p) * std::numeric_limits<double>::epsilon() * std::fabs(trace);
+}
+
+bool tq_factor_decompose(const kel_matrix& m, std::uint32_t terms, tq_factor_eigen& out) {
     out = {};
     if (!m.is_square()) return false;
     out.trace = trace_of(m);
@@ -58,14 +84,18 @@ bool tq_factor_decompose(const kel_matrix& m, tq_factor_eigen& out) {
     for (std::vector<double>& v : pairs.eigenvectors) orient(v);
     out.values = std::move(pairs.eigenvalues);
     out.vectors = std::move(pairs.eigenvectors);
+    out.rounding = tq_factor_rounding(out.trace, terms, m.row_count());
+    zero_rounding(out);
     return true;
 }
 
-bool tq_factor_decompose_beside(const kel_matrix& m, std::span<const double> known, tq_factor_eigen& out) {
+bool tq_factor_decompose_beside(const kel_matrix& m, std::uint32_t terms, std::span<const double> known,
+                                tq_factor_eigen& out) {
     out = {};
     const std::uint32_t p = m.row_count();
     if (!m.is_square() || known.size() != p || p == 0) return false;
     out.trace = trace_of(m);
+    out.rounding = tq_factor_rounding(out.trace, terms, p);
     long double squares = 0;
     for (double x : known) squares += static_cast<long double>(x) * x;
     const double length = std::sqrt(static_cast<double>(squares));
@@ -82,6 +112,7 @@ bool tq_factor_decompose_beside(const kel_matrix& m, std::span<const double> kno
     if (p == 1) {
         out.values.push_back(static_cast<double>(trivial));
         out.vectors.push_back(u);
+        zero_rounding(out);
         return true;
     }
 
@@ -126,5 +157,6 @@ bool tq_factor_decompose_beside(const kel_matrix& m, std::span<const double> kno
         out.values.push_back(pairs.eigenvalues[k]);
         out.vectors.push_back(std::move(v));
     }
+    zero_rounding(out);
     return true;
 }

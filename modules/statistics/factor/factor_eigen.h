@@ -14,6 +14,24 @@
 // (its eigenvalue uᵀ m u) and finds the others in the space orthogonal to
 // it, so that no other axis takes a share of the trivial one.
 //
+// The matrices are cross products (positive semi-definite), so an
+// eigenvalue below 0 is rounding, and so is one within rounding of 0: the
+// error a cross product of `terms` products per element and its
+// decomposition can leave in an eigenvalue is at most about
+// (terms + p) ε trace (ε the double's epsilon, 2.2e-16): each element is a
+// sum of `terms` products, whose error is at most terms ε times the sum of
+// their magnitudes, which over the whole matrix adds up to terms ε trace
+// (Cauchy-Schwarz), and the solver's is within a few p ε of the matrix's
+// norm, itself at most the trace. Every eigenvalue at or below that
+// (tq_factor_rounding) comes out as exactly 0, so that what shows or
+// writes an eigenvalue, or a share of the inertia, never shows rounding:
+// -3e-16 is 0. An eigenvalue that small could not be told from rounding
+// anyway (2e-13 of the trace for a thousand rows). Likewise a component
+// of a vector is 0 when within that rounding over the gap between its
+// eigenvalue and the nearest other one (how far the rounding can turn the
+// vector), unless that eigenvalue is repeated (its vectors are then any of
+// its space's).
+//
 // Failure (false) leaves the result empty but for the trace: a matrix that
 // is not square or not symmetric, or one the solver could not decompose;
 // nothing that reads p pairs may run then.
@@ -36,14 +54,21 @@ inline constexpr double tq_factor_progress_without_steps = 1000000;
 kel_owned<kel_matrix> tq_factor_zero_matrix(std::uint32_t rows, std::uint32_t columns);
 
 struct tq_factor_eigen {
-    std::vector<double> values;
-    std::vector<std::vector<double>> vectors;  // vectors[k] belongs to values[k]
+    std::vector<double> values;                // none below 0; 0 for those within `rounding`
+    std::vector<std::vector<double>> vectors;  // vectors[k] belongs to values[k]; rounding made 0
     double trace = 0;                          // of the matrix, the scale of "nearly equal"
+    double rounding = 0;                       // the eigenvalues at most this were made 0
 };
 
-// The eigenpairs of the square matrix m (p x p).
-[[nodiscard]] bool tq_factor_decompose(const kel_matrix& m, tq_factor_eigen& out);
+// The rounding an eigenvalue of a p x p cross product of trace `trace`,
+// each element a sum of `terms` products, may carry: (terms + p) ε |trace|.
+[[nodiscard]] double tq_factor_rounding(double trace, std::uint32_t terms, std::uint32_t p);
+
+// The eigenpairs of the square cross product m (p x p), each element a sum
+// of `terms` products (the rows of the table it was made of).
+[[nodiscard]] bool tq_factor_decompose(const kel_matrix& m, std::uint32_t terms, tq_factor_eigen& out);
 
 // The pair of the unit eigenvector `known` (p components) of m first, then
 // the others, orthogonal to it.
-[[nodiscard]] bool tq_factor_decompose_beside(const kel_matrix& m, std::span<const double> known, tq_factor_eigen& out);
+[[nodiscard]] bool tq_factor_decompose_beside(const kel_matrix& m, std::uint32_t terms, std::span<const double> known,
+                                              tq_factor_eigen& out);

@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/graphics/color.h"
@@ -27,6 +29,7 @@
 #include "modules/statistics/factor/factor_charts.h"
 #include "modules/statistics/factor/factor_panel_model.h"
 #include "tests/modules/statistics/acp/acp_setup.h"
+#include "tests/modules/statistics/factor/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace acp_panel_model_test {
@@ -263,6 +266,14 @@ TEST(AcpPanelModel, ResultsFileReadBack) {
         expected.push_back(kel_message_utf8(key));
     EXPECT_EQ(titles, expected);
     EXPECT_EQ(lines[2], "\te1");
+    // The headings of the matrices written times 1000 say so.
+    for (const char* heading :
+         {"Coordinates of the entities (x 1000)", "Contributions of the entities (x 1000)",
+          "Representation qualities of the entities (x 1000)",
+          "Cumulative representation qualities of the entities (x 1000)", "Coordinates of the data (x 1000)",
+          "Contributions of the data (x 1000)", "Representation qualities of the data (x 1000)",
+          "Cumulative representation qualities of the data (x 1000)"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), heading), titles.end()) << heading;
 
     // The coordinates, times 1000, against R's over the same 99 counties
     // (R's table has all 100: the module's are rows 2 ... 100 of a run on
@@ -303,6 +314,46 @@ TEST(AcpPanelModel, ResultsFileNumbersAreRs) {
     ASSERT_NE(values_at, lines.end());
     for (std::uint32_t k = 0; k < 6; ++k)
         EXPECT_NEAR(std::stod(fields_of(*(values_at + 2 + k))[1]), nc.r.at("eigenvalues").values[k], 1e-6);
+}
+
+// Two entities by three columns: one axis carries all the inertia, the
+// other two eigenvalues are 0 (the solver leaves them as -3e-16 and the
+// like). The grid, the bars and the file show 0 for them and their shares,
+// and no number of the file is of rounding size.
+TEST(AcpPanelModel, EigenvaluesOfRoundingSizeShowAsZero) {
+    acp_setup s({{12, 30}, {7.5, 2}, {410, 980}});
+    ASSERT_TRUE(s.link());
+    s.set_axes(true, 1, 2);
+    ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.acp));
+    const tq_mod_acp& acp = *s.acp;
+    using row = std::pair<std::string, std::string>;
+    EXPECT_EQ(tq_acp_grid_rows(acp), (std::vector<row>{{"3", "100"}, {"0", "0"}, {"0", "0"}}));
+
+    owned_chart chart;
+    tq_factor_bar_frame frame;
+    ASSERT_TRUE(tq_build_eigenvalue_chart(acp.eigenvalues(), 220, 200, chart, frame));
+    std::vector<double> widths;  // the bars, bottom (axis 3) up
+    for (kel_vect_object* o : objects_of(chart))
+        if (auto* bar = dynamic_cast<kel_vrect*>(o))
+            widths.push_back(bar->inner_bounds().max.x - bar->inner_bounds().min.x);
+    EXPECT_EQ(widths, (std::vector<double>{0, 0, 925}));
+
+    const std::vector<std::string> lines = tq_acp_results_lines(acp, tq_read_factor_labels(*s.acp, 3));
+    const auto block = [&](const char* key) {
+        const auto at = std::find(lines.begin(), lines.end(), kel_message_utf8(key));
+        EXPECT_NE(at, lines.end()) << key;
+        return at;
+    };
+    const auto values_at = block("prop_values");
+    EXPECT_EQ(std::vector<std::string>(values_at + 2, values_at + 6),
+              (std::vector<std::string>{"\t3", "\t0", "\t0", ""}));
+    const std::string share = "\t" + kel_message_utf8("concent_percent");
+    const auto shares_at = block("hierarchie");
+    EXPECT_EQ(*(shares_at + 3), "\t" + kel_message_utf8("axis_nb") + "2" + share + "0");
+    EXPECT_EQ(*(shares_at + 4), "\t" + kel_message_utf8("axis_nb") + "3" + share + "0");
+    const auto sums_at = block("sum_hierarchie");
+    EXPECT_EQ(*(sums_at + 4), "\t" + kel_message_utf8("axis_count") + "3" + share + "100");
+    factor_test::expect_no_rounding_size(lines);
 }
 
 // A file that cannot be made: false, and nothing there.

@@ -202,6 +202,76 @@ TEST(AcpModule, ColumnsOnScalesApartGiveTheStandardisedResults) {
     for (std::size_t i = 0; i < runs[0].size(); ++i) EXPECT_NEAR(runs[0][i], runs[1][i], 1e-9) << i;
 }
 
+// Tables of lower rank than their column count (2 entities by 3 columns;
+// a fourth column made of two others), whose correlation matrix has
+// eigenvalues of 0 that R gives as rounding (eigen: 8.9e-16, 2.2e-15;
+// FactoMineR and prcomp: 1e-32, or no such axis at all): those R gives
+// within 1e-12 of the trace, or not at all, are exactly 0 here, as are
+// their percentages and every coordinate, contribution and quality on
+// their axes; the others are R's. Nothing is below 0, and a component of
+// an eigenvector that is 0 is not left as rounding.
+TEST(AcpModule, EigenvaluesWithinRoundingOfZeroAreZero) {
+    const auto cases = read_reference_cases(ostrel_test::fixture_file("modules/statistics/pca_rank_reference.txt"));
+    ASSERT_EQ(cases.size(), 2u);
+    for (const auto& [name, r] : cases) {
+        SCOPED_TRACE(name);
+        const reference_section& table = r.at("table");
+        acp_setup s(columns_of(table));
+        ASSERT_TRUE(s.link());
+        s.set_axes(true, 1, 2);
+        ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.acp));
+        const tq_mod_acp& acp = *s.acp;
+        const std::uint32_t n = table.rows;
+        const std::uint32_t p = table.columns;
+        ASSERT_EQ(acp.eigenvalues().size(), p);
+        const std::vector<double>& lapack = r.at("eigenvalues").values;
+        const std::vector<double>& factominer = r.at("factominer_eigenvalues").values;
+        const std::vector<double>& prcomp = r.at("prcomp_eigenvalues").values;
+        const reference_section& coordinates = r.at("prcomp_coord");
+        std::uint32_t zeros = 0;
+        for (std::uint32_t k = 0; k < p; ++k) {
+            SCOPED_TRACE("axis " + std::to_string(k + 1));
+            const double lambda = acp.eigenvalues()[k];
+            const bool zero = std::fabs(lapack[k]) <= 1e-12 * p;
+            EXPECT_EQ(zero, k >= factominer.size() || factominer[k] <= 1e-12 * p) << "R's two ways agree";
+            EXPECT_GE(lambda, 0);
+            EXPECT_GE(acp.axis_percentages()[k], 0);
+            if (zero) {
+                ++zeros;
+                EXPECT_EQ(lambda, 0);
+                EXPECT_EQ(acp.axis_percentages()[k], 0);
+                EXPECT_EQ(acp.cumulated_percentages()[k], acp.cumulated_percentages()[k - 1]);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    EXPECT_EQ(acp.entity_coordinates()->get(i, k), 0) << "entity " << i;
+                    EXPECT_EQ(acp.entity_contributions()->get(i, k), 0) << "entity " << i;
+                    EXPECT_EQ(acp.entity_qualities()->get(i, k), 0) << "entity " << i;
+                }
+                for (std::uint32_t j = 0; j < p; ++j) {
+                    EXPECT_EQ(acp.data_coordinates()->get(j, k), 0) << "variable " << j;
+                    EXPECT_EQ(acp.data_contributions()->get(j, k), 0) << "variable " << j;
+                    EXPECT_EQ(acp.data_qualities()->get(j, k), 0) << "variable " << j;
+                }
+                continue;
+            }
+            expect_relative("eigenvalue", lambda, lapack[k], 1e-10);
+            expect_relative("FactoMineR eigenvalue", lambda, factominer[k], 1e-10);
+            expect_relative("prcomp eigenvalue", lambda, prcomp[k], 1e-10);
+            expect_relative("percentage", acp.axis_percentages()[k], lapack[k] * 100 / p, 1e-10);
+            const double sign = sign_against(*acp.entity_coordinates(), k, coordinates, k);
+            for (std::uint32_t i = 0; i < n; ++i)
+                EXPECT_NEAR(sign * acp.entity_coordinates()->get(i, k), coordinates.at(i, k), 1e-9) << "entity " << i;
+        }
+        EXPECT_EQ(zeros, name == "two_by_three" ? 2u : 1u);
+        if (name == "collinear") {
+            // The fourth column is made of the first two: the vector of the
+            // axis of 0 has no part of the third, 0 rather than rounding.
+            EXPECT_EQ(acp.eigenvectors()[3][2], 0);
+            EXPECT_GT(std::fabs(acp.eigenvectors()[3][0]), 0.1);
+        }
+        EXPECT_NEAR(acp.cumulated_percentages().back(), 100, 1e-12);
+    }
+}
+
 // ==================================================================== inputs and rows
 
 const doubles four_a = {1, 2, 4, 8, 3, 5, 9};

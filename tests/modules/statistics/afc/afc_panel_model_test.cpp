@@ -19,9 +19,11 @@
 #include "base/io/path.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
+#include "catalogue/catalogue_tables.h"
 #include "modules/area/prj/panel_rules.h"
 #include "modules/statistics/factor/factor_panel_model.h"
 #include "tests/modules/statistics/afc/afc_setup.h"
+#include "tests/modules/statistics/factor/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace afc_panel_model_test {
@@ -64,7 +66,8 @@ TEST(AfcPanelModel, ModalitiesFollowTheColumnsParentByParent) {
 }
 
 // All M eigenvalues; the percentage of axis k on row k + 1 (index k), none
-// on the first row nor past K.
+// on the first row nor past K, where the eigenvalue is 0 (the solver's
+// rounding never shows).
 TEST(AfcPanelModel, GridListsEveryEigenvalueAndThePercentagesAfterTheTrivialOne) {
     panel_run r({{1, 2, 1}, {1, 1, 2}}, {2, 2});  // n = 3, M = 4, K = 3
     r.run(true, 1, 2);
@@ -75,7 +78,7 @@ TEST(AfcPanelModel, GridListsEveryEigenvalueAndThePercentagesAfterTheTrivialOne)
     EXPECT_EQ(rows[0].second, "");
     EXPECT_EQ(rows[1].second, tq_short_number(afc.axis_percentages()[0]));
     EXPECT_EQ(rows[2].second, tq_short_number(afc.axis_percentages()[1]));
-    EXPECT_EQ(rows[3].first, tq_short_number(afc.eigenvalues()[3]));
+    EXPECT_EQ(rows[3].first, "0");
     EXPECT_EQ(rows[3].second, "");
 }
 
@@ -152,7 +155,9 @@ std::string skeleton(const std::string& line) {
 }
 
 // The whole file of the ten entities (entity 3 without a class), axes 1
-// and 2, as a skeleton: block order, headers, sums lines, empty lines.
+// and 2, as a skeleton: block order, headers, sums lines, empty lines. No
+// number is of rounding size: the first classification has no part in
+// axis 2 (its contributions 0, not 4e-28, and their sum left out).
 TEST(AfcPanelModel, ResultsFileSkeleton) {
     panel_run r({ten_a, {1, 1, 0, 3, 3, 2, 1, 3, 2, 1}}, {2, 3});
     r.run(false, 1, 2);
@@ -161,6 +166,7 @@ TEST(AfcPanelModel, ResultsFileSkeleton) {
     ASSERT_TRUE(written_and_read(tq_afc_results_lines(*r.s.afc, r.labels, r.modalities), bytes, lines));
     std::vector<std::string> shape;
     for (const std::string& line : lines) shape.push_back(skeleton(line));
+    factor_test::expect_no_rounding_size(lines);
     if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); asked && std::string(asked) == "1") {
         std::ofstream out(ostrel_test::fixture_path("modules/statistics/afc_results_skeleton.txt"));
         for (const std::string& line : shape) out << line << '\n';
@@ -171,6 +177,27 @@ TEST(AfcPanelModel, ResultsFileSkeleton) {
     for (std::string line; std::getline(golden, line);) expected.push_back(line);
     ASSERT_EQ(shape.size(), expected.size()) << ::testing::PrintToString(shape);
     for (std::size_t i = 0; i < shape.size(); ++i) EXPECT_EQ(shape[i], expected[i]) << "line " << i + 1;
+}
+
+// Nothing in the file is scaled, so its tables are headed in every
+// language by the principal components' wording less that file's
+// "(x 1000)", which the principal components keep.
+TEST(AfcPanelModel, ResultsFileHeadingsNameNoScale) {
+    const auto text_of = [](const kel_catalogue_table& table, const std::string& key) -> std::string {
+        for (std::size_t i = 0; i < table.count; ++i)
+            if (key == table.entries[i].key) return table.entries[i].text;
+        return "(missing " + key + ")";
+    };
+    const std::string scale = " (x 1000)";
+    for (const kel_catalogue_table* table : {&kel_catalogue_english, &kel_catalogue_french, &kel_catalogue_portuguese})
+        for (const char* twin :
+             {"ind_coord", "ind_contrib", "ind_rep_qual", "var_coord", "var_contrib", "var_rep_qual"}) {
+            const std::string scaled = text_of(*table, twin);
+            ASSERT_GT(scaled.size(), scale.size()) << twin;
+            EXPECT_EQ(scaled.substr(scaled.size() - scale.size()), scale) << twin;
+            EXPECT_EQ(text_of(*table, std::string("afc_") + twin), scaled.substr(0, scaled.size() - scale.size()))
+                << twin;
+        }
 }
 
 // The nc classes, all axes: cp1252, the numbers R's, the weights summing
@@ -205,7 +232,7 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
     }
     EXPECT_EQ(*(at + 13), "");
     // Coordinates of the counties (up to the axis's sign) and their weights.
-    at = block("ind_coord");
+    at = block("afc_ind_coord");
     ASSERT_EQ(fields_of(*(at + 2)).size(), 13u);
     std::vector<double> signs(11, 1);
     for (std::uint32_t k = 0; k < 11; ++k) {
@@ -234,7 +261,7 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
     EXPECT_NEAR(weights, 100, 1e-5);
     // Contributions: R's, and each sums line after a classification holds
     // the sum of its modalities' contributions on every axis.
-    at = block("var_contrib");
+    at = block("afc_var_contrib");
     EXPECT_EQ(*(at + 3), "\t") << "the sums line before the first classification";
     const std::uint32_t firsts[] = {0, 3, 7, 12};
     std::uint32_t line = 4;
@@ -314,7 +341,7 @@ TEST(AfcPanelModel, AxesComeByDecreasingEigenvalueEverywhere) {
     auto at = std::find(lines.begin(), lines.end(), kel_message_utf8("prop_values"));
     ASSERT_NE(at, lines.end());
     for (std::uint32_t k = 0; k < 8; ++k) EXPECT_NEAR(std::stod(fields_of(*(at + 2 + k))[1]), lambda[k], 1e-6) << k;
-    at = std::find(lines.begin(), lines.end(), kel_message_utf8("ind_coord"));
+    at = std::find(lines.begin(), lines.end(), kel_message_utf8("afc_ind_coord"));
     ASSERT_NE(at, lines.end());
     for (std::uint32_t k = 0; k < 6; ++k) {
         std::vector<double> written;
