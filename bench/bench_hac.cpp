@@ -31,10 +31,11 @@
 // scipy_skipped says so.
 //
 // StopAtThirtyFiveThousand: the module run on a thread over the 35,000
-// cells by Ward's criterion, a stop requested after one second:
-// progress_at_stop is the progress the module showed then, stop_s the time
-// from the request to the end of the run, stopped = 1 when the run ended
-// without a tree.
+// cells by Ward's criterion, a stop requested after one second, and by
+// the average distance (the long case: 4.9 GB of leaf distances, about
+// 45 s), a stop requested after ten: progress_at_stop is the progress the
+// module showed then, stop_s the time from the request to the end of the
+// run, stopped = 1 when the run ended without a tree.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -206,15 +207,17 @@ void StopAtThirtyFiveThousand(benchmark::State& state) {
         state.SkipWithError("no cells table in the shared data");
         return;
     }
+    const auto criterion = static_cast<std::int32_t>(state.range(0));
+    const auto wait = std::chrono::seconds(state.range(1));
     kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    tq_mod_cah* cah = make_module(group.get(), columns, 705);
+    tq_mod_cah* cah = make_module(group.get(), columns, criterion);
     bench_require(cah != nullptr, "classification module");
     double stop_s = 0;
     double progress = 0;
     bool stopped = false;
     for (auto _ : state) {
         std::thread run([cah] { cah->run(); });
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(wait);
         progress = cah->get_progress();
         const auto asked = std::chrono::steady_clock::now();
         cah->request_stop(false);
@@ -226,7 +229,6 @@ void StopAtThirtyFiveThousand(benchmark::State& state) {
     state.counters["progress_at_stop"] = progress;
     state.counters["stopped"] = stopped;
 }
-
 }  // namespace
 
 BENCHMARK(CellsClassified)
@@ -240,6 +242,6 @@ BENCHMARK(CellsClassified)
     ->Args({5000, 704})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(StopAtThirtyFiveThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(StopAtThirtyFiveThousand)->Args({705, 1})->Args({703, 10})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) { return bench_main(argc, argv, task_variable, classify_once); }

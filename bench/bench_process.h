@@ -424,15 +424,20 @@ inline bench_process_series bench_qgis_main_road(const std::string& data, const 
     return series;
 }
 
-// QGIS's figures beside ours: its work (qgis_work_*), its whole process
-// (qgis_process_*), its start-up, its peak memory (qgis_peak_*), and the
-// speed-up of our first road (the median, `ours_s`) over its work, median
-// against median.
-inline void bench_report_qgis(benchmark::State& state, const bench_process_series& qgis, double ours_s) {
+// QGIS's figures beside ours: its whole process (qgis_process_*), its work
+// (qgis_work_*), its start-up, its peak memory (qgis_peak_*); the speed-up
+// of our whole process (the median, `ours_process_s`, start-up included)
+// over its whole process, median against median (speedup_vs_qgis_process),
+// and, named so, that of our road inside our process (`ours_road_s`) over
+// its work (speedup_vs_qgis_work).
+inline void bench_report_qgis(benchmark::State& state, const bench_process_series& qgis, double ours_process_s,
+                              double ours_road_s) {
     const std::vector<double> work = qgis.figure("work_s");
+    const std::vector<double> process = qgis.of(&bench_process_run::wall_s);
     bench_report_spread(state, "qgis_work", "s", work);
-    bench_report_spread(state, "qgis_process", "s", qgis.of(&bench_process_run::wall_s));
+    bench_report_spread(state, "qgis_process", "s", process);
     state.counters["qgis_init_median_s"] = bench_median_of(qgis.figure("init_s"));
     bench_report_spread(state, "qgis_peak", "mb", qgis.of(&bench_process_run::peak_mb));
-    if (ours_s > 0) state.counters["speedup_vs_qgis_work"] = bench_median_of(work) / ours_s;
+    if (ours_process_s > 0) state.counters["speedup_vs_qgis_process"] = bench_median_of(process) / ours_process_s;
+    if (ours_road_s > 0) state.counters["speedup_vs_qgis_work"] = bench_median_of(work) / ours_road_s;
 }

@@ -17,27 +17,28 @@
 //  - the first road, the headline: what a user waits for. The program runs
 //    itself again (bench_process.h), one new process per repetition (3, or
 //    OSTREL_BENCH_PROCESSES), each running one road stage by stage from
-//    the files to the PDF and printing its figures; first_road_min_s and
-//    first_road_median_s are the road in those processes, first_process_*
-//    the whole processes (start-up included), peak_*_mb their peak
-//    resident memory (GNU time around them). The stages benchmark reports
-//    each stage of those first roads (first_*: median elapsed, processor
-//    time, page faults, system time);
+//    the files to the PDF and printing its figures; first_process_* are
+//    the whole processes (start-up included), the figures set beside the
+//    yardsticks' whole processes, peak_*_mb their peak resident memory
+//    (GNU time around them), first_road_* the road inside them. The
+//    stages benchmark reports each stage of those first roads (first_*:
+//    median elapsed, processor time, page faults, system time);
 //  - the warm road and the recompute, beside it and named as such
 //    (warm_*, recompute_*): roads in this process after a warm-up road,
 //    the least of the iterations; every one builds a new diagram and a
 //    new view, so no table of the quantization and no earlier result is
 //    reused, but the heap, the files and the libraries are warm;
 //  - the yardsticks, each a whole process per repetition in the same run,
-//    on the same files: mapshaper (npm, bench/mapshaper_anchor.sh) reads
+//    alternated with ours process by process, on the same files: mapshaper (npm, bench/mapshaper_anchor.sh) reads
 //    the shapefile, joins the table, classifies the density into 7
 //    quantile classes and writes SVG, as one command; QGIS (headless
 //    PyQGIS, the shared yardstick qgis_main_road.py) reads the map, joins
 //    the table, classifies with the same method and writes its print
 //    layout as PDF, and prints its work (everything after its start-up).
-//    Both with their peak memory; the speed-ups are their median over our
-//    first road's median (speedup_vs_mapshaper: mapshaper's whole
-//    process; speedup_vs_qgis_work: QGIS's work);
+//    Both with their peak memory; the speed-ups are their median whole
+//    process over our median whole process (speedup_vs_mapshaper,
+//    speedup_vs_qgis_process), and, named so, QGIS's work over our road
+//    inside our process (speedup_vs_qgis_work);
 //  - simple-statistics' ckmeans (npm, bench/ckmeans_anchor.sh), the exact
 //    one-dimensional k-means that Jenks breaks are, beside our Jenks alone
 //    on the density column, best of a few runs each.
@@ -64,6 +65,7 @@
 
 #include "base/graphics/color.h"
 #include "base/io/path.h"
+#include "base/system/memory.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "bench/bench_modules.h"
@@ -119,17 +121,6 @@ std::string output_of(const std::string& command, bool& ok) {
     return text;
 }
 
-// The memory the system can still give, from /proc/meminfo.
-double available_bytes() {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    double kilobytes = 0;
-    std::string unit;
-    while (in >> key >> kilobytes >> unit)
-        if (key == "MemAvailable:") return kilobytes * 1024;
-    return 0;
-}
-
 // The tilings this run measures: 1, 3 and 6 unless OSTREL_BENCH_TILES
 // lists them (comma-separated).
 bool tiling_wanted(int tiles) {
@@ -163,7 +154,7 @@ struct road_files {
             return;
         }
         if (tiles > 1) {
-            if (tiles >= 6 && available_bytes() < memory_for_six) {
+            if (tiles >= 6 && double(kel_alloc::available_memory()) < memory_for_six) {
                 error = "not memory enough for the map tiled 6 x 6";
                 return;
             }
@@ -404,62 +395,59 @@ int first_road_child(const std::string& task) {
     return 0;
 }
 
-// The first roads of a tiling with a method, one new process each (this
-// program as the child of first_road_child), run once per program and kept
-// for every benchmark that reports them.
-const bench_process_series& first_roads(const road_files& f, std::uint16_t method) {
-    static std::map<std::pair<int, std::uint16_t>, bench_process_series> runs;
+// The whole processes of a tiling with a method: our first roads (this
+// program as the child of first_road_child) and the yardsticks' runs,
+// alternated process by process (ours, mapshaper's, QGIS's, then again),
+// so that each meets the same machine, the same files in the system's
+// cache and what else the machine runs at that time. Run once per program
+// and kept for every benchmark that reports them. Our first failure ends
+// the runs; a yardstick that cannot run, or whose run fails, runs no more
+// and says why in its series' error. mapshaper always classifies by
+// quantiles (its method); `mapshaper_paths` counts the paths of its SVG.
+struct road_processes {
+    bench_process_series ours;
+    bench_process_series mapshaper;
+    bench_process_series qgis;
+    double mapshaper_paths = 0;
+};
+const road_processes& road_runs(const road_files& f, std::uint16_t method) {
+    static std::map<std::pair<int, std::uint16_t>, road_processes> runs;
     const auto key = std::make_pair(f.tiles, method);
     auto found = runs.find(key);
-    if (found == runs.end()) {
-        const std::string task = std::to_string(method) + "\t" + f.shapefile + "\t" + f.table + "\t" + f.folder;
-        found = runs.emplace(key, bench_repeat_process(
-                                      bench_process_count(), [&] { return bench_run_self(first_road_variable, task); },
-                                      "the first road failed in a new process"))
-                    .first;
+    if (found != runs.end()) return found->second;
+    road_processes& r = runs[key];
+    const std::string task = std::to_string(method) + "\t" + f.shapefile + "\t" + f.table + "\t" + f.folder;
+    // The mapshaper anchor script makes its command: "install" installs
+    // mapshaper once, "once" becomes the command itself.
+    const std::string script = std::string(OSTREL_BENCH_SOURCE) + "/mapshaper_anchor.sh";
+    const auto mapshaper = [&](const char* mode) {
+        return bench_run_process({"/bin/bash", script, f.shapefile, f.table, f.folder, mode});
+    };
+    if (!mapshaper("install").ok)
+        r.mapshaper.error = "the mapshaper anchor could not install mapshaper (npm and network needed once)";
+    const char* qgis_method = tq_quant_method{method} == tq_quant_method::jenks ? "jenks" : "quantile";
+    std::string qgis_error;
+    for (int i = 0; i < bench_process_count(); ++i) {
+        r.ours.runs.push_back(bench_run_self(first_road_variable, task));
+        if (!r.ours.runs.back().ok) {
+            r.ours.error = "the first road failed in a new process";
+            break;
+        }
+        if (r.mapshaper.error.empty()) {
+            r.mapshaper.runs.push_back(mapshaper("once"));
+            if (!r.mapshaper.runs.back().ok) r.mapshaper.error = "the mapshaper anchor failed";
+        }
+        if (r.qgis.error.empty()) {
+            r.qgis.runs.push_back(bench_qgis_main_road_once(f.data, f.folder + "/qgis_page.pdf", first_classes,
+                                                            qgis_method, &qgis_error));
+            if (!r.qgis.runs.back().ok) r.qgis.error = qgis_error.empty() ? "the QGIS yardstick failed" : qgis_error;
+        }
     }
-    return found->second;
-}
-
-// mapshaper's runs on a tiling, each a whole process (the anchor script
-// made the command), run once per program; `paths` counts the paths of
-// its SVG.
-const bench_process_series& mapshaper_runs(const road_files& f, double& paths) {
-    static std::map<int, std::pair<bench_process_series, double>> runs;
-    auto found = runs.find(f.tiles);
-    if (found == runs.end()) {
-        const std::string script = std::string(OSTREL_BENCH_SOURCE) + "/mapshaper_anchor.sh";
-        const auto command = [&](const char* mode) {
-            return bench_run_process({"/bin/bash", script, f.shapefile, f.table, f.folder, mode});
-        };
-        bench_process_series series;
-        if (!command("install").ok)
-            series.error = "the mapshaper anchor could not install mapshaper (npm and network needed once)";
-        else
-            series = bench_repeat_process(
-                bench_process_count(), [&] { return command("once"); }, "the mapshaper anchor failed");
-        double count = 0;
-        std::ifstream svg(f.folder + "/cells_mapshaper.svg");
-        for (std::string line; std::getline(svg, line);)
-            for (std::size_t at = line.find("<path"); at != std::string::npos; at = line.find("<path", at + 1)) ++count;
-        found = runs.emplace(f.tiles, std::make_pair(std::move(series), count)).first;
-    }
-    paths = found->second.second;
-    return found->second.first;
-}
-
-// QGIS's runs of the road on a tiling with the method's classification,
-// run once per program.
-const bench_process_series& qgis_runs(const road_files& f, std::uint16_t method) {
-    static std::map<std::pair<int, std::uint16_t>, bench_process_series> runs;
-    const auto key = std::make_pair(f.tiles, method);
-    auto found = runs.find(key);
-    if (found == runs.end())
-        found = runs.emplace(key, bench_qgis_main_road(
-                                      f.data, f.folder + "/qgis_page.pdf", first_classes,
-                                      tq_quant_method{method} == tq_quant_method::jenks ? "jenks" : "quantile"))
-                    .first;
-    return found->second;
+    std::ifstream svg(f.folder + "/cells_mapshaper.svg");
+    for (std::string line; std::getline(svg, line);)
+        for (std::size_t at = line.find("<path"); at != std::string::npos; at = line.find("<path", at + 1))
+            ++r.mapshaper_paths;
+    return r;
 }
 
 // Each stage of the first road in a new process (first_*, the median of
@@ -489,7 +477,7 @@ void BM_main_road_stages(benchmark::State& state) {
     if (!f) return;
     const road_files* one = tiles > 1 ? files_for(state, 1) : nullptr;
     if (tiles > 1 && !one) return;
-    const bench_process_series& first = first_roads(*f, method);
+    const bench_process_series& first = road_runs(*f, method).ours;
     if (!bench_ready(state, first.error)) return;
     const int batch = tiles * tiles;
     least_costs tiled, small;
@@ -606,21 +594,27 @@ void BM_read_stages_growth(benchmark::State& state) {
 }
 BENCHMARK(BM_read_stages_growth)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(stage_rounds());
 
-// The road with the quantization method given: the headline, its first
-// run in a new process (first_road_*, first_process_*, peak_*_mb: min and
-// median of the processes; the benchmark's time is the median road), the
-// warm road and its recompute in this process (warm_road_s, recompute_s:
-// the least of three after a warm-up road), mapshaper's and QGIS's whole
-// processes beside it, and the speed-ups (their median over our median).
-// A yardstick that cannot run leaves its figures out and says so in the
-// label.
+// The road with the quantization method given: the headline, our whole
+// processes (first_process_*, start-up included: min and median; the
+// benchmark's time is their median) beside mapshaper's and QGIS's whole
+// processes, alternated with ours process by process (road_runs), with the
+// speed-ups speedup_vs_mapshaper and speedup_vs_qgis_process (their median
+// process over ours) and the peaks (peak_*_mb, mapshaper_peak_*_mb,
+// qgis_peak_*_mb). Beside them, named so: the road inside our processes
+// (first_road_*), QGIS's work after its start-up against it
+// (speedup_vs_qgis_work), and the warm road and its recompute in this
+// process (warm_road_s, recompute_s: the least of three after a warm-up
+// road). A yardstick that cannot run leaves its figures out and says so in
+// the label.
 void time_road(benchmark::State& state, std::uint16_t method) {
     const road_files* f = files_for(state, static_cast<int>(state.range(0)));
     if (!f) return;
-    const bench_process_series& first = first_roads(*f, method);
+    const road_processes& processes = road_runs(*f, method);
+    const bench_process_series& first = processes.ours;
     if (!bench_ready(state, first.error)) return;
     const std::vector<double> road_s = first.figure("first_road_s");
-    const double ours = bench_median_of(road_s);
+    const std::vector<double> process_s = first.of(&bench_process_run::wall_s);
+    const double ours = bench_median_of(process_s);
     double warm = 1e30, again = 1e30, drawn = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {
@@ -644,8 +638,8 @@ void time_road(benchmark::State& state, std::uint16_t method) {
         }
         state.SetIterationTime(ours);
     }
+    bench_report_spread(state, "first_process", "s", process_s);
     bench_report_spread(state, "first_road", "s", road_s);
-    bench_report_spread(state, "first_process", "s", first.of(&bench_process_run::wall_s));
     bench_report_spread(state, "peak", "mb", first.of(&bench_process_run::peak_mb));
     state.counters["first_process_faults_median"] = bench_median_of(first.of(&bench_process_run::faults));
     state.counters["first_process_sys_median_s"] = bench_median_of(first.of(&bench_process_run::system_s));
@@ -654,20 +648,19 @@ void time_road(benchmark::State& state, std::uint16_t method) {
     state.counters["warm_road_s"] = warm;
     state.counters["recompute_s"] = again;
     std::string missing;
-    double paths = 0;
-    const bench_process_series& mapshaper = mapshaper_runs(*f, paths);
+    const bench_process_series& mapshaper = processes.mapshaper;
     if (mapshaper.error.empty()) {
         const std::vector<double> theirs = mapshaper.of(&bench_process_run::wall_s);
         bench_report_spread(state, "mapshaper", "s", theirs);
         bench_report_spread(state, "mapshaper_peak", "mb", mapshaper.of(&bench_process_run::peak_mb));
-        state.counters["mapshaper_paths"] = paths;
+        state.counters["mapshaper_paths"] = processes.mapshaper_paths;
         state.counters["speedup_vs_mapshaper"] = bench_median_of(theirs) / ours;
     } else {
         missing = mapshaper.error;
     }
-    const bench_process_series& qgis = qgis_runs(*f, method);
+    const bench_process_series& qgis = processes.qgis;
     if (qgis.error.empty())
-        bench_report_qgis(state, qgis, ours);
+        bench_report_qgis(state, qgis, ours, bench_median_of(road_s));
     else
         missing += (missing.empty() ? "" : "; ") + qgis.error;
     if (!missing.empty()) state.SetLabel(missing);

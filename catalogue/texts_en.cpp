@@ -1245,7 +1245,8 @@ constexpr kel_catalogue_entry entries_en[] = {
      "This criterion keeps the distance between every two individuals; centers of gravity and central moment of order "
      "2 keep none"},
     {"err_cah_too_large",
-     "Not enough memory to classify %d individuals by this criterion: at most %d can be classified on this machine"},
+     "Not enough memory available to classify %d individuals by this criterion: at most %d can be classified with the "
+     "memory available now"},
     {"err_calc_bad_formula", "Error in the formula"},
     {"err_cannot_open", "Unable to find or to open the specified diagram"},
     {"err_cloud_bad_point_nb", "A value is not between 0 and %s: '%s' has %s"},

@@ -1250,8 +1250,8 @@ constexpr kel_catalogue_entry entries_fr[] = {
      "Ce critère garde la distance entre chaque paire d'individus ; centres de gravité et moment centré d'ordre 2 n'en "
      "gardent aucune"},
     {"err_cah_too_large",
-     "Mémoire insuffisante pour classer %d individus selon ce critère : au plus %d peuvent être classés sur cette "
-     "machine"},
+     "Mémoire disponible insuffisante pour classer %d individus selon ce critère : au plus %d peuvent être classés "
+     "avec la mémoire disponible maintenant"},
     {"err_calc_bad_formula", "Erreur dans la formule"},
     {"err_cannot_open", "Impossible de trouver ou d'ouvrir le diagramme indiqué"},
     {"err_cloud_bad_point_nb", "Une donnée n'est pas comprise entre 0 et %s : '%s' a %s"},

@@ -1173,8 +1173,8 @@ constexpr kel_catalogue_entry entries_pt[] = {
      "Este critério guarda a distância entre cada par de indivíduos; centros de gravidade e momento centrado de ordem "
      "2 não guardam nenhuma"},
     {"err_cah_too_large",
-     "Memória insuficiente para classificar %d indivíduos segundo este critério: no máximo %d podem ser classificados "
-     "nesta máquina"},
+     "Memória disponível insuficiente para classificar %d indivíduos segundo este critério: no máximo %d podem ser "
+     "classificados com a memória disponível agora"},
     {"err_calc_bad_formula", "Erro na fórmula"},
     {"err_cannot_open", "Não é possível encontrar ou abrir o diagrama indicado"},
     {"err_cloud_bad_point_nb", "Um dado não está entre 0 e %s: '%s' tem %s"},

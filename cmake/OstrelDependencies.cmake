@@ -75,16 +75,30 @@ target_compile_definitions(ostrel::wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_include_directories(ostrel::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_link_libraries(ostrel::wx INTERFACE ${wxWidgets_LIBRARIES})
 
-# The memory allocator of the programs (the benchmarks, the application):
+# The memory allocator of the programs (the application and the benchmarks):
 # gperftools' tcmalloc in place of the C library's. A map of hundreds of
 # thousands of objects is millions of small blocks made and freed together;
 # the C library's allocator spends much of a large map's time merging freed
 # blocks, tcmalloc hands them out of per-size free lists. Test builds keep the
 # C library's, which the sanitizers replace with their own.
+#
+# Nothing calls tcmalloc by name: it takes the place of malloc and operator
+# new. A link that drops the shared libraries none of whose symbols it
+# needs (--as-needed, a distribution's default or a target's own option)
+# could leave it out, so it is linked with --no-as-needed around it (the
+# link feature OSTREL_ALWAYS_NEEDED). OSTREL_ALLOCATOR_LIBRARY names the
+# library the release links must load (empty in the test builds):
+# program/CMakeLists.txt checks the program's link against it.
 add_library(ostrel::allocator INTERFACE IMPORTED GLOBAL)
+set(OSTREL_ALLOCATOR_LIBRARY "")
 if(NOT OSTREL_SANITIZE AND NOT OSTREL_TSAN AND NOT OSTREL_FUZZ)
-  pkg_check_modules(tcmalloc REQUIRED IMPORTED_TARGET GLOBAL libtcmalloc_minimal)
-  target_link_libraries(ostrel::allocator INTERFACE PkgConfig::tcmalloc)
+  pkg_check_modules(tcmalloc REQUIRED libtcmalloc_minimal)
+  find_library(OSTREL_TCMALLOC_LIBRARY tcmalloc_minimal HINTS ${tcmalloc_LIBRARY_DIRS} REQUIRED)
+  set(CMAKE_LINK_LIBRARY_USING_OSTREL_ALWAYS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>"
+                                                    "LINKER:--pop-state")
+  set(CMAKE_LINK_LIBRARY_USING_OSTREL_ALWAYS_NEEDED_SUPPORTED TRUE)
+  target_link_libraries(ostrel::allocator INTERFACE "$<LINK_LIBRARY:OSTREL_ALWAYS_NEEDED,${OSTREL_TCMALLOC_LIBRARY}>")
+  set(OSTREL_ALLOCATOR_LIBRARY libtcmalloc_minimal)
 endif()
 
 if(OSTREL_TESTS)

@@ -17,9 +17,15 @@ if(TARGET ostrel)
   # GDAL is opened when a MapInfo table is first read: the program starts
   # without it and the many libraries it needs.
   add_test(NAME program/Linking.TheProgramStartsWithoutGdal
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/program_tools/check_not_linked.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:ostrel>
-                   libgdal)
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_needed.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:ostrel> libgdal absent)
   set_tests_properties(program/Linking.TheProgramStartsWithoutGdal PROPERTIES LABELS "headless;check" TIMEOUT 60)
+  # The program links the allocator the benchmarks measure (in the release
+  # build; this build keeps the sanitizers' own, and the release link checks
+  # that the program loads it, program/CMakeLists.txt).
+  add_test(NAME program/Linking.TheProgramAllocatesAsItsBenchmarks
+           COMMAND ${CMAKE_COMMAND} -DLINKS=${CMAKE_BINARY_DIR}/program/ostrel_links.txt -DITEM=ostrel::allocator
+                   -P ${CMAKE_SOURCE_DIR}/cmake/check_link_item.cmake)
+  set_tests_properties(program/Linking.TheProgramAllocatesAsItsBenchmarks PROPERTIES LABELS "headless;check" TIMEOUT 60)
 endif()
 
 # The window the road test drags the shapefile from.

@@ -18,6 +18,15 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr std::uint32_t none = 0xFFFFFFFFu;
 
+// The work the build tells keep_going, in pairs of nodes looked at, so
+// that the progress shown grows with the time the work takes: a unit per
+// leaf distance computed (row i of the triangle: n - 1 - i), and at each
+// merge two per active node (the search for the nearest and the update).
+// The leaf distances before row i.
+std::uint64_t entries_before_row(std::uint64_t n, std::uint64_t i) { return i * (n - 1) - i * (i - 1) / 2; }
+// The work of the first k merges among n nodes.
+std::uint64_t merge_work(std::uint64_t n, std::uint64_t k) { return 2 * (k * n - k * (k - 1) / 2); }
+
 bool over_leaf_distances(tq_cah_criterion criterion) {
     return criterion == tq_cah_criterion::nearest_neighbour || criterion == tq_cah_criterion::maximum_diameter ||
            criterion == tq_cah_criterion::average_distance;
@@ -126,7 +135,7 @@ public:
         block_ = xls_big_block(std::size_t(n) * (n - 1) / 2 * sizeof(double));
         values_ = reinterpret_cast<double*>(block_.data());
         for (std::uint32_t i = 0; i + 1 < n; ++i) {
-            if (!keep_going(i)) return false;
+            if (!keep_going(entries_before_row(n, i))) return false;
             const double* a = matrix.data() + std::size_t(i) * p;
             double* row = values_ + base(i);
             for (std::uint32_t j = i + 1; j < n; ++j) {
@@ -139,7 +148,7 @@ public:
                 row[j - i - 1] = std::sqrt(sum);
             }
         }
-        return keep_going(n - 1);
+        return true;
     }
     // The entry of slots i and j (i != j).
     double& at(std::uint32_t i, std::uint32_t j) {
@@ -228,7 +237,7 @@ bool leaf_chain(std::uint32_t n, tq_cah_criterion criterion, leaf_state& s, std:
     chain.reserve(n);
     made.reserve(n - 1);
     while (s.active.size() > 1) {
-        if (!keep_going(steps_before + made.size())) return false;
+        if (!keep_going(steps_before + merge_work(n, made.size()))) return false;
         if (chain.empty()) {
             chain.push_back(s.node_of[s.active.front()]);
             in_chain[chain.back()] = 1;
@@ -283,14 +292,14 @@ bool leaf_chain(std::uint32_t n, tq_cah_criterion criterion, leaf_state& s, std:
 // Every active pair at every step, in list order: the first pair of the
 // smallest value `value(b, a)` (a listed before b) is merged by
 // `merge(b, a, node)` and the node listed last. Step k is told to
-// keep_going as steps_before + k.
+// keep_going as steps_before + merge_work(n, k).
 template <class Value, class Merge>
 bool scan_every_pair(std::uint32_t n, std::uint64_t steps_before, const std::function<bool(std::uint64_t)>& keep_going,
                      std::vector<kel_cah_merge>& out, Value value, Merge merge) {
     std::vector<std::uint32_t> listed(n);  // active node ids in list order
     for (std::uint32_t i = 0; i < n; ++i) listed[i] = i;
     for (std::uint32_t step = 0; step + 1 < n; ++step) {
-        if (!keep_going(steps_before + step)) return false;
+        if (!keep_going(steps_before + merge_work(n, step))) return false;
         double best = infinity;
         std::uint32_t best_b = none;
         std::uint32_t best_a = none;
@@ -517,7 +526,7 @@ bool ward_chain(std::uint32_t n, centroid_table& t, const std::function<bool(std
     made.reserve(n - 1);
     const double total = n;
     while (t.size() > 1) {
-        if (!keep_going(made.size())) return false;
+        if (!keep_going(merge_work(n, made.size()))) return false;
         if (chain.empty()) {
             chain.push_back(t.node(0));
             in_chain[chain.back()] = 1;
@@ -588,14 +597,14 @@ public:
 
     bool run(const std::function<bool(std::uint64_t)>& keep_going, std::vector<kel_cah_merge>& out) {
         for (std::uint32_t x = 1; x < n_; ++x) {
-            if (!keep_going(x - 1)) return false;
+            if (!keep_going(std::uint64_t(x - 1) * n_)) return false;
             find_partner(x);
         }
         out.reserve(n_ - 1);
         for (std::uint32_t step = 0; step + 1 < n_; ++step) {
             std::uint32_t b = none;
             for (;;) {
-                if (!keep_going(n_ + step)) return false;
+                if (!keep_going(std::uint64_t(n_ - 1) * n_ + merge_work(n_, step))) return false;
                 b = none;
                 for (std::uint32_t i = 0; i < t_.size(); ++i) {
                     const std::uint32_t x = t_.node(i);
@@ -637,8 +646,11 @@ bool centroid_scan(std::uint32_t n, tq_cah_criterion criterion, centroid_table& 
 }  // namespace
 
 std::uint64_t kel_cah_build_steps(std::uint32_t n, tq_cah_criterion criterion) {
-    const std::uint64_t merges = n > 0 ? n - 1 : 0;
-    if (over_leaf_distances(criterion) || criterion == tq_cah_criterion::gravity_centres) return n + merges;
+    if (n == 0) return 0;
+    const std::uint64_t merges = merge_work(n, n - 1);
+    if (over_leaf_distances(criterion)) return entries_before_row(n, n) + merges;
+    // The kept partners: each node's first search over every centroid.
+    if (criterion == tq_cah_criterion::gravity_centres) return std::uint64_t(n - 1) * n + merges;
     return merges;
 }
 
@@ -658,20 +670,27 @@ bool kel_cah_merges(std::span<const double> matrix, std::uint32_t n, std::uint32
     for (std::size_t i = 0; i < std::size_t(n) * p; ++i)
         if (!std::isfinite(matrix[i])) return false;
     if (n == 1) return true;
+    // The last step: the whole work, once every merge is made.
+    const std::uint64_t total = kel_cah_build_steps(n, criterion);
     try {
         if (over_leaf_distances(criterion)) {
             leaf_state s;
             if (!s.init(n) || !s.table.init(matrix, n, p, keep_going)) return false;
-            if (search == tq_cah_search::full_scan) return leaf_scan(n, criterion, s, n, keep_going, out);
+            const std::uint64_t distances = entries_before_row(n, n);
+            if (search == tq_cah_search::full_scan)
+                return leaf_scan(n, criterion, s, distances, keep_going, out) && keep_going(total);
             std::vector<made_merge> made;
-            return leaf_chain(n, criterion, s, n, keep_going, made) && order_merges(n, made, out);
+            return leaf_chain(n, criterion, s, distances, keep_going, made) && order_merges(n, made, out) &&
+                   keep_going(total);
         }
         centroid_table t;
         if (!t.init(matrix, n, p)) return false;
-        if (search == tq_cah_search::full_scan) return centroid_scan(n, criterion, t, keep_going, out);
-        if (criterion == tq_cah_criterion::gravity_centres) return partner_search(n, criterion, t).run(keep_going, out);
+        if (search == tq_cah_search::full_scan)
+            return centroid_scan(n, criterion, t, keep_going, out) && keep_going(total);
+        if (criterion == tq_cah_criterion::gravity_centres)
+            return partner_search(n, criterion, t).run(keep_going, out) && keep_going(total);
         std::vector<made_merge> made;
-        return ward_chain(n, t, keep_going, made) && order_merges(n, made, out);
+        return ward_chain(n, t, keep_going, made) && order_merges(n, made, out) && keep_going(total);
     } catch (const std::bad_alloc&) {
         out.clear();
         return false;

@@ -68,14 +68,18 @@ struct kel_cah_merge {
 
 enum class tq_cah_search : std::uint8_t { fastest, full_scan };
 
-// The steps keep_going counts up to: the rows of the leaf-distance
-// triangle (for the first three criteria), then the merges.
+// The steps keep_going counts up to, the work of the build in pairs of
+// nodes looked at: the leaf distances computed (for the first three
+// criteria) or the kept partners' first searches (for the gravity
+// centres), then at each merge two per node still active (an early merge
+// among many nodes costs more than a late one). The last step is this
+// total, told once every merge is made.
 std::uint64_t kel_cah_build_steps(std::uint32_t n, tq_cah_criterion criterion);
 // The bytes the search itself needs beyond the matrix.
 std::uint64_t kel_cah_build_bytes(std::uint64_t n, std::uint64_t p, tq_cah_criterion criterion);
 
 // `matrix` is N x P, row-major. keep_going is asked between steps with the
-// steps done so far.
+// steps done so far, never fewer than it was told before.
 [[nodiscard]] bool kel_cah_merges(std::span<const double> matrix, std::uint32_t n, std::uint32_t p,
                                   tq_cah_criterion criterion, tq_cah_search search,
                                   const std::function<bool(std::uint64_t)>& keep_going,

@@ -85,9 +85,7 @@ void kel_cah_tree::clear() {
     inertia_ = 0;
 }
 
-std::uint64_t kel_cah_tree::memory_limit() const {
-    return memory_limit_ != 0 ? memory_limit_ : kel_alloc::physical_memory();
-}
+std::uint64_t kel_cah_tree::memory_limit() { return kel_alloc::available_memory(); }
 
 std::uint64_t kel_cah_tree::bytes_needed(std::uint64_t n, std::uint64_t p, tq_cah_criterion criterion) {
     // The module's matrix, its centred and its reduced copies; each node
@@ -101,8 +99,7 @@ std::uint64_t kel_cah_tree::bytes_needed(std::uint64_t n, std::uint64_t p, tq_ca
            kel_cah_build_bytes(n, p, criterion);
 }
 
-std::uint32_t kel_cah_tree::largest_count(std::uint32_t p, tq_cah_criterion criterion) const {
-    const std::uint64_t limit = memory_limit();
+std::uint32_t kel_cah_tree::largest_count(std::uint32_t p, tq_cah_criterion criterion, std::uint64_t limit) {
     std::uint64_t low = 0;
     std::uint64_t high = 0xFFFFFFFFu;
     while (low < high) {

@@ -24,8 +24,9 @@
 //
 // Memory: the first three criteria keep the N (N - 1) / 2 leaf distances
 // while the tree is built, the centroid criteria N x P centroids; init
-// refuses a tree larger than the memory limit (the machine's physical
-// memory unless set) before anything is allocated
+// refuses a tree larger than the memory the system has available now
+// (kel_alloc::available_memory: what it can give without taking it from
+// the other programs) before anything is allocated
 // (tq_cah_init_status::too_large; largest_count says how many individuals
 // would fit), and memory running out.
 //
@@ -129,20 +130,20 @@ public:
     std::vector<std::uint32_t> cut(std::uint32_t k);
     // The class of each leaf (index: list position - 1) after a cut.
     std::vector<std::uint32_t> leaf_classes() const;
-    // Drops the nodes and the centre (the memory limit stays).
+    // Drops the nodes and the centre.
     void clear();
 
     // Scan every active pair at each merge instead.
     void set_full_scan(bool on) { full_scan_ = on; }
-    // The bytes a tree may take; 0: the machine's physical memory.
-    void set_memory_limit(std::uint64_t bytes) { memory_limit_ = bytes; }
-    std::uint64_t memory_limit() const;
+    // The bytes a tree may take: the memory available now (0: it cannot
+    // be told, and nothing is refused).
+    static std::uint64_t memory_limit();
     // The bytes a tree of n individuals and p variables needs, from the
     // matrix the module builds to the finished nodes.
     static std::uint64_t bytes_needed(std::uint64_t n, std::uint64_t p, tq_cah_criterion criterion);
-    // The most individuals of p variables the memory limit lets the
-    // criterion classify.
-    std::uint32_t largest_count(std::uint32_t p, tq_cah_criterion criterion) const;
+    // The most individuals of p variables the criterion can classify
+    // within `limit` bytes.
+    static std::uint32_t largest_count(std::uint32_t p, tq_cah_criterion criterion, std::uint64_t limit);
 
     // ---- read by the panel and the report
     std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
@@ -166,5 +167,4 @@ private:
     double inertia_ = 0;
     tq_cah_criterion criterion_ = tq_cah_criterion::ward;
     bool full_scan_ = false;
-    std::uint64_t memory_limit_ = 0;
 };

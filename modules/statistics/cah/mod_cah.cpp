@@ -284,17 +284,18 @@ bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& m
     return true;
 }
 
-void tq_mod_cah::refuse_size(std::uint32_t n, std::uint32_t p) {
-    add_error("err_cah_too_large", n, tree_.largest_count(p, criterion_));
+void tq_mod_cah::refuse_size(std::uint32_t n, std::uint32_t p, std::uint64_t limit) {
+    add_error("err_cah_too_large", n, kel_cah_tree::largest_count(p, criterion_, limit));
     if (criterion_ != tq_cah_criterion::gravity_centres && criterion_ != tq_cah_criterion::ward)
         add_error("err_cah_distance_table");
 }
 
 bool tq_mod_cah::classify(std::vector<double>& matrix, std::uint32_t n, std::uint32_t p) {
-    // Refused before any work when the tree would not fit.
-    const std::uint64_t limit = tree_.memory_limit();
+    // Refused before any work when the tree would not fit in the memory
+    // the system has available now.
+    const std::uint64_t limit = kel_cah_tree::memory_limit();
     if (limit != 0 && kel_cah_tree::bytes_needed(n, p, criterion_) > limit) {
-        refuse_size(n, p);
+        refuse_size(n, p, limit);
         return false;
     }
     if (centre_) {
@@ -317,7 +318,7 @@ bool tq_mod_cah::classify(std::vector<double>& matrix, std::uint32_t n, std::uin
         case tq_cah_init_status::done:
             break;
         case tq_cah_init_status::too_large:
-            refuse_size(n, p);
+            refuse_size(n, p, kel_cah_tree::memory_limit());
             return false;
         case tq_cah_init_status::null_inertia:
             add_error("err_nul_inertia");

@@ -31,11 +31,12 @@
 // entity with values, "err_all_unavail"; only one (also through a factor
 // parent), "err_cah_bad_data" naming it; a constant column when
 // reducing, "err_std_mat_nul"; every individual on the centre,
-// "err_nul_inertia"; a tree larger than the memory limit (the machine's
-// memory, cah_node.h), before any work, "err_cah_too_large" naming N and
-// the most individuals that would fit, and for the three criteria that
-// keep every leaf distance "err_cah_distance_table". A stop request or
-// memory running out fails without a message. The parameters are kept.
+// "err_nul_inertia"; a tree larger than the memory the system has
+// available now (cah_node.h), before any work, "err_cah_too_large" naming
+// N and the most individuals that would fit, and for the three criteria
+// that keep every leaf distance "err_cah_distance_table". A stop request
+// (polled at every row of the leaf distances and every merge) or memory
+// running out fails without a message. The parameters are kept.
 //
 // Threads: compute on the worker; the panel reads the results on the
 // interface thread only while no compute runs.
@@ -96,8 +97,9 @@ private:
                            std::vector<double>& matrix, std::uint32_t& n, std::uint32_t& p);
     bool fill_from_rows(const tq_rows_view& rows, std::vector<double>& matrix, std::uint32_t& n, std::uint32_t& p);
     bool classify(std::vector<double>& matrix, std::uint32_t n, std::uint32_t p);
-    // The messages of a tree that does not fit in memory.
-    void refuse_size(std::uint32_t n, std::uint32_t p);
+    // The messages of a tree that does not fit in the `limit` bytes
+    // available.
+    void refuse_size(std::uint32_t n, std::uint32_t p, std::uint64_t limit);
     bool give_classes();
     bool is_individual(const tq_entity& entity) const;
     void set_progress(double done);

@@ -96,7 +96,7 @@ TEST(CahBuild, RepeatedPointsGoWhereTheFullScanTakesThem) {
     }
 }
 
-// The steps run from 0 up to build_steps() - 1, never back; a callback
+// The steps run from 0 up to build_steps(), never back; a callback
 // answering false stops the build, which leaves the leaves only.
 TEST(CahBuild, StepsCountUpToTheTotalAndAStopLeavesTheLeaves) {
     generator g;
@@ -112,7 +112,7 @@ TEST(CahBuild, StepsCountUpToTheTotalAndAStopLeavesTheLeaves) {
         }));
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front(), 0u);
-        EXPECT_EQ(seen.back(), tree.build_steps() - 1);
+        EXPECT_EQ(seen.back(), tree.build_steps());
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
         kel_cah_tree stopped;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/memory.h"
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
 #include "engine/module/results_view.h"
@@ -338,25 +339,30 @@ TEST(CahModule, RefusesBadInputWithItsMessageAndKeepsItsParameters) {
     }
 }
 
-// A tree larger than the memory limit is refused before any node is made,
-// naming N and the most individuals that fit; the criteria that keep every
-// leaf distance say so, and Ward's criterion, which keeps none, classifies
-// the same table within the same limit.
-TEST(CahModule, ATreeLargerThanTheMemoryIsRefusedWithTheCountThatFits) {
-    constexpr std::uint32_t n = 600;
-    doubles x;
-    doubles y;
+// Two columns of n values spread over the plane.
+std::vector<doubles> scattered_columns(std::uint32_t n) {
+    std::vector<doubles> columns(2);
     for (std::uint32_t i = 0; i < n; ++i) {
-        x.push_back(std::sin(i * 0.7) * 50);
-        y.push_back(std::cos(i * 1.3) * 20 + i % 7);
+        columns[0].push_back(std::sin(i * 0.7) * 50);
+        columns[1].push_back(std::cos(i * 1.3) * 20 + i % 7);
     }
+    return columns;
+}
+
+// A tree larger than the memory the system has available now (a small
+// machine's figure, whatever this one holds) is refused before any node is
+// made, naming N and the most individuals that fit; the criteria that keep
+// every leaf distance say so, and Ward's criterion, which keeps none,
+// classifies the same table within the same memory.
+TEST(CahModule, ATreeLargerThanTheMemoryAvailableIsRefusedWithTheCountThatFits) {
+    constexpr std::uint32_t n = 600;
     constexpr std::uint64_t limit = 1 << 20;
+    const kel_alloc::scoped_available_memory available(limit);
     for (const std::int32_t criterion : criteria) {
         SCOPED_TRACE(criterion);
-        cah_setup s({x, y});
+        cah_setup s(scattered_columns(n));
         ASSERT_TRUE(s.link());
         s.set("cah_type", criterion);
-        s.cah->tree().set_memory_limit(limit);
         const bool table = criterion <= 703;
         EXPECT_EQ(s.run(), !table) << ::testing::PrintToString(messages_of(*s.cah));
         if (!table) {
@@ -365,7 +371,7 @@ TEST(CahModule, ATreeLargerThanTheMemoryIsRefusedWithTheCountThatFits) {
         }
         EXPECT_EQ(s.cah->tree().size(), 0u);
         const tq_cah_criterion c = tq_cah_criterion_of(criterion);
-        const std::uint32_t largest = s.cah->tree().largest_count(2, c);
+        const std::uint32_t largest = kel_cah_tree::largest_count(2, c, limit);
         EXPECT_LT(largest, n);
         EXPECT_LE(kel_cah_tree::bytes_needed(largest, 2, c), limit);
         EXPECT_GT(kel_cah_tree::bytes_needed(largest + 1, 2, c), limit);
@@ -375,6 +381,52 @@ TEST(CahModule, ATreeLargerThanTheMemoryIsRefusedWithTheCountThatFits) {
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[0], expected);
         EXPECT_EQ(messages[1], kel_message_utf8("err_cah_distance_table"));
+    }
+}
+
+// The module as the Stop of the wait window meets it: the request arrives
+// at the poll `stop_at`, after the progress the window shows then.
+class cah_stopped_at : public tq_mod_cah {
+public:
+    explicit cah_stopped_at(dg_mod_group* group) : tq_mod_cah(group) {}
+    std::uint64_t stop_at = 0;
+    mutable std::uint64_t polls = 0;
+    mutable double progress_at_stop = -1;
+    bool is_stop_requested() const override {
+        if (++polls < stop_at) return false;
+        if (progress_at_stop < 0) progress_at_stop = get_progress();
+        return true;
+    }
+};
+
+// The long case (the average distance, over every leaf distance): the
+// module polls the stop request at each column read, at every row of the
+// distances and at every step of the merges, and a request ends the work
+// at that poll, without a tree and without a message of its own, the
+// progress shown having moved with the rows and the merges.
+TEST(CahModule, AStopEndsTheLongWorkAtTheRowOrMergeItMeets) {
+    constexpr std::uint32_t n = 300;
+    double earlier = 0;
+    // After the two columns: half-way through the rows, then the merges.
+    for (const std::uint64_t stop_at : {2 + n / 2, 2 + n + n / 2}) {
+        SCOPED_TRACE(stop_at);
+        cah_setup s(scattered_columns(n));
+        auto* stopped = make_in<cah_stopped_at>(s.g.get());
+        ASSERT_TRUE(stopped);
+        s.cah = stopped;
+        ASSERT_TRUE(s.link());
+        s.set("cah_type", 703);
+        stopped->stop_at = stop_at;
+        EXPECT_FALSE(s.run());
+        EXPECT_EQ(stopped->polls, stop_at) << "the work went on after the stop";
+        EXPECT_FALSE(stopped->has_tree());
+        EXPECT_EQ(stopped->tree().size(), 0u);
+        EXPECT_GT(stopped->progress_at_stop, earlier);
+        EXPECT_LT(stopped->progress_at_stop, 100);
+        earlier = stopped->progress_at_stop;
+        char failed[200];
+        std::snprintf(failed, sizeof failed, kel_message_utf8("err_in_module").c_str(), "CAH");
+        EXPECT_EQ(messages_of(*stopped), std::vector<std::string>{failed});
     }
 }
 
