@@ -3,6 +3,19 @@
 
 #include "engine/gui/diagram.h"
 
+namespace {
+
+// Sets a scroll bar unless it is so already: setting it again would stop
+// the toolkit's own gliding of the thumb (after a click in the trough).
+void set_bar(wxWindow* window, int orientation, int position, int thumb, int range) {
+    if (window->GetScrollPos(orientation) == position && window->GetScrollThumb(orientation) == thumb &&
+        window->GetScrollRange(orientation) == range)
+        return;
+    window->SetScrollbar(orientation, position, thumb, range, true);
+}
+
+}  // namespace
+
 void kel_wxdiagram_handler::scroll_totals(std::int32_t& width, std::int32_t& height) {
     width = height = kel_diagram_extent;
     if (!range_from_content) return;
@@ -60,6 +73,10 @@ void kel_wxdiagram_handler::on_scroll(wxScrollWinEvent& event) {
 void kel_wxdiagram_handler::on_size(wxSizeEvent&) {
     if (in_size_handler) return;
     const wxSize client = window->GetClientSize();
+    // The view stays where the user scrolled it, as far as the new totals
+    // allow: GTK sizes a window again whenever one of its bars moves, so
+    // that a re-arrangement going back to the top would undo every scroll.
+    const std::int32_t kept_x = scroll_x, kept_y = scroll_y;
     if (!icons_movable) arrange_icons();
     const kel_bounds box = get_icons_bounds();
     bool show_x = true, show_y = true;
@@ -70,14 +87,17 @@ void kel_wxdiagram_handler::on_size(wxSizeEvent&) {
         show_x = client.x < box.width();
         show_y = client.y < box.height();
     }
+    scroll_x = show_x ? std::clamp(kept_x, 0, std::max(width - client.x, 0)) : 0;
+    scroll_y = show_y ? std::clamp(kept_y, 0, std::max(height - client.y, 0)) : 0;
+    if (scroll_x != kept_x || scroll_y != kept_y) window->Refresh(false);
     in_size_handler = true;
     if (show_x)
-        window->SetScrollbar(wxHORIZONTAL, scroll_x, client.x, width, true);
+        set_bar(window, wxHORIZONTAL, scroll_x, client.x, width);
     else
-        window->SetScrollbar(wxHORIZONTAL, 0, client.x, client.x - 1, true);
+        set_bar(window, wxHORIZONTAL, 0, client.x, client.x - 1);
     if (show_y)
-        window->SetScrollbar(wxVERTICAL, scroll_y, client.y, height, true);
+        set_bar(window, wxVERTICAL, scroll_y, client.y, height);
     else
-        window->SetScrollbar(wxVERTICAL, 0, client.y, client.y - 1, true);
+        set_bar(window, wxVERTICAL, 0, client.y, client.y - 1);
     in_size_handler = false;
 }
