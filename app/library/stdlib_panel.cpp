@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/diagram/diagicon.h"
 #include "app/diagram/diagram.h"
@@ -42,6 +43,16 @@ kel_owned<kel_string> copy_or_empty(const kel_string* text) {
     kel_owned<kel_string> copy = kel_make<kel_string>();
     if (copy && text) (void)copy->assign(text);
     return copy;
+}
+
+// What a docked pane adds to its window's height in its column: caption,
+// gripper on top and the border above and below.
+int pane_frame_height(const wxAuiPaneInfo& pane, wxAuiDockArt* art) {
+    int height = 0;
+    if (pane.HasCaption()) height += art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+    if (pane.HasGripper() && pane.HasGripperTop()) height += art->GetMetric(wxAUI_DOCKART_GRIPPER_SIZE);
+    if (pane.HasBorder()) height += 2 * art->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE);
+    return height;
 }
 
 }  // namespace
@@ -219,26 +230,66 @@ void tq_stdlib::fit_docked_height(bool grow_only) {
     wxAuiPaneInfo& pane = owner->aui.GetPane(this);
     if (!pane.IsOk() || !pane.IsShown() || !pane.IsDocked()) return;
     if (pane.dock_direction != wxAUI_DOCK_LEFT && pane.dock_direction != wxAUI_DOCK_RIGHT) return;
-    // The panes of the column share its height in proportion to their
-    // shares.
+    // The panes of the column, each with its frame (caption, borders): the
+    // docking manager shares the column's height among them in proportion
+    // to their dock proportions, and a pane whose share would be less than
+    // its least height keeps that height and takes no part in the sharing.
+    struct other_pane {
+        long long proportion;
+        int least;
+    };
+    std::vector<other_pane> others;
+    wxAuiDockArt* art = owner->aui.GetArtProvider();
     wxAuiPaneInfoArray& panes = owner->aui.GetAllPanes();
-    int column = 0;
-    long long others = 0;
+    int windows = 0, total = 0, own_frame = 0, own_least = 0;
     for (std::size_t i = 0; i < panes.GetCount(); ++i) {
         const wxAuiPaneInfo& p = panes.Item(i);
         if (!p.IsShown() || !p.IsDocked() || p.dock_direction != pane.dock_direction ||
             p.dock_layer != pane.dock_layer || p.dock_row != pane.dock_row)
             continue;
-        column += p.rect.height;
-        if (p.window != this) others += p.dock_proportion;
+        const int frame_height = pane_frame_height(p, art);
+        const int least_height = std::max(p.min_size.y, 1) + frame_height;
+        windows += p.rect.height;
+        total += p.rect.height + frame_height;
+        if (p.window == this) {
+            own_frame = frame_height;
+            own_least = least_height;
+        } else {
+            others.push_back({p.dock_proportion, least_height});
+        }
     }
+    // Every row of icons, with the margin above the first one also below
+    // the last, and what the panel shows around its diagram's client area.
+    const kel_bounds box = h->get_icons_bounds();
+    const int icons = static_cast<int>(std::ceil(box.max.y + std::max(box.min.y, 0.0)));
     const int around = pane.rect.height - diagram->GetClientSize().y;
-    const int icons = static_cast<int>(std::ceil(h->get_icons_bounds().height()));
-    const int wanted = std::min(icons, column / 3) + around;
-    if (others <= 0 || wanted <= 0 || wanted >= column) return;
+    const int wanted = std::min(icons, windows / 3) + around;
+    if (others.empty() || wanted <= 0 || wanted >= windows) return;
     if (grow_only && pane.rect.height >= wanted) return;
-    pane.dock_proportion =
-        static_cast<int>(std::clamp<long long>(std::llround(double(others) * wanted / (column - wanted)), 1, 1 << 30));
+    const int target = std::max(wanted + own_frame, own_least);
+    std::vector<bool> kept_least(others.size(), false);
+    long long sharing = 0;
+    int rest = 0;
+    for (bool again = true; again;) {
+        again = false;
+        sharing = 0;
+        rest = total - target;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (kept_least[i])
+                rest -= others[i].least;
+            else
+                sharing += others[i].proportion;
+        }
+        if (sharing <= 0 || rest <= 0) return;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (kept_least[i] || double(rest) * double(others[i].proportion) / double(sharing) >= others[i].least)
+                continue;
+            kept_least[i] = true;
+            again = true;
+        }
+    }
+    pane.dock_proportion = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(std::ceil(double(sharing) * target / rest)), 1, 1 << 30));
     owner->aui.Update();
 }
 

@@ -103,9 +103,11 @@ public:
 
     // Docked beside other panes in a column of the frame: the pane takes the
     // height of its icons, at most a third of the column, so that names shown
-    // give several rows in sight (the rest scrolls); nothing for a floating
-    // or hidden pane. With `grow_only`, a pane that shows that much already
-    // keeps its height (a layout the user stored).
+    // give several rows in sight (the rest scrolls) and names hidden every
+    // row; the docking manager's sharing of the column (frames, least
+    // heights) is taken into account. Nothing for a floating or hidden pane.
+    // With `grow_only`, a pane that shows that much already keeps its height
+    // (a layout the user stored).
     void fit_docked_height(bool grow_only = false);
 
 private:

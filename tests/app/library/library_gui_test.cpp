@@ -2,12 +2,17 @@
 // and refusals; a module dragged out of a library; user libraries made,
 // filled, reordered, renamed and deleted, their file read back after each
 // change; the panes a frame makes from the libraries folder; the names
-// toggle kept for the next frame.
+// toggle kept for the next frame; a library scrolled by the wheel and its
+// bar, and every row in sight once the names are hidden again.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include <sys/stat.h>
+
+#include <functional>
+#include <set>
 
 #include "engine/gui/module_data.h"
 #include "geometry/screen/wx_text.h"
@@ -365,4 +370,125 @@ TEST(ModuleLibraries, NamesThatTakeMoreRowsThanThePaneShowsGiveItAScrollBar) {
         }
         EXPECT_EQ(bar_follows_icons(), "");
     }
+}
+
+namespace {
+
+// The displayers library of the frame with 42 icons, names shown: more rows
+// than its pane shows.
+tq_stdlib* named_displayers(tq_auimain* frame) {
+    tq_stdlib* displayers = frame->displayers_library;
+    for (int i = 0; i < 40; ++i)
+        if (!displayers->add_module(dg_family::representation, dg_module_type::fill, nullptr)) return nullptr;
+    run_menu(displayers, tq_stdlib::id_names);
+    settle(50);
+    return displayers;
+}
+
+// The top of the first row of icons in sight: the highest icon not wholly
+// above the view.
+double first_row_in_sight(tq_stdlib* library) {
+    const tq_diagram_handler* h = library->handler();
+    double top = 1e9;
+    for (std::uint32_t k = 1; k <= h->icons.count(); ++k) {
+        const kel_wxdiagicon* icon = kel_icon_of(h->icons.node_at(k));
+        if (icon->whole_box.max.y > h->scroll_y) top = std::min(top, icon->position.y);
+    }
+    return top;
+}
+
+}  // namespace
+
+// Mends: a library scrolled by the wheel, the bar's thumb or its trough went
+// back to its first row at once (GTK sizes the window again when its bar
+// moves, and every size event arranged the icons from the top); hiding the
+// names after showing them left the docked pane one row high, the second
+// row cut off. The original aspect gives back the stored layout.
+TEST(ModuleLibraries, ALibraryScrollsAndShowsEveryRowOnceNamesAreHidden) {
+    library_context context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    ASSERT_NE(f.frame, nullptr);
+    const int height_at_start = f.frame->aui.GetPane(tq_displayers_library_name).rect.height;
+    tq_stdlib* displayers = named_displayers(f.frame);
+    ASSERT_NE(displayers, nullptr);
+    wxWindow* diagram = displayers->diagram;
+    ASSERT_GT(displayers->handler()->get_icons_bounds().height(), diagram->GetClientSize().y);
+    const double top = first_row_in_sight(displayers);
+
+    const auto send = [&](wxEvent&& event) {
+        event.SetEventObject(diagram);
+        diagram->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto bar = [&](wxEventType type, int position) { send(wxScrollWinEvent(type, position, wxVERTICAL)); };
+    const int last = diagram->GetScrollRange(wxVERTICAL) - diagram->GetScrollThumb(wxVERTICAL);
+    const struct {
+        const char* how;
+        std::function<void()> scroll;
+        bool to_end;
+    } cases[] = {
+        {"three wheel notches down",
+         [&] {
+             wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+             wheel.SetPosition(wxPoint(40, 40));
+             wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+             wheel.m_wheelDelta = 120;
+             wheel.m_wheelRotation = -360;
+             send(std::move(wheel));
+         },
+         false},
+        {"the thumb dragged to the end",
+         [&] {
+             bar(wxEVT_SCROLLWIN_THUMBTRACK, diagram->GetScrollRange(wxVERTICAL));
+             bar(wxEVT_SCROLLWIN_THUMBRELEASE, diagram->GetScrollRange(wxVERTICAL));
+         },
+         true},
+        {"a page down from the trough", [&] { bar(wxEVT_SCROLLWIN_PAGEDOWN, 0); }, false},
+        // The display's own click at the foot of the trough: the toolkit
+        // glides the thumb there, which setting the bar again would stop.
+        {"a click at the foot of the trough",
+         [&] {
+             const wxSize client = diagram->GetClientSize();
+             wxUIActionSimulator mouse;
+             mouse.MouseMove(diagram->ClientToScreen(wxPoint((client.x + diagram->GetSize().x) / 2, client.y - 4)));
+             settle(30);
+             mouse.MouseClick();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        bar(wxEVT_SCROLLWIN_THUMBTRACK, 0);
+        settle(30);
+        ASSERT_EQ(first_row_in_sight(displayers), top);
+        c.scroll();
+        if (c.to_end) EXPECT_TRUE(settle_until([&] { return displayers->handler()->scroll_y == last; }, 2000));
+        // The toolkit's sizing after the bar moved, and one more of the same
+        // size for certain.
+        settle(50);
+        send(wxSizeEvent(diagram->GetSize()));
+        EXPECT_GT(first_row_in_sight(displayers), top);
+        EXPECT_EQ(diagram->GetScrollPos(wxVERTICAL), displayers->handler()->scroll_y);
+    }
+
+    run_menu(displayers, tq_stdlib::id_names);
+    settle(50);
+
+    const tq_diagram_handler* h = displayers->handler();
+    ASSERT_FALSE(h->show_names);
+    std::set<double> rows, cut;
+    for (std::uint32_t k = 1; k <= h->icons.count(); ++k) {
+        const kel_wxdiagicon* icon = kel_icon_of(h->icons.node_at(k));
+        rows.insert(icon->position.y);
+        if (icon->whole_box.max.y - h->scroll_y > diagram->GetClientSize().y) cut.insert(icon->position.y);
+    }
+    EXPECT_GE(rows.size(), 2u);
+    EXPECT_TRUE(cut.empty()) << cut.size() << " of " << rows.size() << " rows cut off in a pane "
+                             << diagram->GetClientSize().y << " high";
+    EXPECT_GE(diagram->GetScrollThumb(wxVERTICAL), diagram->GetScrollRange(wxVERTICAL)) << "no bar";
+
+    scripted_answers hook;
+    ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_reset));
+    settle(50);
+    EXPECT_EQ(f.frame->aui.GetPane(tq_displayers_library_name).rect.height, height_at_start);
 }
