@@ -111,8 +111,12 @@ void kel_wxdiagicon::set_position(std::int32_t x, std::int32_t y) {
 void kel_wxdiagicon::set_label(const kel_string* text, bool check_permission) {
     if (!text || !label || label->equals(text)) return;
     if (check_permission && !can_rename()) return;
+    const wxRect before = whole_rect();
     if (!label->assign(text)) return;
     set_position(static_cast<std::int32_t>(position.x), static_cast<std::int32_t>(position.y));
+    // The old label and the new one are painted at once, whatever renamed
+    // the icon.
+    if (window) window->RefreshRect(before.Union(whole_rect()), false);
     on_label_changed();
     if (kel_wxdiagram_handler* editor = handler()) {
         editor->set_modified(true);
@@ -172,6 +176,17 @@ wxRect kel_wxdiagicon::refresh_rect() const {
     const int ox = relative && editor ? editor->scroll_x : 0;
     const int oy = relative && editor ? editor->scroll_y : 0;
     return wxRect(static_cast<int>(position.x) + 1 - ox, static_cast<int>(position.y) + 1 - oy, 29, 29);
+}
+
+wxRect kel_wxdiagicon::whole_rect() const {
+    const kel_wxdiagram_handler* editor = handler();
+    const int ox = relative && editor ? editor->scroll_x : 0;
+    const int oy = relative && editor ? editor->scroll_y : 0;
+    const wxPoint from(static_cast<int>(std::floor(whole_box.min.x)) - ox,
+                       static_cast<int>(std::floor(whole_box.min.y)) - oy);
+    const wxPoint to(static_cast<int>(std::ceil(whole_box.max.x)) - ox,
+                     static_cast<int>(std::ceil(whole_box.max.y)) - oy);
+    return wxRect(from, to);
 }
 
 void kel_wxdiagicon::draw_failed_mark(wxDC& dc, int px, int py) {

@@ -93,7 +93,8 @@ public:
     void set_position(std::int32_t x, std::int32_t y);
     // Nothing when the text equals the label, or when check_permission is
     // set and can_rename answers false; else stores a copy, lays the icon
-    // out again, calls on_label_changed and marks the diagram modified.
+    // out again, has the window repaint where the old and the new label
+    // are, calls on_label_changed and marks the diagram modified.
     void set_label(const kel_string* text, bool check_permission);
     // The picture from XPM data (null: none), and the checkerboard drawn
     // over it while dimmed.
@@ -115,6 +116,8 @@ public:
     // The selection square in window coordinates (diagram coordinates
     // while `relative` is false).
     wxRect refresh_rect() const;
+    // The whole box, label included, the same way.
+    wxRect whole_rect() const;
 
     void draw(wxDC& dc);
 
