@@ -1887,7 +1887,7 @@ constexpr kel_catalogue_entry entries_en[] = {
     {"dg_nodiaginclip", "No module in the clipboard"},
     {"dg_noworker",
      "This diagram cannot compute: its worker thread could not be started. No module can be added to it."},
-    {"dg_param_seedetail", "An error occurred in the module. Do you want to see the details ?"},
+    {"dg_param_seedetail", "An error occurred in the module '%s'. Do you want to see the details?"},
     {"dgparam_modtype", "Module type : "},
     {"di_filter_ ", "-"},
     {"di_filter_#", "different"},

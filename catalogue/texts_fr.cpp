@@ -1907,7 +1907,7 @@ constexpr kel_catalogue_entry entries_fr[] = {
     {"dg_noworker",
      "Ce diagramme ne peut pas calculer : son fil de calcul n'a pas pu être démarré. Aucun module ne peut y être "
      "ajouté."},
-    {"dg_param_seedetail", "Une erreur s'est produite dans le module, voulez-vous voir les détails ?"},
+    {"dg_param_seedetail", "Une erreur s'est produite dans le module '%s'. Voulez-vous voir les détails ?"},
     {"dgparam_modtype", "Type de module : "},
     {"di_filter_ ", "-"},
     {"di_filter_#", "différent"},

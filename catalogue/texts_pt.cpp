@@ -1805,7 +1805,7 @@ constexpr kel_catalogue_entry entries_pt[] = {
     {"dg_nodiaginclip", "Nenhum módulo na área de transferência"},
     {"dg_noworker",
      "Este diagrama não pode calcular: o seu fio de cálculo não pôde ser iniciado. Nenhum módulo pode ser adicionado."},
-    {"dg_param_seedetail", "Ocorreu um erro no módulo, deseja ver os detalhes ?"},
+    {"dg_param_seedetail", "Ocorreu um erro no módulo '%s'. Deseja ver os detalhes?"},
     {"dgparam_modtype", "Tipo de módulo : "},
     {"di_filter_ ", "-"},
     {"di_filter_#", "diferente"},

@@ -332,6 +332,12 @@ TEST(CatalogueTables, TranslatedTablesDifferFromEnglish) {
     EXPECT_EQ(fr.at("menu_file_close"), "Fermer\tCtrl-W");
     EXPECT_EQ(pt.at("menu_file_close"), "Fechar\tCtrl-W");
     EXPECT_EQ(fr.at("err_in_module"), "Une erreur s'est produite dans le module '%s'");
+    // French sets a no-break space before "?", Portuguese none.
+    EXPECT_EQ(fr.at("dg_param_seedetail"),
+              "Une erreur s'est produite dans le module '%s'. Voulez-vous voir les d\xc3\xa9tails\xc2\xa0?");
+    EXPECT_EQ(pt.at("dg_param_seedetail"),
+              "Ocorreu um erro no m\xc3\xb3"
+              "dulo '%s'. Deseja ver os detalhes?");
     EXPECT_EQ(pt.at("col_percent"), " = %d %% \n");
 }
 
@@ -399,6 +405,8 @@ TEST(CatalogueTables, EnglishTextsAreExact) {
         {"qt_bw_extent", "\n   Extent :  "},
         {"bw_data_count", "Number of values :  "},
         {"err_in_module", "An error occurred in module '%s'"},
+        // The module's name inside the sentence; no blank before "?".
+        {"dg_param_seedetail", "An error occurred in the module '%s'. Do you want to see the details?"},
         {"err_regular_file", "This is not a regular file : \"%s\" "},
         {"uid_tq_paramok", "Validate"},
         {"uid_calcpan_oper_and", " & "},
