@@ -196,6 +196,12 @@ bool dg_mod_group::has_problems() {
     return false;
 }
 
+bool dg_mod_group::has_notes() const {
+    for (const dg_mod_gen* m : modules())
+        if (m->notes().details && m->notes().details->length() > 0) return true;
+    return false;
+}
+
 std::vector<dg_mod_gen*> dg_mod_group::failure_sources() const {
     std::vector<dg_mod_gen*> sources;
     for (dg_mod_gen* m : modules()) {

@@ -128,6 +128,8 @@ public:
     // Some module has a headline or a flag of its error record set (its
     // notes are no problem).
     bool has_problems();
+    // Some module's last run left notes (the report has them to show).
+    bool has_notes() const;
     // The modules' headlines, messages and notes as an HTML page (names and
     // texts escaped). A new string the caller owns; null when memory runs
     // out.

@@ -111,8 +111,12 @@ void kel_wxdiagicon::set_position(std::int32_t x, std::int32_t y) {
 void kel_wxdiagicon::set_label(const kel_string* text, bool check_permission) {
     if (!text || !label || label->equals(text)) return;
     if (check_permission && !can_rename()) return;
+    const wxRect before = whole_rect();
     if (!label->assign(text)) return;
     set_position(static_cast<std::int32_t>(position.x), static_cast<std::int32_t>(position.y));
+    // The old label and the new one are painted at once, whatever renamed
+    // the icon.
+    if (window) window->RefreshRect(before.Union(whole_rect()), false);
     on_label_changed();
     if (kel_wxdiagram_handler* editor = handler()) {
         editor->set_modified(true);
@@ -174,6 +178,17 @@ wxRect kel_wxdiagicon::refresh_rect() const {
     return wxRect(static_cast<int>(position.x) + 1 - ox, static_cast<int>(position.y) + 1 - oy, 29, 29);
 }
 
+wxRect kel_wxdiagicon::whole_rect() const {
+    const kel_wxdiagram_handler* editor = handler();
+    const int ox = relative && editor ? editor->scroll_x : 0;
+    const int oy = relative && editor ? editor->scroll_y : 0;
+    const wxPoint from(static_cast<int>(std::floor(whole_box.min.x)) - ox,
+                       static_cast<int>(std::floor(whole_box.min.y)) - oy);
+    const wxPoint to(static_cast<int>(std::ceil(whole_box.max.x)) - ox,
+                     static_cast<int>(std::ceil(whole_box.max.y)) - oy);
+    return wxRect(from, to);
+}
+
 void kel_wxdiagicon::draw_failed_mark(wxDC& dc, int px, int py) {
     // A disc of 12 pixels whose centre is 19 pixels into the picture, and
     // the mark in it: a bar of 2 x 5 and a dot of 2 x 2.
@@ -187,6 +202,20 @@ void kel_wxdiagicon::draw_failed_mark(wxDC& dc, int px, int py) {
     dc.DrawRectangle(cx - 1, cy + 2, 2, 2);
 }
 
+void kel_wxdiagicon::draw_noted_mark(wxDC& dc, int px, int py) {
+    // A square of 12 pixels with corners rounded by 3, where the failed
+    // mark's disc would be, and an "i" in it: a dot of 2 x 2 over a bar of
+    // 2 x 5.
+    const int cx = px + 19, cy = py + 19;
+    dc.SetPen(wxPen(wxColour(255, 255, 255), 1));
+    dc.SetBrush(wxBrush(wxColour(30, 100, 200)));
+    dc.DrawRoundedRectangle(cx - 6, cy - 6, 12, 12, 3);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(cx - 1, cy - 4, 2, 2);
+    dc.DrawRectangle(cx - 1, cy - 1, 2, 5);
+}
+
 void kel_wxdiagicon::draw(wxDC& dc) {
     const kel_wxdiagram_handler* editor = handler();
     const int ox = relative && editor ? editor->scroll_x : 0;
@@ -195,7 +224,10 @@ void kel_wxdiagicon::draw(wxDC& dc) {
     const int py = static_cast<int>(picture_box.min.y) - oy;
     if (picture) dc.DrawBitmap(*picture, px, py, true);
     if (dimmed && dim_overlay) dc.DrawBitmap(*dim_overlay, px, py, true);
-    if (failed) draw_failed_mark(dc, px, py);
+    if (failed)
+        draw_failed_mark(dc, px, py);
+    else if (noted)
+        draw_noted_mark(dc, px, py);
     if (label && label->length() > 0 && (!editor || editor->show_names)) {
         dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
         dc.DrawText(wx_text(label.get()), static_cast<int>(label_position.x) - ox,

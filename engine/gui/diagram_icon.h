@@ -20,7 +20,9 @@
 //
 // A failed icon carries a red disc with a white exclamation mark over the
 // lower right corner of its picture, from (x + 16, y + 16) to (x + 27,
-// y + 27), inside the whole box.
+// y + 27), inside the whole box. An icon whose last run succeeded with
+// notes carries, in the same place, a blue square with rounded corners and
+// a white "i"; the failed mark wins when both are set.
 //
 // An arrow is one link, drawn as a grey line between the centres of both
 // pictures with a triangular head at its midpoint pointing to the child; a
@@ -93,7 +95,8 @@ public:
     void set_position(std::int32_t x, std::int32_t y);
     // Nothing when the text equals the label, or when check_permission is
     // set and can_rename answers false; else stores a copy, lays the icon
-    // out again, calls on_label_changed and marks the diagram modified.
+    // out again, has the window repaint where the old and the new label
+    // are, calls on_label_changed and marks the diagram modified.
     void set_label(const kel_string* text, bool check_permission);
     // The picture from XPM data (null: none), and the checkerboard drawn
     // over it while dimmed.
@@ -102,6 +105,8 @@ public:
     void set_dimmed(bool on) { dimmed = on; }
     // The failed mark (no repaint).
     void set_failed(bool on) { failed = on; }
+    // The notes mark (no repaint).
+    void set_noted(bool on) { noted = on; }
 
     // ---- tests, all on the stored boxes, borders included
     bool hit_test(double x, double y) const;
@@ -115,6 +120,8 @@ public:
     // The selection square in window coordinates (diagram coordinates
     // while `relative` is false).
     wxRect refresh_rect() const;
+    // The whole box, label included, the same way.
+    wxRect whole_rect() const;
 
     void draw(wxDC& dc);
 
@@ -158,6 +165,8 @@ public:
     bool dimmed = false;
     // What the icon stands for failed: the failed mark is drawn.
     bool failed = false;
+    // What the icon stands for succeeded with notes: the notes mark is drawn.
+    bool noted = false;
     // Drawing subtracts the scroll offsets and draws the selection square;
     // false only while the editor draws the whole diagram as a picture.
     bool relative = true;
@@ -167,6 +176,8 @@ private:
     [[nodiscard]] bool link(kel_wxdiagicon* child, bool restored);
     // The failed mark over the picture drawn at (px, py).
     static void draw_failed_mark(wxDC& dc, int px, int py);
+    // The notes mark over the picture drawn at (px, py).
+    static void draw_noted_mark(wxDC& dc, int px, int py);
 };
 
 class kel_wxdiagarrow : public virtual kel_object {

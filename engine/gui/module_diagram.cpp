@@ -95,20 +95,58 @@ std::vector<const dg_mod_gen*> dg_failure_sources(const std::vector<const dg_mod
     return sources;
 }
 
-kel_string* dg_failure_message(const std::vector<const dg_mod_gen*>& failed) {
-    const std::vector<const dg_mod_gen*> sources = dg_failure_sources(failed);
-    if (sources.empty()) return nullptr;
-    kel_owned<kel_string> cause(sources.front()->failure_cause());
+namespace {
+
+// The text of `key` with the module's name and what it says, then, when
+// there are others, on a line of its own the text of `more_key` with their
+// number. Null when memory runs out.
+kel_string* modules_message(const char* key, const dg_mod_gen* first, const kel_string* what, const char* more_key,
+                            std::size_t others) {
     kel_owned<kel_string> said = kel_make<kel_string>();
     if (!said || !said->set_length(0)) return nullptr;
-    (void)format(said.get(), kel_message_text("dg_module_failed"), sources.front()->get_name(), cause.get());
-    if (sources.size() > 1) {
+    (void)format(said.get(), kel_message_text(key), first->get_name(), what);
+    if (others > 0) {
         kel_string more;
-        (void)format(&more, kel_message_text("dg_modules_failed_more"), static_cast<std::int32_t>(sources.size() - 1));
+        (void)format(&more, kel_message_text(more_key), static_cast<std::int32_t>(others));
         (void)said->append_code_unit('\n', kel_charset_win);
         said->append(&more);
     }
     return said.release();
+}
+
+// The text's lines on one line, each line end with the blanks after it
+// written "; ".
+void fold_lines(kel_string& text) {
+    kel_string folded;
+    folded.set_charset_id(text.charset_id());
+    for (std::uint32_t k = 1; k <= text.length(); ++k) {
+        const std::uint32_t unit = text.get_code_unit(k);
+        if (unit != '\n') {
+            (void)folded.append_code_unit(unit, text.charset_id());
+            continue;
+        }
+        while (k < text.length() && (text.get_code_unit(k + 1) == ' ' || text.get_code_unit(k + 1) == '\t')) ++k;
+        (void)folded.append_text("; ", kel_charset_win);
+    }
+    (void)text.assign(&folded);
+}
+
+}  // namespace
+
+kel_string* dg_failure_message(const std::vector<const dg_mod_gen*>& failed) {
+    const std::vector<const dg_mod_gen*> sources = dg_failure_sources(failed);
+    if (sources.empty()) return nullptr;
+    kel_owned<kel_string> cause(sources.front()->failure_cause());
+    return modules_message("dg_module_failed", sources.front(), cause.get(), "dg_modules_failed_more",
+                           sources.size() - 1);
+}
+
+kel_string* dg_notes_message(const std::vector<const dg_mod_gen*>& noted) {
+    if (noted.empty() || !noted.front()) return nullptr;
+    kel_owned<kel_string> note(noted.front()->first_note());
+    // On one line, so that a short strip shows more of it.
+    if (note) fold_lines(*note);
+    return modules_message("dg_module_notes", noted.front(), note.get(), "dg_modules_notes_more", noted.size() - 1);
 }
 
 // ==================================================================== window
@@ -273,15 +311,16 @@ bool dg_diagram_handler::run_command(const char* name, kel_table* arguments) {
 
 void dg_diagram_handler::refresh_icons() {
     check_worker_idle();
-    std::vector<const dg_mod_gen*> failed;
+    std::vector<const dg_mod_gen*> failed, noted;
     for (kel_list_node* n = icons.first_node(); n; n = icons.next_node(n))
         if (auto* icon = dynamic_cast<dg_diagicon*>(kel_icon_of(n))) {
             icon->refresh_state();
             if (icon->failed_in_last_command()) failed.push_back(icon->module());
+            if (icon->noted_in_last_command()) noted.push_back(icon->module());
         }
-    if (listener_ && group()) listener_->on_problems(group()->has_problems());
-    if (listener_ && !failed.empty()) {
-        kel_owned<kel_string> said(dg_failure_message(failed));
+    if (listener_ && group()) listener_->on_problems(group()->has_problems() || group()->has_notes());
+    if (listener_ && (!failed.empty() || !noted.empty())) {
+        kel_owned<kel_string> said(!failed.empty() ? dg_failure_message(failed) : dg_notes_message(noted));
         if (said) listener_->show_status(said.get());
     }
 }

@@ -74,7 +74,8 @@ public:
     virtual void on_modified(bool) {}
     // The needs-recompute flag was set or recomputed.
     virtual void on_needs_recompute(bool) {}
-    // The icons were refreshed; whether any module has errors or messages.
+    // The icons were refreshed; whether the group's report has anything to
+    // show: a module's errors, messages or notes.
     virtual void on_problems(bool) {}
     // A short message for the user (the text is the catalogue's).
     virtual void show_status(const kel_string*) {}
@@ -96,6 +97,15 @@ std::vector<const dg_mod_gen*> dg_failure_sources(const std::vector<const dg_mod
 // "dg_modules_failed_more" with the number of the other sources. A new
 // string the caller owns; null when there is none or memory runs out.
 kel_string* dg_failure_message(const std::vector<const dg_mod_gen*>& failed);
+// A run that succeeded with notes is said the same way when nothing failed
+// in the command: the icon carries the notes mark while the module's last
+// run left notes, and the listener hears "dg_module_notes" with the first
+// noted module's name and its first note (dg_mod_gen::first_note, its
+// lines joined by "; " on one line), then,
+// on a line of its own, "dg_modules_notes_more" with the number of the
+// other modules with notes. A new string the caller owns; null when there
+// is none or memory runs out.
+kel_string* dg_notes_message(const std::vector<const dg_mod_gen*>& noted);
 
 // The window of a module diagram. The application derives its diagram
 // window from it and makes the handler; the owner is the window the
@@ -167,8 +177,9 @@ public:
     // post_command and wait_for_command; false when nothing was posted.
     [[nodiscard]] bool run_command(const char* name, kel_table* arguments);
     // refresh_state of every icon in order, then the listener hears
-    // whether the group has problems, and, through show_status, of the
-    // modules that failed in the command just waited for.
+    // whether the group has problems or notes, and, through show_status,
+    // of the modules that failed in the command just waited for, or, when
+    // none failed, of those that succeeded with notes.
     void refresh_icons();
     dg_diagicon* find_icon_of_module(const dg_mod_gen* module) const;
     // "ALLFROMNEED", wait, refresh; icons whose label is no longer their

@@ -6,6 +6,7 @@
 
 #include "base/containers/table.h"
 #include "base/table_model/dt_displayer.h"
+#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "engine/factory/mod_builder.h"
@@ -128,10 +129,13 @@ void dg_diagicon::refresh_state() {
         if (parameters && !parameters->applying) close_parameters();
     }
     const std::uint32_t runs = module_->run_count();
+    const bool with_notes = module_->succeeded_with_notes();
     failed_now_ = runs != runs_seen_ && module_->has_failed();
+    noted_now_ = runs != runs_seen_ && with_notes;
     runs_seen_ = runs;
-    if (failed != module_->has_failed()) {
+    if (failed != module_->has_failed() || noted != with_notes) {
         set_failed(module_->has_failed());
+        set_noted(with_notes);
         if (window) window->RefreshRect(refresh_rect(), false);
     }
     if (kel_dt_displayer* sheet = module_->get_displayer()) sheet->flush_notifications();
@@ -149,13 +153,22 @@ kel_string* dg_diagicon::get_tooltip_text() {
     const dg_diagram_handler* h = module_handler();
     if (!module_ || (h && !h->worker_idle())) return label.get();
     const kel_string* ports = module_->describe_ports();
-    if (!module_->has_failed()) return const_cast<kel_string*>(ports);
-    kel_owned<kel_string> errors(module_->error_lines());
+    const bool with_notes = module_->succeeded_with_notes();
+    if (!module_->has_failed() && !with_notes) return const_cast<kel_string*>(ports);
+    kel_owned<kel_string> said(with_notes ? module_->note_lines() : module_->error_lines());
     tooltip_ = kel_make<kel_string>();
-    if (!tooltip_ || !errors) return const_cast<kel_string*>(ports);
+    if (!tooltip_ || !said) return const_cast<kel_string*>(ports);
     (void)tooltip_->assign(ports);
     (void)tooltip_->append_code_unit('\n', kel_charset_win);
-    tooltip_->append(errors.get());
+    if (with_notes) {
+        // "Notes :" on a line of its own.
+        kel_string heading;
+        (void)heading.assign(kel_message_text("dg_notes"));
+        heading.trim();
+        (void)tooltip_->append(&heading);
+        (void)tooltip_->append_code_unit('\n', kel_charset_win);
+    }
+    tooltip_->append(said.get());
     return tooltip_.get();
 }
 

@@ -17,11 +17,12 @@
 // reads and clears them: the needs-recompute mark and the diagram's flag,
 // the modified flag, the closing of a parameter window that is not in its
 // own Apply or OK, then the module's queued sheet notifications. It also
-// gives the icon the failed mark while the module's last run failed, and
-// notes whether the module failed in the command just waited for (it ran
-// since the last refresh: its run count moved), for the diagram to say.
-// The tooltip of a failed module adds its messages to the port
-// description.
+// gives the icon the failed mark while the module's last run failed, the
+// notes mark while its last run succeeded with notes, and notes whether
+// the module failed, or succeeded with notes, in the command just waited
+// for (it ran since the last refresh: its run count moved), for the
+// diagram to say. The tooltip of a failed module adds its messages to the
+// port description, that of a module with notes its notes.
 //
 // Unique names: a name another module of the group holds gets a blank and
 // the next number; a suffix of one or two characters after the last blank
@@ -68,11 +69,14 @@ public:
     // The module ran in the command the last refresh_state followed, and
     // failed.
     bool failed_in_last_command() const { return failed_now_; }
+    // The module ran in that command and succeeded with notes.
+    bool noted_in_last_command() const { return noted_now_; }
     dg_diagram_handler* module_handler() const;
 
     // ---- hooks of the editor
     // The module's port description, followed by its messages when its
-    // last run failed; the label without module or while the worker runs.
+    // last run failed, or by "dg_notes" and its notes when it succeeded
+    // with notes; the label without module or while the worker runs.
     kel_string* get_tooltip_text() override;
     void on_double_click() override;
     void before_delete() override;
@@ -121,6 +125,7 @@ private:
     // The module's run count at the last refresh_state.
     std::uint32_t runs_seen_ = 0;
     bool failed_now_ = false;
+    bool noted_now_ = false;
     kel_owned<kel_string> tooltip_;
 };
 

@@ -118,10 +118,10 @@ void dg_panel_handler::apply_parameters() {
 bool dg_panel_handler::check_module_errors() {
     if (!module || !frame || module->is_stop_requested() || !module->has_error) return true;
     check_worker_idle();
-    wxString question = text_of(module->get_name());
-    question += " ";
-    question += text_of(kel_message_text("dg_param_seedetail"));
-    if (kel_wxwin_message_box(question, "Message", wxYES_NO, frame) == wxYES) {
+    // The module's name has its place in the sentence of each language.
+    kel_string question;
+    (void)format(&question, kel_message_text("dg_param_seedetail"), module->get_name());
+    if (kel_wxwin_message_box(text_of(&question), "Message", wxYES_NO, frame) == wxYES) {
         kel_owned<kel_string> report(module->make_html_report(module->get_name()));
         (void)kel_wxwin_show_html_dialog(frame, report.get(), 400, 300, 1);
     }
@@ -195,6 +195,10 @@ void dg_panel_handler::on_ok() {
         if (!recompute()) {
             frame->Show();
             frame->Raise();
+            // The report the user asked for while the window was hidden
+            // stays above it.
+            for (wxWindow* child : frame->GetChildren())
+                if (child->IsTopLevel() && child->IsShown()) child->Raise();
             return;
         }
     }

@@ -263,6 +263,74 @@ kel_string* dg_mod_gen::error_lines() const {
     return lines.release();
 }
 
+namespace {
+
+// A line of a notes text: the 1-based range [first, last] (last < first
+// for an empty line) and where the following line starts (past the end
+// when there is none).
+struct note_line {
+    std::uint32_t first, last, next;
+};
+note_line note_line_at(const kel_string& text, std::uint32_t start) {
+    const std::uint32_t end = text.find_char('\n', kel_charset_win, start);
+    if (end == 0) return {start, text.length(), text.length() + 1};
+    return {start, end - 1, end + 1};
+}
+
+// An empty line, or one that starts with four dashes (a reader's name
+// between dashes, heading its notes).
+bool is_note_heading(const kel_string& text, const note_line& line) {
+    if (line.last < line.first) return true;
+    for (std::uint32_t k = line.first; k < line.first + 4; ++k)
+        if (k > line.last || text.get_code_unit(k) != '-') return false;
+    return true;
+}
+
+// A line that goes on from the one above it: it starts with a blank or a
+// tab.
+bool note_goes_on(const kel_string& text, const note_line& line) {
+    if (line.last < line.first) return false;
+    const std::uint32_t unit = text.get_code_unit(line.first);
+    return unit == ' ' || unit == '\t';
+}
+
+}  // namespace
+
+bool dg_mod_gen::succeeded_with_notes() const {
+    return run_count() > 0 && !has_failed() && notes_.details && notes_.details->length() > 0;
+}
+
+kel_string* dg_mod_gen::first_note() const {
+    const kel_string* text = notes_.details;
+    if (!text) return nullptr;
+    const std::uint32_t length = text->length();
+    std::uint32_t at = 1;
+    while (at <= length && is_note_heading(*text, note_line_at(*text, at))) at = note_line_at(*text, at).next;
+    if (at > length) return nullptr;
+    const note_line head = note_line_at(*text, at);
+    std::uint32_t last = head.last;
+    for (std::uint32_t next = head.next; next <= length;) {
+        const note_line more = note_line_at(*text, next);
+        if (!note_goes_on(*text, more)) break;
+        last = more.last;
+        next = more.next;
+    }
+    kel_owned<kel_string> note = kel_make<kel_string>();
+    if (!note || !note->assign_substring(text, head.first, last) || note->length() == 0) return nullptr;
+    return note.release();
+}
+
+kel_string* dg_mod_gen::note_lines() const {
+    const kel_string* text = notes_.details;
+    if (!text || text->length() == 0) return nullptr;
+    kel_owned<kel_string> lines = kel_make<kel_string>();
+    if (!lines || !lines->assign(text)) return nullptr;
+    while (lines->length() > 0 && lines->get_code_unit(lines->length()) == '\n')
+        (void)lines->set_length(lines->length() - 1);
+    if (lines->length() == 0) return nullptr;
+    return lines.release();
+}
+
 void dg_mod_gen::clear_results() {
     if (kel_dt_displayer* shown = get_displayer()) {
         if (is_key_holder())

@@ -226,6 +226,18 @@ public:
     // has ended.
     kel_error& notes() { return notes_; }
     const kel_error& notes() const { return notes_; }
+    // The last run succeeded and left notes: the icon's notes mark, its
+    // tooltip and the diagram's word after the command say so.
+    bool succeeded_with_notes() const;
+    // The first note of the last run, as one text: its first line with the
+    // lines that go on from it (those that start with a blank or a tab);
+    // heading lines of dashes (a reader's name between them) before it are
+    // passed over. A new string the caller owns; null when the notes are
+    // empty or memory runs out. Read while the module is not running.
+    [[nodiscard]] kel_string* first_note() const;
+    // Every line of the notes, without the last line end. A new string the
+    // caller owns; null when there is none or memory runs out.
+    [[nodiscard]] kel_string* note_lines() const;
 
 protected:
     // Called by module constructors.

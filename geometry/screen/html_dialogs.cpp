@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
@@ -9,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/containers/hash_table.h"
@@ -27,7 +29,27 @@ kel_browser_opener& current_opener() {
     return opener;
 }
 
-// The dialog with its HTML window and Cancel button, laid out, not shown.
+// The dialog centred over the window that asked for it: the parent when
+// it is shown, else the window a message about the parent goes over
+// (message_box.h), else the screen; kept inside that window's display.
+void place_over(wxDialog* dialog, wxWindow* parent) {
+    wxWindow* over = parent && parent->IsShownOnScreen() ? parent : kel_wxwin_message_parent(parent);
+    if (!over) {
+        dialog->CentreOnScreen();
+        return;
+    }
+    const wxRect anchor = over->GetScreenRect();
+    const wxSize size = dialog->GetSize();
+    wxPoint at(anchor.x + (anchor.width - size.x) / 2, anchor.y + (anchor.height - size.y) / 2);
+    const int display = wxDisplay::GetFromWindow(over);
+    const wxRect room = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    at.x = std::max(room.x, std::min(at.x, room.x + room.width - size.x));
+    at.y = std::max(room.y, std::min(at.y, room.y + room.height - size.y));
+    dialog->Move(at);
+}
+
+// The dialog with its HTML window and Cancel button, laid out and placed,
+// not shown.
 wxHtmlWindow* make_html_dialog(wxWindow* parent, std::uint16_t width, std::uint16_t height, std::uint8_t resizable,
                                wxDialog*& dialog) {
     long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
@@ -45,6 +67,7 @@ wxHtmlWindow* make_html_dialog(wxWindow* parent, std::uint16_t width, std::uint1
     dialog->SetSizer(column);
     dialog->SetAutoLayout(true);
     column->SetSizeHints(dialog);
+    place_over(dialog, parent);
     // A modeless dialog is not reused: closing it ends it.
     wxDialog* window = dialog;
     window->Bind(

@@ -6,10 +6,12 @@
 // (a resize border only when asked), holding the HTML window "htmlWindow"
 // at that size and, below it, the button "button" labelled with the text
 // of "uid_close" (the toolkit's Cancel identifier, which Escape presses);
-// the dialog is at least large enough for both. The button or closing
-// destroys it; otherwise it goes with its parent (one without parent with
-// the application). It holds its own copy of the
-// content. A page file that cannot be loaded leaves the window empty.
+// the dialog is at least large enough for both. It opens centred over its
+// parent, or, while the parent is hidden, over the window a message about
+// the parent goes over (message_box.h), inside the screen. The button or
+// closing destroys it; otherwise it goes with its parent (one without
+// parent with the application). It holds its own copy of the content. A
+// page file that cannot be loaded leaves the window empty.
 //
 // Help pages are local HTML files. kel_wxwin_open_help_path opens an
 // existing page in the browser as a "file://" URL of its native path (every

@@ -79,9 +79,10 @@ using catalogue_test::read_directives;
 // names it lacks), the title of the flow's group of the arrow curve,
 // the save dialog's refusal of a type it does not offer, and the six table
 // headings of the correspondence analysis's results file, which name no
-// scale.
+// scale, and the diagram's two words on the modules that succeeded with
+// notes in a command (the first one's first note, how many others).
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 179;
+constexpr std::size_t added_keys = 181;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;
@@ -341,6 +342,12 @@ TEST(CatalogueTables, TranslatedTablesDifferFromEnglish) {
     EXPECT_EQ(fr.at("menu_file_close"), "Fermer\tCtrl-W");
     EXPECT_EQ(pt.at("menu_file_close"), "Fechar\tCtrl-W");
     EXPECT_EQ(fr.at("err_in_module"), "Une erreur s'est produite dans le module '%s'");
+    // French sets a no-break space before "?", Portuguese none.
+    EXPECT_EQ(fr.at("dg_param_seedetail"),
+              "Une erreur s'est produite dans le module '%s'. Voulez-vous voir les d\xc3\xa9tails\xc2\xa0?");
+    EXPECT_EQ(pt.at("dg_param_seedetail"),
+              "Ocorreu um erro no m\xc3\xb3"
+              "dulo '%s'. Deseja ver os detalhes?");
     EXPECT_EQ(pt.at("col_percent"), " = %d %% \n");
 }
 
@@ -408,6 +415,8 @@ TEST(CatalogueTables, EnglishTextsAreExact) {
         {"qt_bw_extent", "\n   Extent :  "},
         {"bw_data_count", "Number of values :  "},
         {"err_in_module", "An error occurred in module '%s'"},
+        // The module's name inside the sentence; no blank before "?".
+        {"dg_param_seedetail", "An error occurred in the module '%s'. Do you want to see the details?"},
         {"err_regular_file", "This is not a regular file : \"%s\" "},
         {"uid_tq_paramok", "Validate"},
         {"uid_calcpan_oper_and", " & "},

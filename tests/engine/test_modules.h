@@ -90,6 +90,9 @@ public:
     behaviour mode = behaviour::succeed;
     // Milliseconds a successful compute takes (it stops early when asked).
     int delay_ms = 0;
+    // Lines each compute writes to the notes, first thing (a text that is
+    // no catalogue key stands for itself).
+    std::vector<std::string> notes_written;
     std::atomic<int> computes{0};
     std::atomic<bool> computing{false};
     // The values seen in the parents, through their getters.
@@ -100,6 +103,7 @@ private:
         clear_results();
         ++computes;
         if (trace) trace->add(name_text() + mark);
+        for (const std::string& line : notes_written) notes().add_detail_line(line.c_str());
         if (mode == behaviour::fail) {
             add_error("err_test_compute_failed");
             return false;

@@ -128,6 +128,17 @@ TEST(DocPane, TheButtonsFollowTheDiagramsFlagsAndTheMenuRunsTheirCommands) {
     EXPECT_FALSE(doc->FindWindow(tq_doc_recalc)->IsEnabled());
     EXPECT_FALSE(doc->FindWindow(tq_doc_error)->IsEnabled());
 
+    // A clean compute that leaves notes lights it too, and is said.
+    static_cast<test_module*>(relay->module())->notes_written = {"1 row matches no object: ZZZ>ATL"};
+    relay->module()->set_needs_recompute(true);
+    doc->on_recalc();
+    EXPECT_TRUE(doc->FindWindow(tq_doc_error)->IsEnabled());
+    EXPECT_TRUE(relay->noted);
+    wxString noted = doc->alert->message_text()->GetLabel();
+    noted.Replace("\n", " ");
+    EXPECT_TRUE(noted.StartsWith("'" + kel_wx_text(relay->label.get()) + "' computed with notes: ")) << noted;
+    static_cast<test_module*>(relay->module())->notes_written.clear();
+
     // A module that fails lights the error report button.
     static_cast<test_module*>(relay->module())->mode = test_module::behaviour::fail;
     relay->module()->set_needs_recompute(true);

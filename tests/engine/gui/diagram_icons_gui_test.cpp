@@ -88,6 +88,28 @@ TEST(DiagramIcon, TheSameLabelChangesNothingAndARefusedOneIsKept) {
     EXPECT_EQ(f.handler->take_trace(), (trace_list{"can_rename same", "on_label_changed other", "modified"}));
 }
 
+// A label changed by whatever renames the icon (a module's new name after
+// its compute) is painted at once: the window repaints where the old label
+// was and where the new one is, without anything else asking for it.
+TEST(DiagramIcon, ANewLabelIsPaintedAtOnce) {
+    editor_frame f;
+    test_icon* icon = f.add("Datas", 160, 40);
+    f.window->Refresh();
+    settle(50);
+    wxRect painted;
+    f.window->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        painted.Union(f.window->GetUpdateRegion().GetBox());
+        event.Skip();
+    });
+    const wxRect before = icon->whole_rect();
+    kel_string longer("flows_with_a_long_name", kel_charset_win);
+    icon->set_label(&longer, false);
+    const wxRect after = icon->whole_rect();
+    EXPECT_GT(after.width, before.width);
+    EXPECT_TRUE(settle_until([&] { return painted.Contains(before) && painted.Contains(after); }, 1000))
+        << "painted " << painted.x << "," << painted.y << " " << painted.width << "x" << painted.height;
+}
+
 TEST(DiagramIcon, LinksMakeOneArrowEachWithTheirHooks) {
     editor_frame f;
     test_icon* a = f.add("a", 0, 0);

@@ -97,6 +97,62 @@ TEST(ModuleFailures, AFailingLinkMarksTheIconAndSaysWhyAtOnce) {
     EXPECT_EQ(diagram_test::text_of(relay->get_tooltip_text()).find("error"), std::string::npos);
 }
 
+// A run that succeeds with notes says so, with a mark of its own: after a
+// clean compute the icon carries the notes mark (a blue square with a white
+// "i", not the failure's red disc with its "!"), its tooltip gives the
+// notes, the host hears the first note and that the report has something
+// to show (its button). A later run without notes takes it all away.
+TEST(ModuleFailures, ARunThatSucceedsWithNotesSaysSo) {
+    module_frame f;
+    dg_diagicon* flows = f.add(dg_family::data, dg_module_type::none, 40, 60, "Flows");
+    dg_diagicon* other = f.add(dg_family::data, dg_module_type::none, 200, 60, "Other");
+    ASSERT_TRUE(flows && other);
+    noting(flows->module())->notes_written = {"Join: 4 rows read\n   1 match none",
+                                              "   Rows that match no object: ZZZ>ATL", "1 texts are not numbers"};
+    f.listener.statuses.clear();
+    f.listener.problems.clear();
+    f.handler->run_module(flows->module());
+    f.handler->run_module(other->module());
+    EXPECT_TRUE(flows->noted);
+    EXPECT_FALSE(flows->failed);
+    EXPECT_FALSE(other->noted);
+    EXPECT_EQ(f.listener.problems, (std::vector<bool>{true, true})) << "the report's button is reachable";
+    EXPECT_EQ(f.listener.statuses,
+              strings{"'Flows' computed with notes: Join: 4 rows read; 1 match none; Rows that match no object: "
+                      "ZZZ>ATL"})
+        << "said once, after the command that ran it";
+    const std::string tooltip = diagram_test::text_of(flows->get_tooltip_text());
+    EXPECT_EQ(tooltip.rfind("Flows\n-----", 0), 0u) << "the port description first";
+    EXPECT_NE(tooltip.find("\nNotes :\nJoin: 4 rows read\n   1 match none\n   Rows that match no object: "
+                           "ZZZ>ATL\n1 texts are not numbers"),
+              std::string::npos)
+        << tooltip;
+    const std::string report =
+        diagram_test::text_of(kel_owned<kel_string>(f.handler->group()->error_report_html()).get());
+    EXPECT_NE(report.find("ZZZ&gt;ATL"), std::string::npos) << report;
+
+    const wxImage noted = picture_of(f);
+    diagram_test::keep_render(noted, "noted_icon.png");
+    const int x = static_cast<int>(flows->position.x), y = static_cast<int>(flows->position.y);
+    EXPECT_EQ(disc_colour(noted, flows), "#1E64C8");
+    EXPECT_EQ(diagram_test::pixel_text(noted, x + 22, y + 18), "#FFFFFF") << "the dot of the i";
+    EXPECT_EQ(diagram_test::pixel_text(noted, x + 22, y + 20), "#1E64C8") << "under the dot: no bar of an !";
+    EXPECT_NE(disc_colour(noted, other), "#1E64C8");
+
+    // Computed again without notes: the mark goes, nothing is said, the
+    // report has nothing.
+    noting(flows->module())->notes_written.clear();
+    flows->module()->set_needs_recompute(true);
+    f.listener.statuses.clear();
+    f.listener.problems.clear();
+    f.handler->recompute_needed();
+    EXPECT_FALSE(flows->noted);
+    EXPECT_TRUE(f.listener.statuses.empty());
+    EXPECT_EQ(f.listener.problems, std::vector<bool>{false});
+    EXPECT_NE(disc_colour(picture_of(f), flows), "#1E64C8");
+    EXPECT_EQ(diagram_test::text_of(flows->get_tooltip_text()).find("Notes"), std::string::npos);
+}
+
 TEST(ModuleFailures, AModuleWithoutItsInputsLinkedBelowSaysSo) {
     module_frame f;
     // A relay with nothing above it, linked to another: the child's run

@@ -158,7 +158,7 @@ TEST(ParamWindow, TheButtonsAsATable) {
                     EXPECT_EQ(hook.messages.size(), offered ? 1u : 0u);
                     if (offered) {
                         EXPECT_EQ(hook.messages[0],
-                                  "Map An error occurred in the module. Do you want to see the details ?");
+                                  "An error occurred in the module 'Map'. Do you want to see the details?");
                     }
                     const bool flagged_after =
                         posts ? false : (c.flagged || (c.button == dg_param_id_ok_no_compute && c.changed));
@@ -190,6 +190,11 @@ TEST(ParamWindow, AFailedModuleAfterOkShowsItsReportOnYes) {
     ASSERT_NE(html, nullptr);
     EXPECT_EQ(html->GetSize(), wxSize(400, 300));
     EXPECT_NE(html->ToText().find("Map"), wxString::npos);
+    // Over the document's frame, where the question went while the window
+    // was hidden, not in a corner of the screen.
+    const wxRect over = f.frame->GetScreenRect(), placed = report->GetScreenRect();
+    EXPECT_NEAR(placed.x + placed.width / 2, over.x + over.width / 2, 2);
+    EXPECT_NEAR(placed.y + placed.height / 2, over.y + over.height / 2, 2);
     report->Destroy();
     settle(20);
 }

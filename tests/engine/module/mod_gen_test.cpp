@@ -263,6 +263,79 @@ TEST(module_run, parameter_change_runs_the_other_compute_step) {
     EXPECT_EQ(trace.take(), (std::vector<std::string>{"M*", "M"}));
 }
 
+// ---- notes
+
+// The text of a new string, "" for none; the string is deleted.
+std::string taken(kel_string* text) {
+    kel_owned<kel_string> owned(text);
+    return owned ? utf8(owned.get()) : "";
+}
+
+// What a run tells without failing. A run that succeeds with notes says so
+// (the icon's notes mark, the button of the report), with its first note:
+// its first line and the lines that go on from it (indented), after any
+// heading of dashes a reader's notes come under. A failed run keeps its
+// notes for the report but is no success with notes; each run starts
+// without the last one's notes.
+TEST(module_notes, a_run_that_succeeds_with_notes_says_so) {
+    using mode = test_module::behaviour;
+    struct notes_case {
+        const char* what;
+        std::vector<std::string> written;
+        mode behaviour;
+        bool with_notes;
+        const char* first;  // "": none
+        const char* lines;
+    };
+    const notes_case cases[] = {
+        {"no notes", {}, mode::succeed, false, "", ""},
+        {"a flow table's row naming no object and a count written as a word",
+         {"Join: 4 rows read\n   3 match an object of the map\n   1 match none",
+          "   Rows that match no object: ZZZ>ATL", "1 texts in the number column are not numbers: line 3: many"},
+         mode::succeed,
+         true,
+         "Join: 4 rows read\n   3 match an object of the map\n   1 match none\n   Rows that match no object: ZZZ>ATL",
+         "Join: 4 rows read\n   3 match an object of the map\n   1 match none\n   Rows that match no object: "
+         "ZZZ>ATL\n1 texts in the number column are not numbers: line 3: many"},
+        {"a reader's notes under its heading",
+         {"----------------ESRI Shapefile------------------", "2 shapes without geometry were passed over",
+          "\tstrips and fans", "another note"},
+         mode::succeed,
+         true,
+         "2 shapes without geometry were passed over\n\tstrips and fans",
+         "----------------ESRI Shapefile------------------\n2 shapes without geometry were passed over\n\tstrips "
+         "and fans\nanother note"},
+        {"notes of a failed run",
+         {"read before failing"},
+         mode::fail,
+         false,
+         "read before failing",
+         "read before failing"},
+    };
+    for (const notes_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owned_group g;
+        test_module* m = make_module(g.get(), "Flows", source_ports());
+        EXPECT_FALSE(m->succeeded_with_notes()) << "before any run";
+        m->notes_written = c.written;
+        m->mode = c.behaviour;
+        m->run();
+        EXPECT_EQ(m->succeeded_with_notes(), c.with_notes);
+        EXPECT_EQ(taken(m->first_note()), c.first);
+        EXPECT_EQ(taken(m->note_lines()), c.lines);
+        EXPECT_EQ(g->has_notes(), !c.written.empty());
+        EXPECT_EQ(g->has_problems(), c.behaviour == mode::fail) << "notes are no problem";
+
+        // Run again without notes: the last run's notes go.
+        m->notes_written.clear();
+        m->mode = mode::succeed;
+        m->run();
+        EXPECT_FALSE(m->succeeded_with_notes());
+        EXPECT_EQ(m->first_note(), nullptr);
+        EXPECT_FALSE(g->has_notes());
+    }
+}
+
 // ---- description
 
 TEST(module_description, lists_inputs_and_output_in_catalogue_texts) {

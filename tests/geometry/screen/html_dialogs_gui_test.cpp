@@ -15,6 +15,7 @@
 #include <wx/msgdlg.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -57,6 +58,15 @@ std::vector<wxDialog*> open_html_dialogs() {
     return found;
 }
 
+// The dialog's centre lies over the window's centre, on the screen.
+void expect_centred_over(const wxDialog* dialog, const wxWindow* window) {
+    const wxRect over = window->GetScreenRect(), placed = dialog->GetScreenRect();
+    const wxPoint a(over.x + over.width / 2, over.y + over.height / 2);
+    const wxPoint b(placed.x + placed.width / 2, placed.y + placed.height / 2);
+    EXPECT_LE(std::abs(a.x - b.x), 2) << "over " << a.x << "," << a.y << ", dialog at " << b.x << "," << b.y;
+    EXPECT_LE(std::abs(a.y - b.y), 2) << "over " << a.x << "," << a.y << ", dialog at " << b.x << "," << b.y;
+}
+
 kel_owned<kel_path> path_of(const std::string& native) {
     kel_owned<kel_path> path = kel_make<kel_path>();
     EXPECT_TRUE(path->set_native_text(native.c_str()));
@@ -84,7 +94,7 @@ struct html_fixture : ::testing::Test {
     }
 };
 
-TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
+TEST_F(html_fixture, dialogs_are_modeless_at_their_size_over_their_window_and_cancel_ends_them) {
     struct row {
         const char* language;
         std::uint16_t width, height;
@@ -93,6 +103,8 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
     };
     // Mend: the only button closes the report; it says so.
     const std::vector<row> rows = {{"en", 400, 300, 1, "Close"}, {"fr", 600, 600, 0, "Fermer"}};
+    frame->Move(400, 300);
+    settle(50);
     for (const row& r : rows) {
         SCOPED_TRACE(r.language);
         language_catalogue language(r.language);
@@ -117,6 +129,7 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
         EXPECT_GE(dialog->GetClientSize().y, r.height + cancel->GetSize().y);
         EXPECT_EQ(cancel->GetId(), wxID_CANCEL);
         EXPECT_EQ(text_of(cancel->GetLabel()), r.cancel);
+        expect_centred_over(dialog, frame);
         EXPECT_NE(text_of(page->ToText())
                       .find("Module \xc3\xa9"
                             "chou\xc3\xa9"),
@@ -134,6 +147,21 @@ TEST_F(html_fixture, dialogs_are_modeless_at_their_size_and_cancel_ends_them) {
         settle(50);
         EXPECT_TRUE(open_html_dialogs().empty());
     }
+
+    // A report asked for by a window that is hidden (a parameter window
+    // while its module computes) opens over the window its question went
+    // over, and goes with its parent.
+    frame->Move(500, 400);
+    auto* hidden = new wxFrame(frame, wxID_ANY, "hidden", wxPoint(0, 0), wxSize(200, 100));
+    kel_string html("<p>Report</p>");
+    ASSERT_TRUE(kel_wxwin_show_html_dialog(hidden, &html, 400, 300, 1));
+    settle(50);
+    const std::vector<wxDialog*> open = open_html_dialogs();
+    ASSERT_EQ(open.size(), 1u);
+    expect_centred_over(open[0], frame);
+    hidden->Destroy();
+    settle(50);
+    EXPECT_TRUE(open_html_dialogs().empty());
 }
 
 TEST_F(html_fixture, a_page_file_loads_with_its_folder_and_a_missing_one_leaves_the_window_empty) {

@@ -257,7 +257,8 @@ TEST(DataPanel, ADbaseTableThatMatchesNoCountyIsSaid) {
     EXPECT_TRUE(s.dat->has_failed());
     const std::vector<std::string> said = boxes.take_messages();
     ASSERT_EQ(said.size(), 1u) << "the failed join is said";
-    EXPECT_NE(said[0].find(kel_message_text("dg_param_seedetail")->to_utf8()), std::string::npos) << said[0];
+    EXPECT_EQ(said[0], "An error occurred in the module '" + s.dat->get_name()->to_utf8() +
+                           "'. Do you want to see the details?");
     const std::string report = input_test::report_of(*s.dat);
     EXPECT_NE(report.find("No row of the table matches an object of the map: the table's identifiers read like "
                           "\"0.114\", the map's like \"37009\""),
