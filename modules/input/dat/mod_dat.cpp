@@ -509,9 +509,13 @@ bool tq_mod_dat::report_join() {
     const auto say_count = [this](const char* one, const char* other, std::uint32_t count) {
         notes().add_detail_line(kel_count_key(count, one, other), static_cast<std::int32_t>(count));
     };
-    say_count("dat_join_rows_one", "dat_join_rows", c.rows);
-    say_count("dat_join_met_one", "dat_join_met", c.matched);
-    say_count("dat_join_met_none_one", "dat_join_met_none", c.rows - c.matched);
+    // The counts are a note only when the join passed rows over: a join
+    // that met every row has nothing to tell, and its module stays unmarked.
+    if (c.matched < c.rows) {
+        say_count("dat_join_rows_one", "dat_join_rows", c.rows);
+        say_count("dat_join_met_one", "dat_join_met", c.matched);
+        say_count("dat_join_met_none_one", "dat_join_met_none", c.rows - c.matched);
+    }
     if (c.matched > 0 && !c.unmatched.empty()) {
         // The first rows passed over, so that the user finds them: an
         // identifier (a pair "A>B" of a matrix) the map does not have.

@@ -26,8 +26,9 @@
 // first "-"; a later row with the same id replaces the earlier one, also
 // when it is missing. ODBC and partner rows: the first row with the id wins.
 // The identifiers of a text or dBase file are its first column. After the
-// join of a file, a workbook or an ODBC source the notes give how many rows
-// met an object of the map and how many met none; a join where no row met
+// join of a file, a workbook or an ODBC source that passed rows over, the
+// notes give how many rows met an object of the map and how many met none
+// (a join that met every row leaves no note); a join where no row met
 // the map fails ("err_dat_join_none", naming an identifier of each side,
 // or "err_dat_join_no_row" for a table without rows), and a number column
 // in which no row holds a number is an error message on a module that
@@ -230,7 +231,7 @@ private:
     bool read_partner();
     bool join(const tq_dat_rows& rows, bool first_wins);
     // After the join of a file, workbook or ODBC source: the counts in the
-    // notes, with how many texts of a number column were no number (the
+    // notes when rows were passed over, with how many texts of a number column were no number (the
     // first few with their rows), a warning when a number column gave no
     // number, and false with the error when no row met the map.
     bool report_join();

@@ -378,9 +378,12 @@ TEST(mod_dat_join_counts, rows_met_and_rows_left_as_a_table) {
             EXPECT_FALSE(t.d->dat->has_error) << report;
         }
         if (c.ok) {
+            // The counts are noted when rows were passed over; a join that
+            // met every row leaves no note of them.
             const std::string met = c.matched == 1 ? "1 matches an object of the map"
                                                    : std::to_string(c.matched) + " match an object of the map";
-            EXPECT_NE(details_of(t.d->dat->notes()).find(met), std::string::npos);
+            EXPECT_EQ(details_of(t.d->dat->notes()).find(met) != std::string::npos, c.matched < c.rows)
+                << details_of(t.d->dat->notes());
         }
     }
 }
