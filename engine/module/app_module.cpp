@@ -258,6 +258,7 @@ void tq_mod_gen::clear_results() {
     if (media_owned && media)
         for (std::uint32_t i = 0; i < media_count; ++i) kel_object::discard(media[i]);
     free_array(media, &media_count, media_owned);
+    output_row_positions.clear();
     minimum_index = -1;
     maximum_index = -1;
     minimum_cell = nullptr;

@@ -24,10 +24,15 @@
 // Data sheet. Any module can be the key holder of a sheet: its rows are
 // the entities, labelled "id-name" (the id alone, "-name", or empty when
 // the object has neither), and it sorts them by a column or by its own
-// labels. A module that makes a map of its own (show_entities_in_sheet)
-// is the key holder of its own sheet: the labels are its key column, and
-// the values it carries for its entities (numbers, classes or texts) are a
-// second column beside them, so that every such module's sheet shows its
+// labels. A sort reorders the entity list between two commands, each
+// entity keeping its map position; every module that borrows the list
+// sees the new order. So results kept per row of a list hold the rows'
+// map positions (or head objects) as the compute walked them, and are
+// read back through those, never through the list's later order. A
+// module that makes a map of its own (show_entities_in_sheet) is the key
+// holder of its own sheet: the labels are its key column, and the values
+// it carries for its entities (numbers, classes or texts) are a second
+// column beside them, so that every such module's sheet shows its
 // entities with their identifier, name and values.
 //
 // Threads. Getters and clearing run on the worker during commands; the
@@ -39,6 +44,8 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
+#include <vector>
 
 #include "engine/module/mod_gen.h"
 #include "engine/module/results_view.h"
@@ -97,6 +104,10 @@ public:
     kel_hash_container* get_output_class_matrix();
     kel_string** get_output_texts();
     std::uint8_t* get_output_unavailable();
+    // The map positions of the rows of factor coordinates (results_view.h,
+    // tq_rows_view), as the last compute recorded them; no getter of its
+    // own: read after the values' getter.
+    std::span<const std::uint32_t> get_output_row_positions() const { return output_row_positions; }
 
     // Frees what the module owns, slot by slot, and empties every slot
     // (owned or not); counts 0, minimum and maximum none, label cursor
@@ -291,6 +302,10 @@ protected:
     kel_hash_container* output_class_matrix = nullptr;
     kel_string** output_texts = nullptr;
     std::uint8_t* output_unavailable = nullptr;
+    // Factor coordinates: the map position of the entity of each row of
+    // the values, in row order (the entity list's order when the module
+    // computed). Always the module's own; emptied by clear_results.
+    std::vector<std::uint32_t> output_row_positions;
 
 private:
     class sheet_values;

@@ -13,6 +13,17 @@ tq_map_view::iterator tq_map_view::begin() const { return {map_, map_ ? map_->fi
 
 tq_map_view::iterator tq_map_view::end() const { return {map_, nullptr}; }
 
+std::vector<const kel_vect_object*> tq_map_view::objects_at(std::span<const std::uint32_t> positions) const {
+    std::vector<const kel_vect_object*> by_position;
+    by_position.reserve(size());
+    for (const kel_vect_object* object : *this) by_position.push_back(object);
+    std::vector<const kel_vect_object*> out;
+    out.reserve(positions.size());
+    for (const std::uint32_t p : positions)
+        out.push_back(p >= 1 && p <= by_position.size() ? by_position[p - 1] : nullptr);
+    return out;
+}
+
 // ---- a module's results, through its getters: the counts are read after
 // the getters, which may run the module.
 
@@ -52,10 +63,7 @@ tq_media_view tq_results_view::media() const {
 tq_rows_view tq_results_view::rows() const {
     const tq_values_view items = values();
     if (!items.filled()) return {};
-    std::uint32_t rows = 0;
-    for (const tq_entity entity : entities())
-        if (items.is_available(entity.position)) ++rows;
-    return {items.data(), items.size(), rows};
+    return {items.data(), items.size(), module_->get_output_row_positions()};
 }
 
 const kel_hash_container* tq_results_view::matrix() const { return module_ ? module_->get_output_matrix() : nullptr; }

@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <vector>
 
 #include "base/containers/list_view.h"
 
@@ -159,31 +160,41 @@ using tq_texts_view = tq_items_view<const kel_string*>;
 using tq_media_view = tq_items_view<const kel_object*>;
 
 // Factor coordinates (data type 19): the module's values hold one row per
-// entity whose flag is clear, in entity-list order, each row as long as
-// the value count says (the count is the row length, not the number of
-// values, so a values view of such a module stops after the first row).
-// Row r (0-based) starts at item r * row_length. A view without values, or
-// with a row length of 0, has no rows.
+// entity whose flag is clear, in the order of the entity list when the
+// module computed, each row as long as the value count says (the count is
+// the row length, not the number of values, so a values view of such a
+// module stops after the first row). Row r (0-based) starts at item
+// r * row_length and belongs to the entity at map position position(r),
+// recorded by the compute: a data sheet may reorder the entity list since
+// (each entity keeping its map position), so a reader matches rows to
+// entities by position, never by the list's order. A view without values,
+// or with a row length of 0, has no rows; there are as many rows as
+// recorded positions.
 class tq_rows_view {
 public:
     constexpr tq_rows_view() = default;
-    constexpr tq_rows_view(const double* values, std::uint32_t row_length, std::uint32_t row_count)
-        : values_(values), row_length_(values ? row_length : 0), row_count_(values && row_length ? row_count : 0) {}
+    constexpr tq_rows_view(const double* values, std::uint32_t row_length, std::span<const std::uint32_t> positions)
+        : values_(values),
+          row_length_(values ? row_length : 0),
+          positions_(values && row_length ? positions : std::span<const std::uint32_t>()) {}
 
     constexpr bool filled() const { return values_ != nullptr; }
     constexpr std::uint32_t row_length() const { return row_length_; }
-    constexpr std::uint32_t row_count() const { return row_count_; }
-    constexpr bool empty() const { return row_count_ == 0; }
+    constexpr std::uint32_t row_count() const { return static_cast<std::uint32_t>(positions_.size()); }
+    constexpr bool empty() const { return positions_.empty(); }
     // The row's values; an empty span past the last row.
     constexpr std::span<const double> row(std::uint32_t r) const {
-        if (r >= row_count_) return {};
+        if (r >= row_count()) return {};
         return {values_ + std::size_t(r) * row_length_, row_length_};
     }
+    // The map position of the row's entity; 0 past the last row.
+    constexpr std::uint32_t position(std::uint32_t r) const { return r < row_count() ? positions_[r] : 0; }
+    constexpr std::span<const std::uint32_t> positions() const { return positions_; }
 
 private:
     const double* values_ = nullptr;
     std::uint32_t row_length_ = 0;
-    std::uint32_t row_count_ = 0;
+    std::span<const std::uint32_t> positions_;
 };
 
 // One row of an entity list: the entity's head object and its position in
@@ -258,6 +269,10 @@ public:
     iterator end() const;
     // The map itself: its box, its projection, what takes a list.
     const kel_vect_list* list() const { return map_; }
+    // The objects at the positions, in their order (null for a position
+    // outside the map): the head objects of rows a compute recorded by
+    // position. One walk over the map.
+    std::vector<const kel_vect_object*> objects_at(std::span<const std::uint32_t> positions) const;
 
 private:
     const kel_vect_list* map_ = nullptr;
@@ -279,8 +294,8 @@ public:
     // module when it has to.
     tq_media_view media() const;
     // The values as rows of factor coordinates (see tq_rows_view): the
-    // value count is the row length, and there is one row per entity of
-    // the entity list whose flag is there and clear.
+    // value count is the row length, and there is one row per map position
+    // the module recorded with them (its output_row_positions).
     tq_rows_view rows() const;
     // Numbers and classes keyed by pair keys ("id>id"); null when none.
     const kel_hash_container* matrix() const;

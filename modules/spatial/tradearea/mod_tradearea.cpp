@@ -57,7 +57,6 @@ bool pole_entity_repeated(const kel_vect_list& map) {
 struct tq_mod_tradearea::inputs {
     const kel_vect_list* pole_map = nullptr;
     const kel_vect_list* land_map = nullptr;
-    const kel_list* land_entities = nullptr;
     tq_values_view weights;
     tq_values_view values;
     std::vector<const kel_vect_object*> poles;      // by pole
@@ -127,7 +126,7 @@ bool tq_mod_tradearea::set_output_type(std::int32_t output_code) {
 void tq_mod_tradearea::forget_tables() {
     computed_ = false;
     pole_map_ = nullptr;
-    land_entities_ = nullptr;
+    land_heads_ = {};
     poles_ = entities_ = zones_ = 0;
     zone_entity_ = {};
     distance_ = {};
@@ -506,7 +505,6 @@ bool tq_mod_tradearea::compute() {
         add_error("err_mod_input_not_set");
         return false;
     }
-    in.land_entities = land_entities.list();
     in.scale = tq_spatial_scale(*in.land_map);
 
     bool ok = false;
@@ -516,7 +514,6 @@ bool tq_mod_tradearea::compute() {
         const std::uint32_t L = in.land_map->count();
         zones_ = distribute_data ? L : entities_;
         pole_map_ = in.pole_map;
-        land_entities_ = in.land_entities;
         for (const kel_vect_object* pole : kel_list_view<const kel_vect_object>(in.pole_map)) {
             const tq_map_position at(std::uint32_t(in.poles.size() + 1));
             const bool usable = pole && (pole->is_point() || pole->is_poly()) && has_id(*pole) &&
@@ -550,6 +547,7 @@ bool tq_mod_tradearea::compute() {
         ok = !m.stopped() && share_values(in, m);
         if (ok) {
             computed_ = true;
+            land_heads_ = in.heads;
             switch (output_) {
                 case tq_trade_output::pole_totals: {
                     output_map = in.pole_map->clone();

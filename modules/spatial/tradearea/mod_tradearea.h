@@ -100,13 +100,15 @@ public:
     // ---- the working tables of the last compute (empty after a failure
     // or a clear). Poles, land entities and zones count from 0: pole k is
     // the pole map's object k + 1, entity e the land entity list's node
-    // e + 1, zone z the entity z (or, with distribute_data, the land map
-    // object z + 1).
+    // e + 1 as the list stood when the module computed (land_heads()
+    // keeps them: a data sheet may reorder the list since), zone z the
+    // entity z (or, with distribute_data, the land map object z + 1).
     bool has_tables() const { return computed_; }
-    // The pole map and the land entity list the tables describe (the
-    // parents', borrowed: valid while the parents keep their results).
+    // The pole map the tables describe (the parent's, borrowed: valid
+    // while the parent keeps its results) and the head objects of the land
+    // entities, entity e at item e (the land map's, as borrowed).
     const kel_vect_list* pole_map() const { return pole_map_; }
-    const kel_list* land_entities() const { return land_entities_; }
+    const std::vector<const kel_vect_object*>& land_heads() const { return land_heads_; }
     std::uint32_t pole_count() const { return poles_; }
     std::uint32_t entity_count() const { return entities_; }
     std::uint32_t zone_count() const { return zones_; }
@@ -139,8 +141,8 @@ private:
 
     tq_trade_output output_ = tq_trade_output::pole_totals;
     bool computed_ = false;
-    const kel_vect_list* pole_map_ = nullptr;  // borrowed
-    const kel_list* land_entities_ = nullptr;  // borrowed
+    const kel_vect_list* pole_map_ = nullptr;         // borrowed
+    std::vector<const kel_vect_object*> land_heads_;  // borrowed objects
     std::uint32_t poles_ = 0;
     std::uint32_t entities_ = 0;
     std::uint32_t zones_ = 0;

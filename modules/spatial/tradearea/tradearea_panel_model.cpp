@@ -70,14 +70,14 @@ std::vector<const char*> tq_trade_form_check(const tq_trade_form& form, const tq
 
 std::vector<std::string> tq_trade_export_lines(const tq_mod_tradearea& module) {
     std::vector<std::string> lines;
-    if (!module.has_tables() || !module.pole_map() || !module.land_entities()) return lines;
+    if (!module.has_tables() || !module.pole_map()) return lines;
     const std::uint32_t poles = module.pole_count();
     std::string line = "\t";
     for (const kel_vect_object* pole : kel_list_view<const kel_vect_object>(module.pole_map()))
         line += export_label(pole) + "\t";
     lines.push_back(std::move(line));
     std::uint32_t e = 0;
-    for (const kel_vect_object* entity : kel_list_view<const kel_vect_object>(module.land_entities())) {
+    for (const kel_vect_object* entity : module.land_heads()) {
         line = export_label(entity);
         for (std::uint32_t k = 0; k < poles; ++k) line += "\t" + export_number(module.entity_share(e, k));
         lines.push_back(std::move(line));

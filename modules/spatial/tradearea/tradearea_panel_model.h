@@ -15,7 +15,8 @@
 // another ("output_not_leaf").
 //
 // Export. Lines of tab-separated text: a tab, then each pole's label
-// followed by a tab; per land entity in list order its label, then per
+// followed by a tab; per land entity in the list's order when the module
+// computed (a data sheet may reorder the list since) its label, then per
 // pole a tab and the entity's share, or "----" where the pole is excluded
 // for it; last, without label, per pole a tab and its total, or "----"
 // where the pole is flagged unavailable. Labels: the id, then "-" and the

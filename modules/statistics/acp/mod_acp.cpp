@@ -53,11 +53,6 @@ void tq_mod_acp::step_progress() {
     progress = static_cast<double>(progress_step_) / progress_total_ * 100;
 }
 
-bool tq_mod_acp::is_individual(const tq_entity& entity) const {
-    return entity.position.names_object() && entity.position.number() <= unavailable_count &&
-           output_unavailable[entity.position.index()] == 0;
-}
-
 // ==================================================================== compute
 
 bool tq_mod_acp::compute() {
@@ -116,31 +111,27 @@ bool tq_mod_acp::gather_inputs(std::vector<const double*>& columns, std::vector<
     return columns.size() >= 2;
 }
 
-// The raw table: one column per gathered array, one row per individual.
+// The raw table: one column per gathered array, one row per individual
+// (record_individuals).
 bool tq_mod_acp::fill_table(const std::vector<const double*>& columns, const std::vector<std::uint32_t>& lengths,
                             kel_matrix& table) {
-    const std::uint64_t entities = output_entities->count();
-    progress_total_ = static_cast<double>(entities * columns.size() + entities);
+    const std::uint32_t rows = record_individuals();
+    progress_total_ = static_cast<double>(std::uint64_t(rows) * columns.size() + rows);
     if (progress_total_ == 0) progress_total_ = tq_factor_progress_without_steps;
-    std::vector<double> buffer;
-    buffer.reserve(entities);
+    if (rows == 0) {
+        add_error("err_all_unavail");
+        return false;
+    }
+    if (rows < table.row_count() && !table.set_row_count(rows)) return false;
+    const std::vector<std::uint32_t>& positions = output_row_positions;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        buffer.clear();
-        for (const tq_entity entity : tq_entities_view(output_entities)) {
+        // An individual's flag says every gathered column has its value.
+        for (std::uint32_t r = 0; r < rows; ++r) {
             step_progress();
-            if (is_individual(entity) && entity.position.number() <= lengths[c])
-                buffer.push_back(columns[c][entity.position.index()]);
-            if (is_stop_requested()) return false;
+            const std::uint32_t at = positions[r] - 1;
+            table.set(r, static_cast<std::uint32_t>(c), at < lengths[c] ? columns[c][at] : 0.0);
         }
-        if (c == 0) {
-            if (buffer.empty()) {
-                add_error("err_all_unavail");
-                return false;
-            }
-            if (buffer.size() < table.row_count() && !table.set_row_count(static_cast<std::uint32_t>(buffer.size())))
-                return false;
-        }
-        for (std::uint32_t r = 0; r < buffer.size(); ++r) table.set(r, static_cast<std::uint32_t>(c), buffer[r]);
+        if (is_stop_requested()) return false;
     }
     return true;
 }
@@ -310,10 +301,10 @@ void tq_mod_acp::compute_cumulations() {
     data_cumulated_qualities_ = cumulate(*data_qualities_);
 }
 
-// One row of p coordinates per individual, in entity order.
+// One row of p coordinates per individual, in row order.
 bool tq_mod_acp::write_values() {
     const std::uint64_t items = std::uint64_t(n_) * p_;
-    if (items > 0xFFFFFFFFu) return false;
+    if (items > 0xFFFFFFFFu || n_ != output_row_positions.size()) return false;
     output_values = new_array<double>(static_cast<std::uint32_t>(items));
     if (!output_values || !entity_coordinates_) return false;
     value_count = p_;
@@ -321,13 +312,10 @@ bool tq_mod_acp::write_values() {
     double highest = -1e30;
     minimum_index = 1;
     maximum_index = 1;
-    std::uint32_t row = 0;
     std::uint32_t at = 0;
-    for (const tq_entity entity : tq_entities_view(output_entities)) {
+    for (std::uint32_t row = 0; row < n_; ++row) {
         step_progress();
         if (is_stop_requested()) return false;
-        if (!is_individual(entity)) continue;
-        if (row >= n_) return false;
         for (std::uint32_t c = 0; c < p_; ++c) {
             const double value = entity_coordinates_->get(row, c);
             output_values[at] = value;
@@ -341,7 +329,6 @@ bool tq_mod_acp::write_values() {
                 maximum_index = static_cast<std::int32_t>(at);
             }
         }
-        ++row;
     }
-    return row == n_;
+    return true;
 }

@@ -10,7 +10,8 @@
 // individuals are the entities of the first parent's list whose summed
 // flag is 0 (a value in every gathered column), in list order; an entity
 // whose position lies outside the map, or whose value lies beyond its
-// parent's values, counts as missing.
+// parent's values, counts as missing. Their map positions are recorded
+// as the rows of every result (record_individuals, mod_factor.h).
 //
 // Analysis. Z is the table centred and divided by each column's population
 // deviation ("err_std_mat_nul" for a column constant against its own
@@ -101,8 +102,6 @@ private:
     kel_owned<kel_matrix> column_vectors() const;
     void compute_cumulations();
     bool write_values();
-    // The entity's flag is clear (and its position inside the map).
-    bool is_individual(const tq_entity& entity) const;
     // The axis (1-based) of a result column.
     std::uint32_t axis_of_column(std::uint32_t column) const;
     std::uint32_t result_columns() const { return all_axis_ ? p_ : 2; }

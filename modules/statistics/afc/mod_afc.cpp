@@ -71,11 +71,6 @@ bool tq_mod_afc::axis_carries(std::uint32_t axis) const {
     return axis >= 1 && axis < k_ && axis < eigenvalues_.size() && eigenvalues_[axis] > 0;
 }
 
-bool tq_mod_afc::is_individual(const tq_entity& entity) const {
-    return entity.position.names_object() && entity.position.number() <= unavailable_count &&
-           output_unavailable[entity.position.index()] == 0;
-}
-
 // ==================================================================== compute
 
 bool tq_mod_afc::compute() {
@@ -88,9 +83,7 @@ bool tq_mod_afc::compute() {
             add_error("err_mod_input_not_set");
             return false;
         }
-        std::uint32_t individuals = 0;
-        for (const tq_entity entity : tq_entities_view(output_entities))
-            if (is_individual(entity)) ++individuals;
+        const std::uint32_t individuals = record_individuals();
         std::uint32_t modalities = 0;
         for (std::uint32_t count : labels) modalities += count;
         if (modalities < 2 || individuals < 2) {
@@ -139,36 +132,31 @@ bool tq_mod_afc::check_inputs(std::vector<std::uint32_t>& labels) {
     return !labels.empty();
 }
 
-// The disjunctive table: one row per individual, a 1 in the column of its
-// class in each parent.
+// The disjunctive table: one row per individual (record_individuals), a 1
+// in the column of its class in each parent.
 bool tq_mod_afc::fill_table(std::uint32_t individuals, std::uint32_t modalities,
                             const std::vector<std::uint32_t>& labels) {
     table_ = tq_factor_zero_matrix(individuals, modalities);
-    if (!table_) return false;
-    const std::uint64_t entities = output_entities->count();
-    double total = static_cast<double>(entities * labels.size());
+    if (!table_ || individuals != output_row_positions.size()) return false;
+    double total = static_cast<double>(std::uint64_t(individuals) * labels.size());
     if (total == 0) total = tq_factor_progress_without_steps;
     std::uint64_t steps = 0;
     std::uint32_t offset = 0;
     std::size_t q = 0;
     for (tq_mod_gen* parent : parent_modules()) {
         const tq_classes_view classes = parent->results().classes();
-        std::uint32_t row = 0;
-        for (const tq_entity entity : tq_entities_view(output_entities)) {
+        for (std::uint32_t row = 0; row < individuals; ++row) {
             progress = static_cast<double>(++steps) / total * 100;
-            if (is_individual(entity)) {
-                // A class outside the parent's labels would mark another
-                // parent's column.
-                const std::int32_t c = classes.value_or(entity.position, 0);
-                if (c < 1 || static_cast<std::uint32_t>(c) > labels[q] || row >= individuals) {
-                    add_error("err_mod_input_not_set");
-                    return false;
-                }
-                table_->set(row, offset + static_cast<std::uint32_t>(c) - 1, 1);
-                ++row;
+            // A class outside the parent's labels would mark another
+            // parent's column.
+            const std::int32_t c = classes.value_or(tq_map_position(output_row_positions[row]), 0);
+            if (c < 1 || static_cast<std::uint32_t>(c) > labels[q]) {
+                add_error("err_mod_input_not_set");
+                return false;
             }
-            if (is_stop_requested()) return false;
+            table_->set(row, offset + static_cast<std::uint32_t>(c) - 1, 1);
         }
+        if (is_stop_requested()) return false;
         offset += labels[q];
         ++q;
     }
@@ -342,7 +330,7 @@ bool tq_mod_afc::compute_data_qualities() {
     return true;
 }
 
-// One row of c coordinates per individual, in entity order.
+// One row of c coordinates per individual, in row order.
 bool tq_mod_afc::write_values() {
     const std::uint32_t columns = result_columns();
     const std::uint64_t items = std::uint64_t(n_) * columns;

@@ -8,7 +8,8 @@
 // objects), else "err_mod_input_not_set". Each class label of each parent,
 // parent by parent in label order, is one column (a modality); M is their
 // count. The individuals are the entities of the first parent's list whose
-// summed flag is 0 (a class in every input), in list order; an individual
+// summed flag is 0 (a class in every input), in list order (their map
+// positions recorded as the rows of every result, mod_factor.h); an individual
 // whose class lies outside 1 ... its parent's label count fails the run
 // with "err_mod_input_not_set", as do fewer than 2 modalities or 2
 // individuals.
@@ -111,8 +112,6 @@ private:
     bool compute_entity_qualities();
     bool compute_data_qualities();
     bool write_values();
-    // The entity's flag is clear (and its position inside the map).
-    bool is_individual(const tq_entity& entity) const;
     // The axis (eigenvalue index) of a result column; 0 for none.
     std::uint32_t axis_of_column(std::uint32_t column) const;
     std::uint32_t result_columns() const { return all_axis_ ? k_ - 1 : 2; }

@@ -1,5 +1,6 @@
 #include "modules/statistics/bertin/bertin_panel_data.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/text/string.h"
@@ -54,28 +55,34 @@ tq_bertin_fill tq_bertin_fill_data(tq_mod_bertin& module, kel_data_tree* tree, t
     d.values.assign(std::size_t(lines) * columns, 0.0);
     d.missing.assign(std::size_t(lines) * columns, 0);
     d.column_titles.assign(columns, std::string());
+    // The columns' entities by the map positions the module recorded with
+    // its order: a data sheet may have reordered the entity list since.
+    const std::vector<std::uint32_t>& positions = module.entity_positions();
+    const std::size_t entities = std::min(positions.size(), order.entity_to_position.size());
     std::uint32_t h = 0;
     for (tq_mod_gen* input : module.parent_modules()) {
         if (h >= lines) break;
         d.line_titles.push_back(bertin_text(input->get_name()));
         const tq_results_view in = input->results();
         const tq_values_view values = in.values();
-        std::uint32_t i = 0;
-        for (const tq_entity entity : in.entities()) {
-            if (i >= order.entity_to_position.size()) break;
-            const std::int32_t p = order.entity_to_position[i++];
+        const std::vector<const kel_vect_object*> heads =
+            h == 0 ? in.map().objects_at(positions) : std::vector<const kel_vect_object*>();
+        for (std::size_t i = 0; i < entities; ++i) {
+            const std::int32_t p = order.entity_to_position[i];
             if (p < 0 || static_cast<std::uint32_t>(p) >= columns) continue;
+            const tq_map_position position(positions[i]);
             if (h == 0) {
-                const kel_gname* name = entity.head ? entity.head->get_name() : nullptr;
-                const kel_gid* id = entity.head ? entity.head->get_id() : nullptr;
+                const kel_vect_object* head = heads[i];
+                const kel_gname* name = head ? head->get_name() : nullptr;
+                const kel_gid* id = head ? head->get_id() : nullptr;
                 std::string title = name && name->text ? name->text->to_utf8() + " / " : std::string();
                 title += id ? bertin_text(id->text) : std::string();
                 d.column_titles[std::size_t(p)] = std::move(title);
             }
             const std::size_t at = std::size_t(h) * columns + std::size_t(p);
             if (values.filled() && values.has_flags()) {
-                d.values[at] = values.value_or(entity.position, 0.0);
-                d.missing[at] = values.contains(entity.position) && values.is_available(entity.position) ? 0 : 1;
+                d.values[at] = values.value_or(position, 0.0);
+                d.missing[at] = values.contains(position) && values.is_available(position) ? 0 : 1;
             } else {
                 d.missing[at] = 1;
             }

@@ -142,7 +142,11 @@ bool tq_mod_bertin::synchronise_order() {
     if (!output_entities) return false;
     std::vector<std::string> ids;
     ids.reserve(output_entities->count());
-    for (const tq_entity entity : tq_entities_view(output_entities)) ids.push_back(bertin_id_of(entity.head));
+    entity_positions_.clear();
+    for (const tq_entity entity : tq_entities_view(output_entities)) {
+        ids.push_back(bertin_id_of(entity.head));
+        entity_positions_.push_back(entity.position.number());
+    }
     order_.synchronise(ids, input_count());
     return true;
 }

@@ -41,11 +41,17 @@ public:
     std::int16_t get_class_count() override;
     [[nodiscard]] kel_string* get_class_label(std::int16_t class_index) override;
 
-    // Brings the orders in line with the output entity list and the inputs;
-    // false when there is no entity list.
+    // Brings the orders in line with the output entity list and the inputs,
+    // and records the map position of each entity of the list; false when
+    // there is no entity list.
     [[nodiscard]] virtual bool synchronise_order();
 
     const tq_bertin_order& order() const { return order_; }
+    // The map positions of the entities the order counts (entity i of
+    // order().entity_to_position at item i): the list as it stood when the
+    // orders were brought in line. A data sheet may reorder the list since;
+    // the panel finds the columns' entities through these.
+    const std::vector<std::uint32_t>& entity_positions() const { return entity_positions_; }
     bool same_scale() const { return same_scale_; }
     bool start_from_zero() const { return start_from_zero_; }
     bool truncate_titles() const { return truncate_titles_; }
@@ -56,6 +62,7 @@ private:
     [[nodiscard]] bool step(std::uint32_t& done, double total);
 
     tq_bertin_order order_;
+    std::vector<std::uint32_t> entity_positions_;
     bool same_scale_ = false;
     bool start_from_zero_ = false;
     bool truncate_titles_ = false;

@@ -39,7 +39,7 @@ std::vector<std::string> tq_cah_report_lines(tq_mod_cah& module, const tq_cah_re
     }
     const double sum = running;
 
-    const tq_factor_labels labels = tq_read_factor_labels(module, p);
+    const tq_factor_labels labels = tq_read_factor_labels(module, module.individual_positions(), p);
     const std::string no_son = text("cah_no_son");
     const auto class_of = [&](const kel_cah_node& node) {
         return node.class_number == 0 ? no_son : std::to_string(node.class_number);

@@ -260,7 +260,14 @@ bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& m
         add_one_individual_error(*this, output_entities, individuals_.front());
         return false;
     }
-    if (rows.row_count() < count || rows.row_length() == 0) {
+    // The parent's row of each individual, by map position: a data sheet
+    // may have reordered the entity list since the parent computed.
+    std::vector<std::uint32_t> row_of(std::size_t(unavailable_count) + 1, UINT32_MAX);
+    for (std::uint32_t r = 0; r < rows.row_count(); ++r)
+        if (rows.position(r) < row_of.size()) row_of[rows.position(r)] = r;
+    const bool all_found = std::all_of(individuals_.begin(), individuals_.end(),
+                                       [&](std::uint32_t position) { return row_of[position] != UINT32_MAX; });
+    if (!all_found || rows.row_length() == 0) {
         add_error("err_mod_input_not_set");
         return false;
     }
@@ -269,7 +276,8 @@ bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& m
     std::uint32_t filled = rows.row_length();
     while (filled > 1) {
         bool filler = true;
-        for (std::uint32_t r = 0; r < count && filler; ++r) filler = rows.row(r)[filled - 1] == factor_filler;
+        for (std::uint32_t r = 0; r < count && filler; ++r)
+            filler = rows.row(row_of[individuals_[r]])[filled - 1] == factor_filler;
         if (!filler) break;
         --filled;
     }
@@ -277,7 +285,7 @@ bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& m
     p = std::min(static_cast<std::uint32_t>(axis_nb_), filled);
     matrix.assign(std::size_t(n) * p, 0.0);
     for (std::uint32_t r = 0; r < n; ++r) {
-        const std::span<const double> row = rows.row(r);
+        const std::span<const double> row = rows.row(row_of[individuals_[r]]);
         for (std::uint32_t c = 0; c < p; ++c) matrix[std::size_t(r) * p + c] = row[c];
     }
     set_progress(1);

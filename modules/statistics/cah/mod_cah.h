@@ -9,10 +9,12 @@
 // no parent, and again at each compute (a document's links are restored
 // without being offered). The individuals are the entities of the first parent's list
 // whose summed flag is 0, in list order; an entity lying beyond the map or
-// beyond a parent's values counts as missing. With factor coordinates the
-// first `axis_nb` columns of each row are read, never more than the parent
-// fills: the columns that hold only the filler 1e-30 of a two-axes analysis
-// are left out.
+// beyond a parent's values counts as missing. With factor coordinates
+// each individual's row is the one the parent recorded for its map
+// position (a data sheet may have reordered the list since the parent
+// computed), and the first `axis_nb` columns of each row are read, never
+// more than the parent fills: the columns that hold only the filler 1e-30
+// of a two-axes analysis are left out.
 //
 // Classification. Optionally centred and divided by each column's
 // population deviation; then the tree, each node's coordinates, and the

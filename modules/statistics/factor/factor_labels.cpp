@@ -25,7 +25,8 @@ std::string name_text(const kel_vect_object* object) {
 
 }  // namespace
 
-tq_factor_labels tq_read_factor_labels(tq_mod_gen& module, std::uint32_t variable_count) {
+tq_factor_labels tq_read_factor_labels(tq_mod_gen& module, std::span<const std::uint32_t> rows,
+                                       std::uint32_t variable_count) {
     tq_factor_labels labels;
     for (tq_mod_gen* parent : module.parent_modules()) {
         if (labels.variables.size() >= variable_count) break;
@@ -34,19 +35,23 @@ tq_factor_labels tq_read_factor_labels(tq_mod_gen& module, std::uint32_t variabl
     const kel_list* entities = module.get_output_entities();
     const std::uint8_t* flags = module.get_output_unavailable();
     if (!entities) return labels;
+    for (const kel_vect_object* head : tq_map_view(module.get_output_map()).objects_at(rows)) {
+        labels.identifiers.push_back(id_text(head));
+        labels.names.push_back(name_text(head));
+    }
     for (const tq_entity entity : tq_entities_view(entities)) {
         const bool has_flag =
             flags && entity.position.names_object() && entity.position.number() <= module.unavailable_count;
-        if (has_flag && flags[entity.position.index()] == 0) {
-            labels.identifiers.push_back(id_text(entity.head));
-            labels.names.push_back(name_text(entity.head));
-            continue;
-        }
+        if (has_flag && flags[entity.position.index()] == 0) continue;
         labels.some_unavailable = true;
         std::string id = id_text(entity.head);
         if (!id.empty()) labels.unavailable_ids.push_back(std::move(id));
     }
     return labels;
+}
+
+tq_factor_labels tq_read_factor_labels(tq_mod_gen& module, std::uint32_t variable_count) {
+    return tq_read_factor_labels(module, module.get_output_row_positions(), variable_count);
 }
 
 bool tq_write_results_lines(kel_path& path, const std::vector<std::string>& lines) {

@@ -2,6 +2,7 @@
 
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
+#include "engine/module/results_view.h"
 #include "modules/area/prj/tree_values.h"
 
 tq_mod_factor::tq_mod_factor(dg_mod_group* group, dg_module_type type, const char* name_key) : tq_mod_gen(group) {
@@ -17,6 +18,16 @@ void tq_mod_factor::declare_factor_ports(dg_data_type inputs) {
     set_output_type(dg_data_type::factor_coordinates);
     set_port_counts(inputs, 0, dg_unlimited);
     set_input_totals(2, 100);
+}
+
+std::uint32_t tq_mod_factor::record_individuals() {
+    output_row_positions.clear();
+    for (const tq_entity entity : tq_entities_view(output_entities)) {
+        const tq_map_position at = entity.position;
+        if (at.names_object() && at.number() <= unavailable_count && output_unavailable[at.index()] == 0)
+            output_row_positions.push_back(at.number());
+    }
+    return static_cast<std::uint32_t>(output_row_positions.size());
 }
 
 kel_data_tree* tq_mod_factor::save_parameters() {

@@ -34,6 +34,13 @@ protected:
 
     // Factor coordinates out; inputs of the type, 2 to 100 of them.
     void declare_factor_ports(dg_data_type inputs);
+    // The individuals: the entities of the output list whose summed flag
+    // is 0 (and whose position lies inside the map), in the list's order
+    // now. Their map positions become the rows of the table, of every
+    // result and of the values (output_row_positions), so that a data
+    // sheet that reorders the list afterwards changes none of them. The
+    // count recorded.
+    std::uint32_t record_individuals();
 
     bool all_axis_ = false;
     std::int32_t axis1_ = 1;

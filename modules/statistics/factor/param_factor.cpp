@@ -6,6 +6,7 @@
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -35,6 +36,8 @@ namespace {
 // of it.
 constexpr int rows_outside_views = 130;
 constexpr int axis_field_width = 50;
+// Pixels the grid keeps beside its columns and scroll bar.
+constexpr int grid_margin = 4;
 
 std::int32_t integer_of(kel_data_tree* tree, const char* key, std::int32_t fallback) {
     kel_data_tree* node = tree ? kel_dt_typed_child(tree, key, kel_dt_integer) : nullptr;
@@ -77,6 +80,8 @@ tq_param_factor::tq_param_factor(dg_param* frame, dg_mod_gen* module, const tq_f
     grid->SetColLabelSize(25);
     grid->SetRowLabelSize(0);
     grid->EnableEditing(false);
+    // Its height is the sizer's (the rows scroll), never its rows'.
+    grid->SetMinSize(wxSize(-1, grid->GetColLabelSize() + 2 * grid->GetDefaultRowSize()));
     left->Add(grid, 1, wxEXPAND | wxALL, 2);
     save = new wxButton(this, tq_factor_id_save, kel_wx_catalogue_text(keys.save));
     left->Add(save, 0, wxALL, 2);
@@ -159,10 +164,27 @@ void tq_paramh_factor::draw_eigenvalue_chart(const std::vector<double>& eigenval
         grid->SetReadOnly(static_cast<int>(r), 0);
         grid->SetReadOnly(static_cast<int>(r), 1);
     }
-    grid->AutoSize();
+    grid->AutoSizeColumns(false);
+    grid->AutoSizeRows(false);
     grid->EnableEditing(false);
+    fit_grid();
     bars->zoom_to_fit_window();
     bars->Refresh();
+}
+
+void tq_paramh_factor::fit_grid() {
+    // The columns' width and a vertical scroll bar (overlay bars measure
+    // 0), and at least the labels and two rows high: the sizer gives the
+    // grid the height the axes and the save button leave, and the grid
+    // scrolls its rows within it.
+    int width = grid->GetRowLabelSize() + 2 * grid->GetWindowBorderSize().x;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) width += grid->GetColSize(c);
+    width += std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid)) + grid_margin;
+    grid->SetMinSize(wxSize(width, grid->GetColLabelSize() + 2 * grid->GetDefaultRowSize()));
+    if (!panel) return;
+    panel->Layout();
+    // The grid's width moves the views: fitted again.
+    on_size(panel->GetClientSize());
 }
 
 void tq_paramh_factor::draw_factor_plane(const tq_factor_plane_data& data) {

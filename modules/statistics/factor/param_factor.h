@@ -7,7 +7,9 @@
 // Layout (ids): two columns. Left: a static box (label key `axis_box`)
 // around the radio box 1001 ("all axes" / "2 axes"), the labels and 50-pixel
 // text fields of the two axes (1002, 1003), then the grid 1004 (two
-// columns, no row labels, stretching) and the save button 1005. Right: the
+// columns, no row labels, stretching: as wide as its columns and a
+// scroll bar, as high as the column leaves it above the button, its rows
+// scrolling within) and the save button 1005. Right: the
 // plane's legend, the plane view 1006 (at least 200 x 200, two parts of
 // the height), its graph button 1007, the bar view 1008 (at least
 // 200 x 100, one part, its object search off) and its graph button 1009.
@@ -135,4 +137,7 @@ protected:
 
 private:
     dg_graph* show_graph(kel_wxdom* view);
+    // The grid's minimum size from its columns, then the panel laid out
+    // and the views fitted again.
+    void fit_grid();
 };

@@ -149,6 +149,10 @@ public:
         output_texts = new_array<kel_string*>(text_count);
         output_texts[0] = kel_create<kel_string>("low");
         output_texts[1] = kel_create<kel_string>("high");
+        // Rows as a factor analysis records them: the entities with a value.
+        for (const tq_entity entity : tq_entities_view(output_entities))
+            if (entity.position.index() < flags_.size() && flags_[entity.position.index()] == 0)
+                output_row_positions.push_back(entity.position.number());
         return true;
     }
     // Turns the entity list so that its last entity comes first (a sheet
@@ -249,25 +253,33 @@ TEST(module_results, entities_give_map_positions_and_the_arrays_are_read_at_them
     EXPECT_EQ(owner->computes, 1);
 }
 
-// Factor coordinates: rows as long as the value count, one per entity
-// whose flag is clear; a view never hands out a row past its count, and a
-// view without values or with rows of no length has none.
-TEST(module_results, rows_are_as_long_as_the_value_count_one_per_entity_with_a_value) {
+// Factor coordinates: rows as long as the value count, one per map
+// position the module recorded; a view never hands out a row past its
+// count, and a view without values or with rows of no length has none.
+// The rows keep their entities when a sheet reorders the list.
+TEST(module_results, rows_are_as_long_as_the_value_count_one_per_recorded_position) {
     const double six[] = {1, 2, 3, 4, 5, 6};
-    const tq_rows_view direct(six, 3, 2);
+    const std::uint32_t two[] = {3, 1};
+    const tq_rows_view direct(six, 3, two);
     ASSERT_EQ(direct.row_count(), 2u);
     EXPECT_EQ(std::vector<double>(direct.row(1).begin(), direct.row(1).end()), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(direct.position(1), 1u);
     EXPECT_TRUE(direct.row(2).empty());
-    EXPECT_TRUE(tq_rows_view(nullptr, 3, 2).empty());
-    EXPECT_TRUE(tq_rows_view(six, 0, 2).empty());
+    EXPECT_EQ(direct.position(2), 0u);
+    EXPECT_TRUE(tq_rows_view(nullptr, 3, two).empty());
+    EXPECT_TRUE(tq_rows_view(six, 0, two).empty());
 
     owned_group g;
     owner_module* owner = make_owner(g.get());
     owner->run();
     ASSERT_TRUE(owner->is_done());
+    owner->last_entity_first();
     const tq_rows_view rows = owner->results().rows();
     EXPECT_EQ(rows.row_length(), 4u) << "the value count is the row length";
-    EXPECT_EQ(rows.row_count(), 2u) << "entities A and C have a value; B is flagged";
+    ASSERT_EQ(rows.row_count(), 2u) << "entities A and C have a value; B is flagged";
+    EXPECT_EQ(std::vector<std::uint32_t>(rows.positions().begin(), rows.positions().end()),
+              (std::vector<std::uint32_t>{2, 4}))
+        << "as recorded, whatever the list's order now";
     EXPECT_EQ(rows.row(0).data(), owner->get_output_values());
     EXPECT_TRUE(tq_results_view().rows().empty());
 }

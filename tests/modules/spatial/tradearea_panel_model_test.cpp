@@ -16,6 +16,7 @@
 #include "modules/spatial/tradearea/mod_tradearea.h"
 #include "modules/spatial/tradearea/tradearea_panel_model.h"
 #include "modules/spatial/winner/mod_winner.h"
+#include "tests/engine/test_modules.h"
 #include "tests/modules/spatial/overlay_parents.h"
 #include "tests/support/scratch_folder.h"
 
@@ -167,6 +168,30 @@ TEST(TradeAreaPanelModel, ExportReadBack) {
     kel_owned<kel_path> taken = ostrel_test::native_path(dir / "taken.txt");
     EXPECT_FALSE(tq_trade_export(*r.trade, *taken));
     EXPECT_EQ(read_bytes(dir / "taken.txt/inside"), "kept");
+}
+
+// The land's data sheet sorts its entities after the run (z1, z2, z3;
+// each keeps its map position): every row of the table still carries its
+// own entity's shares.
+TEST(TradeAreaPanelModel, ExportNamesEachRowByItsEntityAfterASheetSort) {
+    panel_run r;
+    ASSERT_TRUE(r.trade);
+    r.poles->shapes = {point("A", 0, 0), point("B", 10, 0)};
+    r.poles->values = {1, 1};
+    r.land->shapes = {point("z3", 9, 0), point("z1", 0, 1), point("z2", 1, 0)};
+    r.land->values = {30, 10, 20};
+    r.trade->radius = 1.5;
+    ASSERT_TRUE(run_ok(r.trade)) << ::testing::PrintToString(messages_of(*r.trade));
+    const std::vector<std::string> want = {"\tA\tB\t", "z3\t----\t30", "z1\t10\t----", "z2\t20\t----", "\t30\t30"};
+    ASSERT_EQ(tq_trade_export_lines(*r.trade), want);
+    recording_sheet sheet;
+    r.land->attach_displayer(&sheet, true);
+    ASSERT_TRUE(r.land->sort_rows_by(r.land));
+    r.land->forget_displayer();
+    ASSERT_EQ(
+        kel_list_item<const kel_vect_object>(r.land->get_output_entities()->first_node())->entity_key()->to_utf8(),
+        "z1");
+    EXPECT_EQ(tq_trade_export_lines(*r.trade), want);
 }
 
 }  // namespace tradearea_panel_model_test

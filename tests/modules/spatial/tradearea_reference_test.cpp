@@ -119,7 +119,7 @@ TEST(TradeAreaReference, CountiesSharedAmongTowns) {
                 ASSERT_EQ(d.trade->pole_count(), towns.size());
                 ASSERT_EQ(d.trade->entity_count(), 100u);
                 std::uint32_t e = 0;
-                for (const kel_vect_object* head : kel_list_view<const kel_vect_object>(d.trade->land_entities())) {
+                for (const kel_vect_object* head : d.trade->land_heads()) {
                     const std::string fips = head->entity_key()->to_utf8();
                     const auto& want = ref.pairs.at(key + "/" + fips);
                     for (std::uint32_t k = 0; k < towns.size(); ++k) {

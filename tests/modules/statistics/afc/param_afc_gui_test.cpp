@@ -4,7 +4,8 @@
 // classes). An axis of 5 is accepted by the panel (it is
 // no more than M) and the module computes on axis 3, which the panel then
 // shows; the grid lists all six eigenvalues; each chart on the screen
-// matches the raster and the PDF exports of its view.
+// matches the raster and the PDF exports of its view (over sixteen
+// modalities, whose grid scrolls its rows above the save button).
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
@@ -84,7 +85,9 @@ struct afc_panel : ::testing::Test {
     tq_param_afc* panel = nullptr;
     tq_paramh_afc* h = nullptr;
 
-    void open() {
+    // Each classification gives a class to each entity; `classes` each.
+    void open(const std::vector<afc_test::classes>& columns = {{1, 2, 1, 2}, {1, 1, 2, 2}, {1, 2, 2, 1}},
+              std::int32_t classes = 2) {
         ASSERT_TRUE(builder.register_module(dg_family::data, dg_module_type::none,
                                             tq_make_module<afc_test::qualitative_parent>));
         ASSERT_TRUE(tq_register_statistics_modules(builder));
@@ -92,7 +95,6 @@ struct afc_panel : ::testing::Test {
         afc_icon = diagram.add(dg_family::processing, dg_module_type::correspondence_analysis, 240, 100);
         ASSERT_NE(afc_icon, nullptr);
         afc = static_cast<tq_mod_afc*>(afc_icon->module());
-        const std::vector<afc_test::classes> columns = {{1, 2, 1, 2}, {1, 1, 2, 2}, {1, 2, 2, 1}};
         for (std::size_t q = 0; q < columns.size(); ++q) {
             dg_diagicon* icon = diagram.add(dg_family::data, dg_module_type::none, 40, 30 + 80 * int(q));
             ASSERT_NE(icon, nullptr);
@@ -100,10 +102,11 @@ struct afc_panel : ::testing::Test {
             const kel_string name(("Q" + std::to_string(q + 1)).c_str());
             ASSERT_TRUE(parent->set_name(&name));
             parent->items = columns[q];
-            parent->missing.assign(4, 0);
-            parent->labels = afc_test::class_labels(2);
+            parent->missing.assign(columns[q].size(), 0);
+            parent->labels = afc_test::class_labels(classes);
             if (q == 0) {
-                parent->ids = {"a", "b", "c", "d"};
+                for (std::size_t i = 0; i < columns[q].size(); ++i)
+                    parent->ids.push_back(std::string(1, char('a' + i)));
             } else {
                 parent->owner = parents.front();
             }
@@ -173,10 +176,23 @@ TEST_F(afc_panel, AxisFiveIsAcceptedAndTheModuleComputesOnAxisThree) {
     EXPECT_EQ(boxes.texts, std::vector<std::string>{kel_message_utf8("incorrect_axis_values")});
 }
 
-// Each chart as the screen shows it against the raster export of its view
-// and against its PDF export drawn back.
-TEST_F(afc_panel, EachChartOnTheScreenMatchesItsRasterExport) {
-    ASSERT_NO_FATAL_FAILURE(open());
+// Sixteen modalities: more eigenvalues than the grid has room for. The
+// grid stays above the save button, both inside the panel, and scrolls to
+// its last row. Each chart as the screen shows it against the raster
+// export of its view and against its PDF export drawn back.
+TEST_F(afc_panel, ManyEigenvaluesScrollAboveTheSaveButtonAndEachChartMatchesItsExports) {
+    ASSERT_NO_FATAL_FAILURE(open(
+        {{1, 2, 3, 4, 1, 2, 3, 4}, {1, 1, 2, 2, 3, 3, 4, 4}, {1, 2, 2, 1, 3, 4, 4, 3}, {4, 3, 2, 1, 1, 2, 3, 4}}, 4));
+    ASSERT_EQ(h->grid->GetNumberRows(), 16);
+    const wxRect grid = h->grid->GetRect();
+    const wxRect save = panel->FindWindow(tq_factor_id_save)->GetRect();
+    const wxRect inside(panel->GetClientSize());
+    EXPECT_FALSE(grid.Intersects(save)) << "grid " << grid.y << " + " << grid.height << ", button at " << save.y;
+    EXPECT_TRUE(inside.Contains(grid) && inside.Contains(save)) << "panel " << inside.height << " high";
+    EXPECT_FALSE(h->grid->IsVisible(15, 0)) << "more rows than fit";
+    h->grid->MakeCellVisible(15, 0);
+    EXPECT_TRUE(h->grid->IsVisible(15, 0));
+
     for (kel_wxdom* view : {h->plane, h->bars}) {
         view->Refresh();
         settle(100);
