@@ -19,11 +19,19 @@
 // to the text ("symb_auto_size") fill a square of 2 h; a text symbol (the
 // sample of the value labels) takes the text height h itself.
 //
-// Legends never lie on one another: a legend put at its default place that
-// would meet a legend placed before it in the composition, or one the user
-// placed, moves off it once all are placed (settle_legends): right of
-// another module's legends, 2 u away, as the modules' legends stand side by
-// side, or above its own module's, as they stack.
+// Legends never lie on one another nor on the page items: a legend put at
+// its default place that would meet a legend placed before it in the
+// composition, one the user placed (or the last composition left where it
+// is found again) or a page item moves off it once all are placed
+// (settle_legends): right of another module's legends, 2 u away, as the
+// modules' legends stand side by side; above its own module's, as they
+// stack; below the title (or above a page item under it) while it stays
+// within the page's height. Where none of that frees it, it goes beside
+// the page's legends: in their row, u above the map's bottom, right of
+// every legend. Every box is taken as large as it may be drawn: a text is
+// measured at its size rounded to whole points of the view, so on a
+// device of another scale it may come out up to a ninth wider
+// (tq_page::drawn_box); the boxes are kept apart at that size.
 //
 // Robustness: a column count below 1 counts as 1; a symbol without its
 // text is laid out without a label; the curve and the proportional
@@ -33,6 +41,8 @@
 #include <cmath>
 #include <deque>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/graphics/color.h"
@@ -499,66 +509,136 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     position.y = box.max.y + s;
     if (!by_user) right_edge = box.max.x;
     try {
-        placed_legends_.push_back({group, module_name, by_user, s, 2 * u});
+        placed_legends_.push_back({group, module_name, by_user, s, 2 * u, tq_page::drawn_box(*group, *view_)});
     } catch (const std::bad_alloc&) {
         // Left where it stands.
     }
 }
 
-void tq_mod_export::settle_legends() {
+std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bounds) {
+    // What stands on the page before the legends at their default place
+    // come: the page items and the legends the user placed (or the last
+    // composition left where they are found again), each with the box it
+    // may cover when drawn at another scale (tq_page::drawn_box).
+    struct settled_box {
+        kel_bounds box;                      // as measured
+        kel_bounds reach;                    // as it may be drawn
+        const kel_string* module = nullptr;  // a legend's module; null: a page item
+    };
+    std::vector<settled_box> settled;
+    if (view_) {
+        for (const placed_legend& p : placed_legends_)
+            if (p.by_user) settled.push_back({tq_page::members_box(*p.group), p.reach, p.module});
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            const std::int32_t number = items_[i].item_layer;
+            if (static_cast<tq_page_item>(i) == tq_page_item::map_frame || number <= 0 || number > 0xFFFF) continue;
+            const kel_vlayer* layer = view_->find_layer(static_cast<std::uint16_t>(number));
+            if (!layer || !layer->objects) continue;
+            for (kel_vect_object* o : *layer->objects)
+                if (auto* g = dynamic_cast<kel_vgroup*>(o))
+                    settled.push_back({tq_page::members_box(*g), tq_page::drawn_box(*g, *view_), nullptr});
+        }
+    }
     const auto overlap = [](const kel_bounds& a, const kel_bounds& b) {
         return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
     };
-    // The user's places stand. Each legend at its default place, in the
-    // order they were placed, moves off whatever it meets among the user's
-    // and the legends settled before it: right of another module's legends
-    // (the modules' legends stand side by side), the module's later
-    // legends going along; above its own module's (they stack). Each move
-    // clears a box it met for good, so the moves are bounded.
-    struct settled_box {
-        kel_bounds box;
-        const kel_string* module;
-    };
-    std::vector<settled_box> settled;
-    for (const placed_legend& p : placed_legends_)
-        if (p.by_user) settled.push_back({tq_page::members_box(*p.group), p.module});
-    std::vector<std::pair<const kel_string*, double>> shifts;  // to the right, per module
-    const auto shift_of = [&](const kel_string* module) -> double& {
-        for (auto& [m, dx] : shifts)
-            if (m == module) return dx;
-        shifts.emplace_back(module, 0.0);
+    const double row = map_bounds.min.y + tq_page::layout_unit(map_bounds);
+    const kel_bounds page = page_extent(map_bounds);
+    std::vector<std::pair<const kel_string*, kel_vector>> shifts;  // per module
+    const auto shift_of = [&](const kel_string* module) -> kel_vector& {
+        for (auto& [m, d] : shifts)
+            if (m == module) return d;
+        shifts.emplace_back(module, kel_vector_zero);
         return shifts.back().second;
     };
-    for (const placed_legend& p : placed_legends_) {
+    std::optional<kel_bounds> new_legends;
+    for (placed_legend& p : placed_legends_) {
         if (p.by_user) continue;
         kel_bounds box = tq_page::members_box(*p.group);
-        const auto move_to = [&](const kel_vector& corner) {
-            p.group->move_to(corner);
+        const auto move_to = [&](double x, double y) {
+            const kel_vector d(x - box.min.x, y - box.min.y, 0);
+            p.group->move_to({x, y, 0});
             box = tq_page::members_box(*p.group);
             tq_page::set_group_box(*p.group, box);
+            p.reach.min.x += d.x;
+            p.reach.max.x += d.x;
+            p.reach.min.y += d.y;
+            p.reach.max.y += d.y;
         };
-        double& shift = shift_of(p.module);
-        if (shift != 0) move_to({box.min.x + shift, box.min.y, 0});
-        for (std::size_t moves = 0; moves <= 2 * settled.size(); ++moves) {
-            double right = -HUGE_VAL, top = -HUGE_VAL;
-            for (const settled_box& other : settled) {
-                if (!overlap(box, other.box)) continue;
-                if (other.module != p.module)
-                    right = std::max(right, other.box.max.x);
-                else
-                    top = std::max(top, other.box.max.y);
+        // How far its reach goes beyond its box.
+        const double left_spill = box.min.x - p.reach.min.x, bottom_spill = box.min.y - p.reach.min.y;
+        const double top_spill = p.reach.max.y - box.max.y;
+        const auto meets = [&](const settled_box& other) {
+            return overlap(box, other.box) || overlap(p.reach, other.reach);
+        };
+        // Where its box's corner stands right of the other, above it, below it.
+        const auto right_of = [&](const settled_box& other) {
+            return std::max(other.box.max.x + p.gap, other.reach.max.x + left_spill);
+        };
+        const auto above = [&](const settled_box& other, double gap) {
+            return std::max(other.box.max.y + gap, other.reach.max.y + bottom_spill);
+        };
+        const auto below = [&](const settled_box& other) {
+            return std::min(other.box.min.y - p.gap, other.reach.min.y - top_spill) - box.height();
+        };
+        // Moves off what it meets: above its own module's legends (they
+        // stack), right of another module's (side by side), below a page
+        // item over it (a legend grown into the title) or above one under
+        // it, while it stays within the page's height. Whether it came
+        // free within so many moves.
+        const auto settle = [&]() {
+            for (std::size_t moves = 0; moves <= 2 * settled.size(); ++moves) {
+                double right = -HUGE_VAL, top = -HUGE_VAL, down = HUGE_VAL, up = -HUGE_VAL;
+                for (const settled_box& other : settled) {
+                    if (!meets(other)) continue;
+                    if (other.module == p.module)
+                        top = std::max(top, above(other, p.spacing));
+                    else if (other.module)
+                        right = std::max(right, right_of(other));
+                    else if (other.box.min.y + other.box.max.y > box.min.y + box.max.y)
+                        down = std::min(down, below(other));
+                    else
+                        up = std::max(up, above(other, p.gap));
+                }
+                if (right != -HUGE_VAL) {
+                    move_to(right, box.min.y);
+                } else if (top != -HUGE_VAL) {
+                    move_to(box.min.x, top);
+                } else if (down != HUGE_VAL || up != -HUGE_VAL) {
+                    if (down != HUGE_VAL && up != -HUGE_VAL) return false;  // no room between them
+                    const double y = down != HUGE_VAL ? down : up;
+                    if (y - bottom_spill < page.min.y || y + box.height() + top_spill > page.max.y) return false;
+                    move_to(box.min.x, y);
+                } else {
+                    return true;
+                }
             }
-            if (right != -HUGE_VAL) {
-                const double dx = right + p.gap - box.min.x;
-                shift += dx;
-                move_to({box.min.x + dx, box.min.y, 0});
-            } else if (top != -HUGE_VAL) {
-                move_to({box.min.x, top + p.spacing, 0});
-            } else {
-                break;
+            return false;
+        };
+        const kel_vector start(box.min.x, box.min.y, 0);
+        kel_vector& shift = shift_of(p.module);
+        if (shift.x != 0 || shift.y != 0) move_to(box.min.x + shift.x, box.min.y + shift.y);
+        if (!settle()) {
+            // No free place among them: beside the page's legends, in their
+            // row, u above the map's bottom, right of every legend.
+            double x = box.min.x;
+            for (const settled_box& other : settled)
+                if (other.module) x = std::max(x, right_of(other));
+            move_to(x, row);
+            if (!settle()) {
+                // Right of everything on the page.
+                for (const settled_box& other : settled) x = std::max(x, right_of(other));
+                move_to(x, row);
             }
         }
-        settled.push_back({box, p.module});
+        // The module's later legends go along.
+        shift = {box.min.x - start.x, box.min.y - start.y, 0};
+        settled.push_back({box, p.reach, p.module});
+        if (new_legends)
+            new_legends->extend_to_bounds(p.reach);
+        else
+            new_legends = p.reach;
     }
     placed_legends_.clear();
+    return new_legends;
 }

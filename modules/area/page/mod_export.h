@@ -16,9 +16,13 @@
 // Positions saved with the document ("drw_element_positions") go into two
 // position tables (legends and page items by key, dragged map symbols by
 // module and identifier) that serve until the layers exist again. A legend
-// at its default place never lies on another legend (it moves right of
-// another module's, above its own module's), and legends of automatic
-// height read at the page's legend text size.
+// at its default place never lies on another legend nor on a page item,
+// at the size it may be drawn at on any device (it moves right of another
+// module's, above its own module's, below the title; with no free place
+// there, beside the page's legends, right of them u above the map's
+// bottom), and the window is fitted to the page when such a legend lands
+// out of the user's view; legends of automatic height read at the page's
+// legend text size.
 //
 // The view. The page lives in a kel_view_model borrowed from the result
 // pane (the window is one); without a view the composition fails with
@@ -55,8 +59,9 @@
 // clear_results, which takes the module's layers out of the view. The
 // positions of the items are kept in the position tables across such a
 // failure, so the next composition puts them back where the user left
-// them. A stop request ends the composition after the current parent,
-// without page items, and fails it.
+// them. A stop request ends the composition after the current parent
+// (without page items when it comes while the maps are copied) and fails
+// it.
 //
 // Scale bar. A length given by the user is drawn exactly. The automatic
 // length (5 layout units) is rounded up to a length its labels state
@@ -270,11 +275,19 @@ public:
                                 kel_vector& position, double u, const kel_vect_list* graphics, kel_data_tree* element,
                                 const kel_string* module_name, const kel_bounds& map_bounds);
     // Moves every legend arranged at its default place since the last call
-    // off the legends it meets (those the user placed, and those at their
-    // default place arranged before it): right of another module's, with
-    // the module's later legends, above its own module's. Then forgets them
-    // all. Runs once the composition placed every legend.
-    void settle_legends();
+    // off what it meets on the page: the legends the user placed (or the
+    // last composition left), the page items and the legends at their
+    // default place arranged before it, each as large as it may be drawn
+    // (tq_page::drawn_box). It goes above its own module's, right of
+    // another module's (the module's later legends going along), below a
+    // page item over it or above one under it while it stays within the
+    // page's height; where that frees it nowhere, beside the page's
+    // legends: in their row, u above the map's bottom, right of every
+    // legend (right of everything on the page when even that meets
+    // something). Then forgets them all, and answers the box the legends
+    // it placed may cover (none when every legend kept its place). Runs
+    // once the composition placed the page items and every legend.
+    std::optional<kel_bounds> settle_legends(const kel_bounds& map_bounds);
 
     // The length of an automatic scale bar of at least `length`, divided
     // into `parts` equal parts: the shortest of 1, 2 or 5 times a power of
@@ -328,13 +341,15 @@ private:
     // The legend groups arranged since the last settle_legends, in that
     // order, in the view's layers (borrowed); the module's name (borrowed,
     // which tells the modules apart), whether each stands where the user
-    // put it, its spacing and the gap between the modules' legends.
+    // put it, its spacing, the gap between the modules' legends and the
+    // box it may cover when drawn (tq_page::drawn_box).
     struct placed_legend {
         kel_vgroup* group = nullptr;
         const kel_string* module = nullptr;
         bool by_user = false;
         double spacing = 0.0;
         double gap = 0.0;
+        kel_bounds reach;
     };
     std::vector<placed_legend> placed_legends_;
     std::vector<std::unique_ptr<tq_layer>> records_;

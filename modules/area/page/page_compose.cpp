@@ -35,6 +35,11 @@ namespace {
 // A list that owns its objects, disposed of with them.
 using owned_copy = tq_object_list;
 
+// Whether the box lies inside the other, borders included.
+bool inside(const kel_bounds& box, const kel_bounds& other) {
+    return box.min.x >= other.min.x && box.max.x <= other.max.x && box.min.y >= other.min.y && box.max.y <= other.max.y;
+}
+
 // Layer numbers of the view are 16-bit; records keep -1 for none.
 bool is_layer(std::int32_t number) { return number > 0 && number <= 0xFFFF; }
 std::uint16_t as_layer(std::int32_t number) { return static_cast<std::uint16_t>(number); }
@@ -284,6 +289,7 @@ bool tq_mod_export::compute() {
 
     bool ok = true;
     bool maps_changed = false;
+    bool refit = false;  // the page fitted into the window at the end
     if (!have_bounds) {
         add_error("err_draw_no_map");
         ok = false;
@@ -358,6 +364,7 @@ bool tq_mod_export::compute() {
         // New maps are fitted for good (the window's fit counts the last
         // composition's legends and items too).
         std::optional<kept_mapping> own;
+        refit = maps_changed;
         if (maps_changed) {
             zoom_to_fit_window();
             if (has_legend_or_item_layers()) (void)fit_maps_for_measuring();
@@ -365,22 +372,29 @@ bool tq_mod_export::compute() {
             own = fit_maps_for_measuring();
         }
 
+        // The page items first: a legend that comes keeps clear of them.
+        if (!stopped) {
+            place_page_items(map_bounds);
+            progress = 80;
+        }
         double right_edge = map_bounds.max.x;
         const double base_y = map_bounds.min.y;
         placed_legends_.clear();
         for (parent_entry& e : entries) {
             if (stopped) break;
             if (!e.map) continue;
-            progress = ++steps / total * 100.0;
+            progress = 80 + ++steps / total * 10.0;
             place_module_legend(e.drawing_module, map_bounds, right_edge, base_y);
             if (is_stop_requested()) stopped = true;
         }
-        settle_legends();
+        const std::optional<kel_bounds> new_legends = settle_legends(map_bounds);
         order_layers();
-        if (!stopped) {
-            progress = 80;
-            place_page_items(map_bounds);
-            progress = 90;
+        progress = 90;
+        // A legend that came where the user's view does not reach is shown:
+        // the page is fitted into the window, as for new maps.
+        if (own && new_legends && !inside(*new_legends, own->visible)) {
+            own.reset();
+            refit = true;
         }
         if (own) {
             view_->set_mapping(own->area, own->extent, own->visible, own->zoom);
@@ -389,7 +403,7 @@ bool tq_mod_export::compute() {
     }
 
     if (view_) {
-        if (maps_changed) zoom_to_fit_window();
+        if (refit) zoom_to_fit_window();
         lock.reset();
         if (repaint_) repaint_();
     }

@@ -1,6 +1,7 @@
 #include "modules/area/page/page_support.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/graphics/color.h"
 #include "base/text/messages.h"
@@ -9,7 +10,105 @@
 #include "geometry/objects/vgroup.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vrect.h"
+#include "geometry/objects/vtext.h"
 #include "geometry/viewmodel/view_model.h"
+
+namespace {
+
+// A point's symbol is a square of the view's pick length, ten device units.
+constexpr double point_symbol_side = 10.0;
+
+// The largest share by which a text drawn at least smallest_drawn_text
+// high comes out wider than its exact size: its size rounded to whole
+// points, n / (n - 0.5) at most, 5 / 4.5 from 4 device units on.
+double largest_rounding(double smallest) {
+    double largest = 1.0;
+    for (double n = std::floor(smallest + 0.5); n <= smallest + 2.0; n += 1.0)
+        if (n >= 1.0) largest = std::max(largest, n / std::max(n - 0.5, smallest));
+    return largest;
+}
+
+void grow(kel_bounds& box, double left, double bottom, double right, double top) {
+    box.min.x -= left;
+    box.min.y -= bottom;
+    box.max.x += right;
+    box.max.y += top;
+}
+
+// The smallest size of the group's texts (nested groups included); 0
+// without text.
+double smallest_text_size(const kel_vgroup& group) {
+    double smallest = 0.0;
+    for (const kel_vect_object* m : static_cast<const kel_vect_list&>(group)) {
+        double size = 0.0;
+        if (const auto* t = dynamic_cast<const kel_vtext*>(m))
+            size = t->get_size();
+        else if (const auto* g = dynamic_cast<const kel_vgroup*>(m))
+            size = smallest_text_size(*g);
+        if (size > 0 && (smallest == 0 || size < smallest)) smallest = size;
+    }
+    return smallest;
+}
+
+// The box of one text at any scale where it is at least `smallest` device
+// units high.
+kel_bounds text_reach(const kel_vtext& t, const kel_view_model& view, double largest) {
+    kel_bounds box = t.bounds;
+    const double measured_px = view.world_to_device_length(t.get_size());
+    if (!(measured_px >= 1.0 && measured_px <= 3000.0)) return box;  // not measured
+    // The box holds the size rounded at the measuring scale: n / x of the
+    // exact one.
+    const double measured_share = std::floor(measured_px + 0.5) / measured_px;
+    const double growth = std::max(0.0, largest / measured_share - 1.0);
+    const double dx = growth * box.width(), dy = growth * box.height();
+    if (t.get_angle() != 0.0) {
+        const double d = std::max(dx, dy);
+        grow(box, d, d, d, d);
+        return box;
+    }
+    switch (t.get_anchor()) {
+        case kel_anchor_baseline_left:
+            grow(box, 0, dy, dx, dy);
+            break;
+        case kel_anchor_baseline_right:
+            grow(box, dx, dy, 0, dy);
+            break;
+        case kel_anchor_centre:
+            grow(box, dx / 2, dy / 2, dx / 2, dy / 2);
+            break;
+        case kel_anchor_baseline_centre:
+            grow(box, dx / 2, dy, dx / 2, dy);
+            break;
+        default:  // decimal: either part may grow
+            grow(box, dx, dy, dx, dy);
+            break;
+    }
+    return box;
+}
+
+void extend_with_reach(const kel_vgroup& group, const kel_view_model& view, double largest, double point_side,
+                       bool& first, kel_bounds& out) {
+    for (const kel_vect_object* m : static_cast<const kel_vect_list&>(group)) {
+        if (!m) continue;
+        kel_bounds box = m->bounds;
+        if (const auto* t = dynamic_cast<const kel_vtext*>(m)) {
+            box = text_reach(*t, view, largest);
+        } else if (const auto* g = dynamic_cast<const kel_vgroup*>(m)) {
+            extend_with_reach(*g, view, largest, point_side, first, out);
+        } else if (m->is_point() && point_side > 0) {
+            const kel_vector at = m->get_anchor_point();
+            const double half = point_side / 2;
+            box.extend_to_bounds(kel_bounds({at.x - half, at.y - half, at.z}, {at.x + half, at.y + half, at.z}));
+        }
+        if (first)
+            out = box;
+        else
+            out.extend_to_bounds(box);
+        first = false;
+    }
+}
+
+}  // namespace
 
 namespace tq_page {
 
@@ -75,6 +174,18 @@ kel_bounds members_box(const kel_vgroup& group) {
         first = false;
     }
     return box;
+}
+
+kel_bounds drawn_box(const kel_vgroup& group, const kel_view_model& view) {
+    const double largest = largest_rounding(smallest_drawn_text);
+    // At the smallest scale the group is drawn at, its smallest text stands
+    // smallest_drawn_text high.
+    const double smallest = smallest_text_size(group);
+    const double point_side = smallest > 0 ? point_symbol_side * smallest / smallest_drawn_text : 0.0;
+    kel_bounds out;
+    bool first = true;
+    extend_with_reach(group, view, largest, point_side, first, out);
+    return out;
 }
 
 void set_group_box(kel_vgroup& group, const kel_bounds& box) {

@@ -36,6 +36,22 @@ kel_vrect* make_back_square(const kel_vector& at);
 
 // The union of the members' boxes; the zero box without members.
 kel_bounds members_box(const kel_vgroup& group);
+
+// The smallest height, in device units, of the texts of a page drawn at
+// any scale: below it a page's texts are not read, and the page's groups
+// are not kept apart.
+inline constexpr double smallest_drawn_text = 4.0;
+// The box the group (a legend or a page item) may cover on any device
+// where its texts stand at least smallest_drawn_text high, from its
+// members' boxes measured at the view's present scale. A text is measured
+// at its size rounded to whole points of that scale, so at another scale
+// it comes out as much as a ninth wider and taller than its exact size:
+// each text's box grows on the sides its anchor lets it grow, by what the
+// rounding at the measuring scale left out plus that ninth. A point's
+// symbol keeps its size on the device: at the smallest scale it is that
+// many times larger in world units. Nested groups count with their
+// members; a text the view did not measure counts as its box.
+kel_bounds drawn_box(const kel_vgroup& group, const kel_view_model& view);
 // The group's two boxes (object and list) set to the box.
 void set_group_box(kel_vgroup& group, const kel_bounds& box);
 

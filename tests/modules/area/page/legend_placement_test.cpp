@@ -113,6 +113,55 @@ TEST(LegendPlacement, ANewModulesLegendLandsOnNoOther) {
     EXPECT_FALSE(overlap(kept, above));
 }
 
+// A module whose legends stack higher than the map runs into the title:
+// its legend that would cover the title goes beside the page's legends,
+// in their row u above the map's bottom, right of every one of them.
+TEST(LegendPlacement, ALegendThatWouldCoverTheTitleGoesBesideTheLegends) {
+    page_setup s;
+    (void)s.m->title_text.set_utf8("A title as wide as the page and the legends beside its map");
+    drawing_parent* a = s.add(602, "A");
+    a->legend = [](drawing_parent& self) {
+        for (const char* kind : {"quant", "qual", "prop"}) rows(self, kind, 0, true);
+    };
+    ASSERT_TRUE(s.rerun());
+    const std::vector<kel_vgroup*> legends = s.legends(a);
+    ASSERT_EQ(legends.size(), 3u);
+    kel_vgroup* title = group_of(s.page.view, s.m->page_item(tq_page_item::title).item_layer);
+    ASSERT_NE(title, nullptr);
+    // The first two stack from the row; the third would reach the title.
+    EXPECT_NEAR(box_of(legends[0]).min.y, 10, 1e-9);
+    EXPECT_NEAR(box_of(legends[1]).min.x, box_of(legends[0]).min.x, 1e-9);
+    EXPECT_GT(box_of(legends[1]).min.y, box_of(legends[0]).max.y);
+    const kel_bounds beside = box_of(legends[2]);
+    EXPECT_NEAR(beside.min.y, 10, 1e-9) << "in the legends' row";
+    EXPECT_GE(beside.min.x, std::max(box_of(legends[0]).max.x, box_of(legends[1]).max.x) + 20) << "right of them";
+    for (kel_vgroup* g : legends) EXPECT_FALSE(overlap(box_of(g), box_of(title)));
+}
+
+// A legend that comes where the user's zoom does not reach is shown: the
+// page is fitted into the window again, though its maps are the same.
+TEST(LegendPlacement, ANewLegendOutOfTheUsersViewIsShown) {
+    page_setup s;
+    drawing_parent* a = s.add(609, "Pies");
+    a->legend = [](drawing_parent& self) { rows(self, "elem", 0, true); };
+    ASSERT_TRUE(s.rerun());
+    // The user zooms into the map.
+    s.page.view.set_zoom(s.page.view.zoom * 4);
+    const kel_bounds zoomed = s.page.view.visible_rect;
+    ASSERT_LT(zoomed.max.x, box_of(s.legends(a).at(0)).min.x) << "the legend out of sight";
+    // The module's legend gains an element; its map stays the same.
+    rows(*a, "prop", 0, true);
+    s.m->run();
+    ASSERT_TRUE(s.m->is_done());
+    const std::vector<kel_vgroup*> both = s.legends(a);
+    ASSERT_EQ(both.size(), 2u);
+    const kel_bounds& v = s.page.view.visible_rect;
+    for (kel_vgroup* g : both) {
+        const kel_bounds b = box_of(g);
+        EXPECT_TRUE(b.min.x >= v.min.x && b.max.x <= v.max.x && b.min.y >= v.min.y && b.max.y <= v.max.y);
+    }
+}
+
 // Texts of automatic height read at 1.7 u (u = 10) whatever the height the
 // module worked out from its own map; a height the user set is kept.
 // Symbols fitted to the text take 2 h; a text symbol takes h.
