@@ -68,10 +68,11 @@ using catalogue_test::read_directives;
 // title of the statistics' save dialog, the heading of the sums in the
 // correspondence analysis's results, its refusal of a table smaller than
 // two rows by two columns, the trade area's refusal of a radius that is
-// not a number), and the word before the number of the column the data
-// panel reads.
+// not a number), the word before the number of the column the data panel
+// reads, and the pairs of matrices that would ask more memory than there
+// is.
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 152;
+constexpr std::size_t added_keys = 153;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;
