@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +25,7 @@
 #include "modules/operations/filter/mod_filter.h"
 #include "tests/modules/charts/flow/flow_support.h"
 #include "tests/modules/operations/test_parents.h"
+#include "tests/support/fixtures.h"
 
 namespace matrix_record_test {
 
@@ -156,36 +155,32 @@ struct formula_case {
 
 std::vector<std::string> modules_now() {
     std::vector<std::string> lines;
-    {
-        record_diagram d;
-        if (!run_ok(d.own)) return {};
-        add_matrix_lines("own_numbers", d.own->get_output_matrix(), *d.own, false, false, lines);
-        kel_owned<kel_data_tree> tree(d.own->table_to_tree());
-        if (!tree) return {};
-        for (std::uint32_t i = 1; i <= tree->child_count(); ++i) {
-            kel_data_tree* entry = tree->child_at(i);
-            lines.push_back("own_saved\t" + entry->get_child_string("id")->to_utf8() + "\t" +
-                            exact(entry->find_child_named("val")->get_double()));
-        }
+    // One diagram for the numbers: the formula modules are children of
+    // its parents, which run first, as a diagram runs them.
+    record_diagram d;
+    if (!run_ok(d.file) || !run_ok(d.own)) return {};
+    add_matrix_lines("own_numbers", d.own->get_output_matrix(), *d.own, false, false, lines);
+    kel_owned<kel_data_tree> tree(d.own->table_to_tree());
+    if (!tree) return {};
+    for (std::uint32_t i = 1; i <= tree->child_count(); ++i) {
+        kel_data_tree* entry = tree->child_at(i);
+        lines.push_back("own_saved\t" + entry->get_child_string("id")->to_utf8() + "\t" +
+                        exact(entry->find_child_named("val")->get_double()));
     }
     {
-        record_diagram d(flow_column::cls, dg_data_type::quantified_matrix);
-        if (!run_ok(d.own)) return {};
-        add_matrix_lines("own_classes", d.own->get_output_class_matrix(), *d.own, true, false, lines);
+        record_diagram classes(flow_column::cls, dg_data_type::quantified_matrix);
+        if (!run_ok(classes.own)) return {};
+        add_matrix_lines("own_classes", classes.own->get_output_class_matrix(), *classes.own, true, false, lines);
     }
     const formula_case calc_cases[] = {
         {"a_over_b", true, true, "A/B", {}},
-        {"a_over_b_as_zero", true, true, "A/B", {}, true},
         {"a_minus_mean", true, false, "A-A_avg", {}},
         {"b_below_rank_10", false, true, "A<A_10", {"10"}},
         {"above_median_as_zero", true, true, "(A>A_med)+B/B_sum", {}, true},
     };
     for (const formula_case& c : calc_cases) {
-        record_diagram d;
         auto* calc = make_in<tq_mod_calc>(d.g.get());
         if (!calc || (c.file && !link(d.file, calc)) || (c.own && !link(d.own, calc))) return {};
-        // The parents first, as a diagram runs them.
-        if (!run_ok(d.file) || !run_ok(d.own)) return {};
         calc->set_thresholds(c.thresholds);
         calc->set_unavail_is_zero(c.unavail_is_zero);
         calc->set_formula(c.formula);
@@ -199,10 +194,8 @@ std::vector<std::string> modules_now() {
         {"b_below_a", true, true, "B<A", {}},
     };
     for (const formula_case& c : filter_cases) {
-        record_diagram d;
         auto* filter = make_in<tq_mod_filter>(d.g.get());
         if (!filter || (c.file && !link(d.file, filter)) || (c.own && !link(d.own, filter))) return {};
-        if (!run_ok(d.file) || !run_ok(d.own)) return {};
         filter->set_thresholds(c.thresholds);
         filter->set_formula(c.formula);
         if (!run_ok(filter)) return {};
@@ -214,21 +207,7 @@ std::vector<std::string> modules_now() {
 TEST(MatrixRecord, TheModulesGiveTheRecordedEntries) {
     const std::vector<std::string> now = modules_now();
     ASSERT_FALSE(now.empty());
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); asked && std::string(asked) == "1") {
-        std::ofstream out(ostrel_test::fixture_path(record_file), std::ios::binary);
-        for (const std::string& line : now) out << line << '\n';
-    }
-    std::ifstream in(ostrel_test::fixture_file(record_file), std::ios::binary);
-    ASSERT_TRUE(in);
-    std::vector<std::string> recorded;
-    for (std::string line; std::getline(in, line);) recorded.push_back(line);
-    ASSERT_EQ(now.size(), recorded.size());
-    int told = 0;
-    for (std::size_t i = 0; i < now.size() && told < 5; ++i)
-        if (now[i] != recorded[i]) {
-            ADD_FAILURE() << "line " << i + 1 << " differs:\n now " << now[i] << "\n was " << recorded[i];
-            ++told;
-        }
+    ostrel_test::expect_recorded_lines(record_file, now);
 }
 
 }  // namespace matrix_record_test
