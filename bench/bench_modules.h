@@ -358,7 +358,8 @@ public:
             bench_modules().builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
         bench_require(dat != nullptr, "data module");
         dat->set_output_type(type);
-        bench_require(map->link_child(dat) && dat->link_child(chart), "map -> data -> representation");
+        bench_require(map->link_child(dat) && dat->can_feed(chart) && dat->link_child(chart),
+                      "map -> data -> representation");
         dat->set_file_path(bench_native_path(table).get(), true, nullptr);
         dat->link_to_file(true);
         dat->has_header = true;
