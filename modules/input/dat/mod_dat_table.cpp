@@ -31,6 +31,39 @@ kel_string* table_key(const std::string& utf8) {
     return k;
 }
 
+// Whether every pair's cell is under the key the pair's identifiers make
+// (not one in code page 1252 standing for it).
+bool keys_as_made(const std::vector<tq_matrix_pair>& pairs) {
+    kel_string key;
+    for (const tq_matrix_pair& pair : pairs) {
+        if (!kel_set_matrix_key(key, join_id_of(pair.origin.head), join_id_of(pair.destination.head))) return false;
+        if (key.key_size() != pair.cell->key_length ||
+            std::memcmp(key.key_bytes(), pair.cell->key, key.key_size()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Removes the table's entries that name none of the pairs; false when
+// memory runs out (the table is then to be dropped).
+bool drop_unnamed_entries(kel_hash_container& table, const std::vector<tq_matrix_pair>& pairs) {
+    try {
+        std::vector<const kel_hash_entry*> named;
+        named.reserve(pairs.size());
+        for (const tq_matrix_pair& pair : pairs) named.push_back(pair.cell);
+        std::sort(named.begin(), named.end());
+        std::vector<std::vector<std::uint8_t>> unnamed;
+        for (const kel_hash_entry* e = table.first_entry(); e; e = table.next_entry(e))
+            if (!std::binary_search(named.begin(), named.end(), e))
+                unnamed.emplace_back(e->key, e->key + e->key_length);
+        for (const std::vector<std::uint8_t>& key : unnamed)
+            (void)table.remove(key.data(), static_cast<std::uint32_t>(key.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The entries of a pair table under the pairs of the entity list (A = B
@@ -559,27 +592,38 @@ void tq_mod_dat::rebuild_own_table() {
         kel_hash_container* old = t == dg_data_type::numeric_matrix ? old_matrix : old_class_matrix;
         const std::uint32_t size =
             std::uint32_t(t == dg_data_type::numeric_matrix ? sizeof(double) : sizeof(std::int32_t));
-        kel_hash_container* table =
-            kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
         std::int32_t largest = 1;
         // The pairs of the entities the old table holds, found from its
         // entries: an own table loaded from a document holds its keys in
         // code page 1252.
         std::vector<tq_matrix_pair> pairs;
-        if (table && old &&
-            tq_walk_matrix_pairs(tq_entities_view(entities), old, nullptr, pairs, {},
-                                 tq_pair_keys::made_or_code_page_1252) == tq_pair_walk::done) {
+        const bool walked = old && tq_walk_matrix_pairs(tq_entities_view(entities), old, nullptr, pairs, {},
+                                                        tq_pair_keys::made_or_code_page_1252) == tq_pair_walk::done;
+        if (!walked) pairs.clear();
+        if (walked && t == dg_data_type::quantified_matrix)
+            for (const tq_matrix_pair& pair : pairs) {
+                std::int32_t v = 0;
+                std::memcpy(&v, pair.cell->value, sizeof v);
+                largest = std::max(largest, v);
+            }
+        kel_hash_container* table = nullptr;
+        if (walked && keys_as_made(pairs)) {
+            // Every pair under the key its identifiers make: the table
+            // stays, less the entries that name no pair of the map.
+            table = old;
+            (t == dg_data_type::numeric_matrix ? old_matrix : old_class_matrix) = nullptr;
+            if (!drop_unnamed_entries(*table, pairs)) {
+                kel_object::discard(table);
+                table = nullptr;
+            }
+        } else {
+            table = kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
             kel_string key;
             for (const tq_matrix_pair& pair : pairs) {
+                if (!table) break;
                 if (!kel_set_matrix_key(key, join_id_of(pair.origin.head), join_id_of(pair.destination.head))) continue;
                 kel_hash_entry* to = table->insert_object_key(&key, nullptr);
-                if (!to) continue;
-                std::memcpy(to->value, pair.cell->value, size);
-                if (t == dg_data_type::quantified_matrix) {
-                    std::int32_t v = 0;
-                    std::memcpy(&v, pair.cell->value, sizeof v);
-                    largest = std::max(largest, v);
-                }
+                if (to) std::memcpy(to->value, pair.cell->value, size);
             }
         }
         if (t == dg_data_type::numeric_matrix)
