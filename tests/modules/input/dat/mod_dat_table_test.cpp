@@ -14,7 +14,6 @@
 #include "data/sources/dbf_file.h"
 #include "data/sources/table_values.h"
 #include "data/sources/txt_file.h"
-#include "tests/engine/owned_group.h"
 #include "tests/modules/input/input_support.h"
 
 using namespace input_test;
@@ -281,52 +280,25 @@ TEST(mod_dat_own_table, finds_identifiers_saved_in_their_long_number_form) {
     EXPECT_EQ(ids, (std::vector<std::string>{"0.114", "37009", "7.5"}));
 }
 
-namespace own_table_charsets {
-
-// Unit squares identified by texts in the charset given.
-class squares_in_charset : public tq_mod_gen {
-public:
-    squares_in_charset(dg_mod_group* group, std::int16_t charset) : tq_mod_gen(group), charset_(charset) {
-        set_codes(dg_family::map, dg_module_type::none);
-        map_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::map);
-    }
-    bool compute() override {
-        clear_results();
-        output_map = kel_create<kel_vect_list>();
-        if (!output_map) return false;
-        double x = 0;
-        for (const char* id : {"A", "B", "C"}) {
-            kel_vpoly* p = square(x++, 0, "", "");
-            kel_string text(id);
-            text.convert_to_charset(charset_);
-            p->set_id(&text);
-            (void)output_map->append_object(p);
-        }
-        build_entities_from_map();
-        return true;
-    }
-
-private:
-    std::int16_t charset_;
-};
-
-}  // namespace own_table_charsets
-
 // A matrix own table read from a document holds its keys in code page
 // 1252: it is laid onto identifiers of that charset and of another one
 // alike, each pair under the key of the map's identifiers.
 TEST(mod_dat_own_table, matrix_pairs_found_whatever_the_charset_of_the_identifiers) {
     for (const std::int16_t charset : {kel_charset_win, kel_charset_unicode}) {
         SCOPED_TRACE(charset);
-        kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-        auto* map = new own_table_charsets::squares_in_charset(group.get(), charset);  // the group's
-        ASSERT_TRUE(map->valid && map->on_constructed());
-        auto* dat = make_module<tq_mod_dat>(group.get());
-        ASSERT_TRUE(dat && map->link_child(dat));
+        scratch_folder folder;
+        diagram d(squares_map(folder, {"A", "B", "C"}, "abc.vxf"));
+        ASSERT_TRUE(d.dat);
+        // The map read, its identifiers then brought into the charset.
+        d.map->run();
+        ASSERT_TRUE(d.map->is_done());
+        for (kel_vect_object* o : *d.map->get_output_map()) {
+            kel_string id;
+            ASSERT_TRUE(id.assign(o->get_id()->text));
+            id.convert_to_charset(charset);
+            o->set_id(&id);
+        }
+        tq_mod_dat* dat = d.dat;
         dat->set_output_type(dg_data_type::numeric_matrix);
         kel_owned<kel_data_tree> list = kel_make<kel_data_tree>();
         ASSERT_TRUE(list->set_list_type(kel_dt_untyped_list));
