@@ -1,7 +1,7 @@
 // Flows over the 35,000 cells of the shared synthetic tessellation: map
-// module -> a numeric matrix read from a pair file (bench_pair_file_matrix)
-// -> Flow (an arrow per pair, wide by value, its legend) -> Displaying,
-// the page exported as a 1000 x 1000 PNG. Three matrices, made once by
+// module -> a data module reading a numeric matrix from a pair file, as a
+// user's diagram reads it -> Flow (an arrow per pair, wide by value, its
+// legend) -> Displaying, the page exported as a 1000 x 1000 PNG. Three matrices, made once by
 // bench/cells_matrices.sh into the benchmark cache folder (shapely's
 // STRtree): "touch", every ordered
 // pair of touching cells (208,618 pairs), "dense1000" and "dense2000",

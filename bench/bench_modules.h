@@ -3,33 +3,27 @@
 // up for the whole run, the English catalogue, and a module factory with
 // every family's modules (made on first use; a step that fails ends the
 // run, bench_require); the fonts for diagrams that write texts; a module
-// giving a column of numbers as numeric data; one reading a matrix of the
-// cells from a pair file (bench/cells_matrices.sh); a compute's stop timed;
-// and a diagram drawing a
-// representation over the 35,000 cells of the shared data, with its page
-// exported as PNG or PDF.
+// giving a column of numbers as numeric data; the cells' matrices as pair
+// files (bench/cells_matrices.sh); a compute's stop timed; and a diagram
+// drawing a representation over the 35,000 cells of the shared data, with
+// its page exported as PNG or PDF.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
-#include "base/containers/hash_container.h"
 #include "base/graphics/color.h"
 #include "base/graphics/font_catalogue.h"
 #include "base/io/files.h"
@@ -39,7 +33,6 @@
 #include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "catalogue/local.h"
-#include "data/sources/table_values.h"
 #include "engine/factory/module_factory.h"
 #include "engine/group/mod_group.h"
 #include "engine/module/app_module.h"
@@ -227,101 +220,6 @@ inline std::string bench_matrix_file(benchmark::State& state, const char* file, 
     return bench_matrices_folder() + "/" + file;
 }
 
-// The numeric matrix of a pair file ("pair" = origin id ">" destination
-// id, then the value, tab-separated, a title line) over the map module's
-// cells, in the data module's stead: its matrix read joins with an E² loop
-// over the map's identifiers (1.2 billion keys on 35,000 cells, minutes),
-// so this module reads the whole file and walks its rows into the same
-// matrix (keys made by kel_set_matrix_key from the cells' identifiers
-// into one reused string,
-// looked up by the row's text without a copy; values as strtod reads them;
-// the table sized for the rows up front; the extreme cells kept; a pair
-// naming no cell left out).
-class bench_pair_file_matrix : public tq_mod_gen {
-public:
-    bench_pair_file_matrix(dg_mod_group* group, tq_mod_map* map, std::string file)
-        : tq_mod_gen(group), map_(map), file_(std::move(file)) {
-        set_codes(dg_family::data, dg_module_type::none);
-        matrix_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric_matrix);
-    }
-    bool compute() override {
-        clear_results();
-        output_map = map_->get_output_map();
-        output_entities = map_->get_output_entities();
-        std::string text;
-        if (!output_map || !output_entities || !read_whole(text)) return false;
-        std::string_view rest(text);
-        auto next_line = [&rest](std::string_view& line) {
-            if (rest.empty()) return false;
-            const std::size_t end = rest.find('\n');
-            line = rest.substr(0, end);
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            return true;
-        };
-        std::string_view line;
-        if (!next_line(line)) return false;
-        // A table sized for every line up front.
-        const auto lines =
-            std::uint32_t(std::min<std::size_t>(std::count(rest.begin(), rest.end(), '\n') + 1, 1u << 30));
-        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), lines);
-        if (!output_matrix) return false;
-        // The cells' own identifiers by their text, as the data module
-        // makes the keys from them.
-        std::unordered_map<std::string, const kel_string*, text_hash, std::equal_to<>> ids;
-        for (const kel_vect_object* o : *output_map)
-            if (const kel_string* id = o->entity_key()) ids.emplace(id->to_utf8(), id);
-        double low = 0, high = 0;
-        kel_string key;
-        while (next_line(line)) {
-            const std::size_t cut = line.find('>'), tab = line.find('\t');
-            if (cut == std::string_view::npos || tab == std::string_view::npos || cut > tab) continue;
-            const auto a = ids.find(line.substr(0, cut)), b = ids.find(line.substr(cut + 1, tab - cut - 1));
-            if (a == ids.end() || b == ids.end()) continue;
-            kel_hash_entry* e = kel_set_matrix_key(key, a->second, b->second)
-                                    ? output_matrix->insert_object_key(&key, nullptr)
-                                    : nullptr;
-            if (!e) return false;
-            const double v = number_at(line.substr(tab + 1));
-            std::memcpy(e->value, &v, sizeof v);
-            if (!minimum_cell || v < low) minimum_cell = e->value, low = v;
-            if (!maximum_cell || v > high) maximum_cell = e->value, high = v;
-        }
-        return minimum_cell != nullptr;
-    }
-
-private:
-    struct text_hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    bool read_whole(std::string& text) const {
-        std::ifstream in(file_, std::ios::binary | std::ios::ate);
-        if (!in) return false;
-        const std::streamoff size = in.tellg();
-        if (size <= 0) return false;
-        text.resize(std::size_t(size));
-        in.seekg(0);
-        return bool(in.read(text.data(), size));
-    }
-    // The number strtod reads at the start of the text: from_chars where
-    // it reads the same (no leading space or sign, no hexadecimal), else
-    // strtod itself.
-    static double number_at(std::string_view text) {
-        double v = 0;
-        const char* end = text.data() + text.size();
-        const auto [at, error] = std::from_chars(text.data(), end, v);
-        if (error == std::errc() && (at == end || (*at != 'x' && *at != 'X'))) return v;
-        return std::strtod(std::string(text).c_str(), nullptr);
-    }
-
-    tq_mod_map* map_;
-    std::string file_;
-};
-
 // A stop of the module's compute: the compute started on a thread of its
 // own and asked to stop once its progress is within [from, to). `caught`
 // is false when the compute ended before that (nothing asked); `seconds`
@@ -460,7 +358,8 @@ public:
             bench_modules().builder.create_module(dg_family::data, dg_module_type::none, group.get(), nullptr));
         bench_require(dat != nullptr, "data module");
         dat->set_output_type(type);
-        bench_require(map->link_child(dat) && dat->link_child(chart), "map -> data -> representation");
+        bench_require(map->link_child(dat) && dat->can_feed(chart) && dat->link_child(chart),
+                      "map -> data -> representation");
         dat->set_file_path(bench_native_path(table).get(), true, nullptr);
         dat->link_to_file(true);
         dat->has_header = true;
@@ -563,16 +462,16 @@ int bench_cells_first_run(const std::function<std::unique_ptr<Diagram>()>& make,
 }
 
 // A representation drawing an arrow per pair of a matrix read from a pair
-// file over the cells (flows, vectors): the diagram, and the first run of
+// file over the cells (flows, vectors) by a data module, as a user's
+// diagram reads it (a title line, the pair keys "origin>destination" and
+// the values in the column after them): the diagram, and the first run of
 // a child whose task is "MATRIX<tab>FOLDER" (the PNG `png` written into
 // the folder; the figure "arrows").
 struct bench_matrix_diagram : bench_cells_diagram {
     bench_matrix_diagram(dg_module_type representation, const std::string& matrix, std::uint32_t page_pixels)
         : bench_cells_diagram(representation, page_pixels) {
         if (!error.empty()) return;
-        auto* pairs = new bench_pair_file_matrix(group.get(), map, matrix);  // the group's
-        bench_require(pairs->valid && pairs->on_constructed(), "the matrix module");
-        add_parent(pairs);
+        (void)add_data(matrix, 1, dg_data_type::numeric_matrix);
     }
     // The arrows drawn: those of the drawing's arrow sets, and any other
     // object as one.

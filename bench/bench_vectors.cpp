@@ -1,12 +1,12 @@
 // Vector arrows over the 35,000 cells of the shared synthetic
-// tessellation: map module -> a numeric matrix read from a pair file
-// (bench_pair_file_matrix) -> Vectors (an arrow per pair, automatic size,
-// its legend) -> Displaying, the page exported as a 1000 x 1000 PNG. Three
-// matrices, made once by bench/cells_matrices.sh into the benchmark cache
-// folder: "touch", every ordered pair of touching cells (208,618 pairs),
-// and "dense1000" and "dense2000", every ordered pair of two different
-// cells among the first 1,000 and 2,000 (999,000 and 3,998,000 pairs);
-// v = pop x pop / the distance between the centroids.
+// tessellation: map module -> a data module reading a numeric matrix from
+// a pair file, as a user's diagram reads it -> Vectors (an arrow per
+// pair, automatic size, its legend) -> Displaying, the page exported as a
+// 1000 x 1000 PNG. Three matrices, made once by bench/cells_matrices.sh
+// into the benchmark cache folder: "touch", every ordered pair of touching
+// cells (208,618 pairs), and "dense1000" and "dense2000", every ordered
+// pair of two different cells among the first 1,000 and 2,000 (999,000 and
+// 3,998,000 pairs); v = pop x pop / the distance between the centroids.
 //
 // The headline is the first run in a new process (bench_process.h), from
 // the files to the PNG written, each stage timed (read: the map and the

@@ -151,14 +151,15 @@ kel_hash_container::~kel_hash_container() {
 }
 
 kel_hash_entry* kel_hash_container::insert(const void* key, std::uint32_t length, void*) {
-    if (!pool_) return nullptr;
-    if (kel_hash_entry* existing = find_entry(key, length)) return existing;
-    if (!key) return nullptr;
-    void* block = pool_->alloc();
-    if (!block) return nullptr;
-    kel_hash_entry* entry = kel_hash_table::insert(key, length, block);
-    if (!entry) pool_->free(block);
-    return entry;
+    if (!pool_ || !key) return nullptr;
+    // The key's chain walked once: a new entry then gets its block.
+    bool added = false;
+    kel_hash_entry* entry = find_or_insert(key, length, nullptr, added);
+    if (!entry || !added) return entry;
+    entry->value = pool_->alloc();
+    if (entry->value) return entry;
+    (void)kel_hash_table::remove(key, length);
+    return nullptr;
 }
 
 bool kel_hash_container::remove(const void* key, std::uint32_t length) {

@@ -45,16 +45,21 @@ kel_hash_entry*& kel_hash_table::head(std::uint32_t bucket) const {
 }
 
 kel_hash_entry* kel_hash_table::insert(const void* key, std::uint32_t length, void* value) {
+    bool added = false;
+    kel_hash_entry* entry = find_or_insert(key, length, value, added);
+    if (entry && !added) entry->value = value;
+    return entry;
+}
+
+kel_hash_entry* kel_hash_table::find_or_insert(const void* key, std::uint32_t length, void* value, bool& added) {
+    added = false;
     if (!key || !buckets_) return nullptr;
     // A growth that fails leaves longer chains, not a wrong table.
     if (entry_count_ > 3u * bucket_count_ && bucket_count_ < 0x40000000u) (void)rehash(4u * bucket_count_);
     const std::uint32_t bucket = (kel_hash_bytes(key, length) & mask_) + 1;
     kel_hash_entry* last = nullptr;
     for (kel_hash_entry* e = head(bucket); e; e = e->next) {
-        if (e->key_length == length && std::memcmp(e->key, key, length) == 0) {
-            e->value = value;
-            return e;
-        }
+        if (e->key_length == length && std::memcmp(e->key, key, length) == 0) return e;
         last = e;
     }
     // One block: the entry followed by its key copy.
@@ -71,6 +76,7 @@ kel_hash_entry* kel_hash_table::insert(const void* key, std::uint32_t length, vo
     else
         head(bucket) = entry;
     ++entry_count_;
+    added = true;
     return entry;
 }
 

@@ -30,6 +30,10 @@ public:
     void clear() override;
 
     [[nodiscard]] virtual kel_hash_entry* insert(const void* key, std::uint32_t length, void* value);
+    // The entry of the key, found in one walk of its chain: the one there,
+    // untouched (`added` false), or a new one holding `value` (`added`
+    // true); null when memory runs out.
+    [[nodiscard]] kel_hash_entry* find_or_insert(const void* key, std::uint32_t length, void* value, bool& added);
     virtual bool remove(const void* key, std::uint32_t length);
     virtual void* get(const void* key, std::uint32_t length) const;
     virtual kel_hash_entry* find_entry(const void* key, std::uint32_t length) const;

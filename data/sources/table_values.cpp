@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "base/io/path.h"
@@ -44,25 +45,35 @@ bool kel_table_file_empty(kel_path* file, bool text) {
     return empty;
 }
 
-kel_string* kel_make_table_id(const kel_string* field) {
+kel_string* kel_make_table_id(std::span<const std::uint32_t> field, std::int16_t charset) {
     kel_owned<kel_string> id = kel_make<kel_string>();
-    if (!id || !field) return nullptr;
-    const std::int16_t charset = field->charset_id();
-    if (field->length() == 0) {
+    if (!id) return nullptr;
+    if (field.empty()) {
         if (!id->set_text("?", charset)) return nullptr;
         return id.release();
     }
-    // A minus sign at the first position belongs to the id (a negative
-    // code); one further right ends it ("75-Paris" gives "75").
-    const std::uint32_t minus = field->length() > 1 ? field->find_code_unit('-', charset, 2) : 0;
-    const std::uint32_t length = minus > 0 ? minus - 1 : field->length();
+    const std::uint32_t length = kel_table_id_length(field.data(), static_cast<std::uint32_t>(field.size()));
     // A short id fits the smallest storage a string takes: a table holds
     // millions of them.
     if (length <= 10 && !id->set_length(0)) return nullptr;
     if (!id->set_length(length)) return nullptr;
-    id->put_code_units(field->code_units(), 1, length);
+    id->put_code_units(field.data(), 1, length);
     id->set_charset_id(charset);
     return id.release();
+}
+
+kel_string* kel_make_table_id(const kel_string* field) {
+    if (!field) return nullptr;
+    return kel_make_table_id(std::span(field->code_units(), field->length()), field->charset_id());
+}
+
+std::uint32_t kel_table_id_length(const std::uint32_t* units, std::uint32_t length) {
+    // A minus sign at the first position belongs to the id (a negative
+    // code); one further right ends it ("75-Paris" gives "75"). The field
+    // ends at a nul unit as its text does.
+    for (std::uint32_t i = 1; i < length && units[i] != 0; ++i)
+        if (units[i] == '-') return i;
+    return length;
 }
 
 kel_string* kel_make_matrix_key(const kel_string* row_id, const kel_string* column_id) {
@@ -280,28 +291,32 @@ std::uint32_t kel_table_results::append_id(kel_string* id) {
     return index;
 }
 
+bool kel_read_table_number(const kel_string* field, std::int16_t kind, double& value, kel_unread_numbers& unread,
+                           std::uint32_t source_row) {
+    if (kel_is_missing_text(field)) return false;
+    bool read = false;
+    if (kind == kel_value_integer) {
+        std::int32_t v = 0;
+        read = kel_parse_table_integer(field, v);
+        value = v;
+    } else if (kind == kel_value_real) {
+        read = kel_parse_table_real(field, value);
+    }
+    if (!read && kel_is_written_text(field)) unread.note(source_row, field);
+    return read;
+}
+
 bool kel_table_results::put(std::uint32_t index, const kel_string* field, std::int16_t kind, std::uint32_t source_row,
                             bool* read) {
     *read = false;
     if (kel_is_missing_text(field)) return true;
     switch (kind) {
-        case kel_value_integer: {
-            std::int32_t v;
-            if (!kel_parse_table_integer(field, v)) {
-                if (kel_is_written_text(field)) unread_numbers.note(source_row, field);
-                return true;
-            }
-            *read = true;
-            return integers->set_int(index, v);
-        }
+        case kel_value_integer:
         case kel_value_real: {
-            double v;
-            if (!kel_parse_table_real(field, v)) {
-                if (kel_is_written_text(field)) unread_numbers.note(source_row, field);
-                return true;
-            }
+            double v = 0;
+            if (!kel_read_table_number(field, kind, v, unread_numbers, source_row)) return true;
             *read = true;
-            return reals->set_double(index, v);
+            return kind == kel_value_integer ? integers->set_int(index, std::int32_t(v)) : reals->set_double(index, v);
         }
         case kel_value_text:
             *read = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ enum kel_value_kind : std::int16_t {
 // blanks stay; an empty field gives "?". A new string (the caller owns it)
 // in the field's charset; null when memory runs out.
 kel_string* kel_make_table_id(const kel_string* field);
+// The same for a field given by its code units in the charset.
+kel_string* kel_make_table_id(std::span<const std::uint32_t> field, std::int16_t charset);
+
+// How many code units of a first field the id rule keeps (the field's
+// length, or the place of its first minus sign that is not the first
+// unit); 0 for an empty field, whose id is "?".
+[[nodiscard]] std::uint32_t kel_table_id_length(const std::uint32_t* units, std::uint32_t length);
 
 // The row id + ">" + the column id, the key of a matrix cell. Null when
 // memory runs out.
@@ -97,6 +105,13 @@ struct kel_unread_numbers {
 // report such a file as empty ("err_dat_file_empty") rather than by the
 // first thing they missed in it.
 [[nodiscard]] bool kel_table_file_empty(kel_path* file, bool text);
+
+// The field as a number of the kind (kel_value_integer: the integer, or
+// kel_value_real) as the readers store it: false when it is "----" or no
+// number of the kind, a written text that is no number then noted in
+// `unread` at the source row given.
+[[nodiscard]] bool kel_read_table_number(const kel_string* field, std::int16_t kind, double& value,
+                                         kel_unread_numbers& unread, std::uint32_t source_row);
 
 // The text of a value of the kind, replacing the target's text (charset
 // 3 for numbers, the value's own charset for texts):

@@ -1,6 +1,7 @@
 #include "data/sources/txt_file.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,21 +86,29 @@ bool kel_txt_file::read_data(bool has_header, std::int16_t value_column, std::in
     return ok;
 }
 
-bool kel_txt_file::read_columns(bool has_header, std::int16_t value_column, std::int16_t kind) {
+bool kel_txt_file::read_lines(bool has_header, std::int16_t value_column,
+                              const std::function<bool(const kel_table_line&)>& take) {
+    kel_error::clear();
+    clear_results();
+    set_separator(true, tab);
+    const bool ok = reading && value_column > 0 && scan_lines(has_header, value_column, take);
+    if (!ok) {
+        add_error("err_txt_not_txt");
+        add_detail_line("line_position", line_count);
+    }
+    return ok;
+}
+
+bool kel_txt_file::scan_lines(bool has_header, std::int16_t value_column,
+                              const std::function<bool(const kel_table_line&)>& take) {
     if (has_header && !load_line()) {
         add_detail_line("err_txt_read_header");
         return false;
     }
     const std::uint32_t k = static_cast<std::uint32_t>(value_column);
-    kel_owned<kel_string> id_field = kel_make<kel_string>();
     kel_owned<kel_string> value_field = kel_make<kel_string>();
-    if (!id_field || !value_field) return false;
-    const auto take = [this](kel_string* field, const std::uint32_t* units, std::uint32_t from, std::uint32_t to) {
-        if (!field->set_length(to - from)) return false;
-        field->put_code_units(units + from, 1, to - from);
-        field->set_charset_id(charset);
-        return true;
-    };
+    if (!value_field) return false;
+    static constexpr std::uint32_t unknown_id[] = {'?'};
     // Only the first field and the value field of a line are taken out:
     // the line is searched for the tabs around them.
     while (load_line()) {
@@ -121,13 +130,24 @@ bool kel_txt_file::read_columns(bool has_header, std::int16_t value_column, std:
         }
         // A line of k fields or fewer has no value.
         if (tabs < k) continue;
-        if (!take(id_field.get(), units, 0, first_end) || !take(value_field.get(), units, value_start, value_end))
-            return false;
-        const std::uint32_t index = append_id(make_id(id_field.get()));
-        if (index == 0 || !store_value(index, value_field.get(), kind, static_cast<std::uint32_t>(line_count)))
-            return false;
+        if (!value_field->set_length(value_end - value_start)) return false;
+        value_field->put_code_units(units + value_start, 1, value_end - value_start);
+        value_field->set_charset_id(charset);
+        const std::uint32_t id_length = kel_table_id_length(units, first_end);
+        const kel_table_line line{.id = id_length ? std::span<const std::uint32_t>(units, id_length)
+                                                  : std::span<const std::uint32_t>(unknown_id),
+                                  .value = value_field.get(),
+                                  .line = static_cast<std::uint32_t>(line_count)};
+        if (!take(line)) return false;
     }
     return ended_cleanly(this);
+}
+
+bool kel_txt_file::read_columns(bool has_header, std::int16_t value_column, std::int16_t kind) {
+    return scan_lines(has_header, value_column, [&](const kel_table_line& line) {
+        const std::uint32_t index = append_id(kel_make_table_id(line.id, charset));
+        return index != 0 && store_value(index, line.value, kind, line.line);
+    });
 }
 
 bool kel_txt_file::scan_matrix(bool has_header, kel_array* column_ids, kel_array* row_ids) {

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "base/io/ascii_rw.h"
 #include "base/system/work.h"
@@ -29,6 +31,17 @@ class kel_hash_table;
 class kel_list;
 class kel_path;
 class kel_string;
+
+// A line of a column read as kel_txt_file::read_lines hands it: the
+// identifier's code units in the reader's charset (the id rule of
+// kel_make_table_id applied; "?" for an empty first field) and the value
+// field, both valid until the next line, and the line's number in the
+// file.
+struct kel_table_line {
+    std::span<const std::uint32_t> id;
+    const kel_string* value = nullptr;
+    std::uint32_t line = 0;
+};
 
 class kel_txt_file : public kel_ascii_rw, public kel_error, public kel_work, public kel_table_results {
 public:
@@ -43,6 +56,14 @@ public:
     // form. Refused unless matrix is set or the column is at least 1, and
     // the kind is one of kel_value_kind.
     [[nodiscard]] bool read_data(bool has_header, std::int16_t value_column, std::int16_t kind, bool matrix);
+
+    // Reads the whole open file in column form as read_data does, but
+    // hands each line that reaches the value column (1 = the field after
+    // the id) to `take` instead of keeping it: nothing of a line stays once
+    // `take` has returned. The messages of a failure (a line that cannot
+    // be read, or `take` answering false) are read_data's.
+    [[nodiscard]] bool read_lines(bool has_header, std::int16_t value_column,
+                                  const std::function<bool(const kel_table_line&)>& take);
 
     // Writes into this object's file, open for writing. With a source (a
     // kel_txt_file open for reading) its lines are copied with field
@@ -69,6 +90,7 @@ public:
     static kel_string* make_id(const kel_string* field) { return kel_make_table_id(field); }
 
 private:
+    bool scan_lines(bool has_header, std::int16_t value_column, const std::function<bool(const kel_table_line&)>& take);
     bool read_columns(bool has_header, std::int16_t value_column, std::int16_t kind);
     bool read_matrix(bool has_header, std::int16_t kind);
     // First pass of a matrix: the column ids (from the header, or the row

@@ -14,6 +14,7 @@
 #include "base/containers/list.h"
 #include "base/containers/list_view.h"
 #include "base/graphics/graphic_attributes.h"
+#include "base/text/charset_tables.h"
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "data/sources/table_values.h"
@@ -79,7 +80,7 @@ private:
 
 tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_hash_container* matrix,
                                   const kel_hash_container* class_matrix, std::vector<tq_matrix_pair>& pairs,
-                                  const tq_pair_poll& poll) {
+                                  const tq_pair_poll& poll, tq_pair_keys keys) {
     pairs.clear();
     if (!matrix && !class_matrix) return tq_pair_walk::done;
     // The smaller matrix is walked, the other looked up.
@@ -98,6 +99,7 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
         pairs.reserve(std::size_t(total));
         std::uint64_t count = 0;
         std::u32string units;
+        kel_string made;
         for (const kel_hash_entry* e = walked->first_entry(); e; e = walked->next_entry(e)) {
             if (++count % tq_pair_poll_interval == 0 && poll && !poll(count, total)) return tq_pair_walk::stopped;
             // The raw image of the key: its units, a 0 word, the charset.
@@ -123,8 +125,17 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_ha
                 if (destinations == index.rows.end()) continue;
                 for (const std::uint32_t a : origins->second) {
                     // The key takes the origin's charset as it stands.
-                    if (finder.row(a).id->charset_id() != charset) continue;
+                    const kel_string* origin_id = finder.row(a).id;
+                    const bool code_page_key = origin_id->charset_id() != charset;
+                    if (code_page_key && (keys != tq_pair_keys::made_or_code_page_1252 || charset != kel_charset_win))
+                        continue;
                     for (const std::uint32_t b : destinations->second) {
+                        // A key in code page 1252 names the pair only when
+                        // the key made as it stands is not in the table.
+                        if (code_page_key) {
+                            if (!kel_set_matrix_key(made, origin_id, finder.row(b).id)) throw std::bad_alloc();
+                            if (walked->find_entry_object_key(&made)) continue;
+                        }
                         const kel_hash_entry* cell = walk_classes ? partner : e;
                         pairs.push_back({.origin_row = a,
                                          .destination_row = b,

@@ -75,6 +75,14 @@ struct tq_matrix_pair {
 
 enum class tq_pair_walk { done, stopped, out_of_memory };
 
+// The keys that name a pair: the one kel_make_matrix_key makes of the two
+// identifiers (in the origin's charset), or also, for a walk over one
+// matrix, that key made of both identifiers brought into code page 1252
+// when the table has no key of the first kind for the pair (an own table
+// read from a document keeps its keys in code page 1252, whatever the
+// charset of the map's identifiers).
+enum class tq_pair_keys { made, made_or_code_page_1252 };
+
 // Cells walked so far, cells to walk; false stops the walk.
 using tq_pair_poll = std::function<bool(std::uint64_t walked, std::uint64_t total)>;
 
@@ -86,7 +94,8 @@ inline constexpr std::uint32_t tq_pair_poll_interval = 1024;
 // file.
 [[nodiscard]] tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_hash_container* matrix,
                                                 const kel_hash_container* class_matrix,
-                                                std::vector<tq_matrix_pair>& pairs, const tq_pair_poll& poll = {});
+                                                std::vector<tq_matrix_pair>& pairs, const tq_pair_poll& poll = {},
+                                                tq_pair_keys keys = tq_pair_keys::made);
 
 class tq_pair_matrix;
 

@@ -1,35 +1,38 @@
 // What the formula modules (the filter's numeric filter and the free
 // operations) share beyond their inputs' variables (input_variables.h):
 // the formula text as stored and as the calculator reads it, progress over
-// a known number of steps, and the dense tables of pairs of entities that
-// matrix mode reads its inputs into.
+// a known number of steps, and the values of a matrix under the pairs of
+// the entities that matrix mode reads its inputs into.
 //
-// Pairs. With m entities (the first input's entity list, in order) the
-// pair (row r, column c), both from 0, lies at r m + c; its key is the
-// identifier of r, ">" and the identifier of c. Pair counts are 64-bit:
-// m x m exceeds 32 bits from m = 65,536 (and a byte count from m = 46,341
-// at two doubles a pair), and a table larger than the machine's memory is
-// refused before anything is allocated.
+// Pairs. A pair of the entities (the first input's entity list, in order)
+// is its two rows, from 0, and a matrix gives it a value when its table
+// holds the pair's key (the identifier of the first entity, ">" and the
+// identifier of the second): the pair walk of engine/module/matrix_pairs.h
+// finds them from the table's entries, in the pairs' order (the first
+// entity's row, then the second's), so that the work and the memory go
+// with the pairs a matrix holds, not with the square of the entities.
+// What a compute would ask for its pairs is counted before it is asked and
+// refused beyond the memory of the machine (or a limit set for the
+// module), with a message saying how much it asked; so is an allocation
+// that fails on the way.
 //
-// Failures: tq_formula_string gives null when memory runs out;
-// tq_read_pair_values throws std::bad_alloc when a key cannot be made and
-// answers false when a stop is requested (the arrays then hold what was
-// read so far).
+// Failures: tq_formula_string gives null when memory runs out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "base/containers/hash_table.h"
 #include "base/system/object.h"
+#include "engine/module/matrix_pairs.h"
 
-class kel_hash_container;
-struct kel_hash_entry;
+class kel_error;
 class kel_string;
 class kel_vect_object;
 
@@ -66,51 +69,80 @@ const kel_string* tq_pair_id_of(const kel_vect_object* object);
 // The pair key "row>column" in the row identifier's charset, into `key`.
 // False when memory runs out.
 [[nodiscard]] bool tq_make_pair_key(kel_string& key, const kel_string* row, const kel_string* column);
-// The bytes of tables of that many pairs at `per_pair` bytes each (the
-// largest number when the product does not fit 64 bits).
-std::uint64_t tq_pair_table_bytes(std::uint64_t pairs, std::uint64_t per_pair);
-// Whether `inputs` tables of that many bytes each fit in the machine's
-// memory (the system would rather end the process than fail an
-// allocation).
-[[nodiscard]] bool tq_pair_tables_fit(std::uint64_t bytes_each, std::size_t inputs);
 
-// Where the entries of an input matrix go when every identifier of the
-// entities is in one charset and none holds ">": a key "row>column" then
-// names a pair only by splitting at its one ">", so that one pass over the
-// entries places every value that looking each pair's key up would find.
-class tq_pair_places {
+// The value a matrix gives a pair of entities (their rows, from 0).
+struct tq_pair_value {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    double value = 0;
+};
+// What reading a matrix's pairs asks per entry of the matrix: the walk's
+// pair and the value kept.
+inline constexpr std::uint64_t tq_pair_read_bytes = sizeof(tq_matrix_pair) + sizeof(tq_pair_value);
+// What an entry of a module's output matrix costs at least: its entry,
+// its value, its bucket and the key of two short identifiers.
+inline constexpr std::uint64_t tq_pair_entry_bytes = sizeof(kel_hash_entry) + sizeof(double) + sizeof(void*) + 64;
+
+// The values of the matrix under the pairs of the entities it holds, into
+// `values` (emptied first), in the pairs' order. `advance` counts one step
+// per entry of the matrix walked and answers false when a stop is
+// requested. Out of memory and a stop end the reading with what was read.
+[[nodiscard]] tq_pair_walk tq_read_pair_values(const tq_entities_view& entities, const kel_hash_container& matrix,
+                                               std::vector<tq_pair_value>& values,
+                                               const std::function<bool(std::uint64_t)>& advance);
+
+// The pair (row, column) as one number that orders the pairs row by row.
+constexpr std::uint64_t tq_pair_order(std::uint32_t row, std::uint32_t column) {
+    return std::uint64_t(row) << 32 | column;
+}
+constexpr std::uint64_t tq_pair_order(const tq_pair_value& v) { return tq_pair_order(v.row, v.column); }
+
+// A walk along values ordered by tq_pair_order (of their pairs, or of
+// their reversed pairs when `reversed` is set): the value of each pair
+// asked for in ascending order, null when there is none.
+class tq_pair_cursor {
 public:
-    // False when the identifiers (null: an entity without one) do not
-    // allow it.
-    bool make(std::span<const kel_string* const> ids);
-    // Calls put(row, column) for every pair of entities the entry's key
-    // names.
-    template <class Put>
-    void place(const kel_hash_entry& entry, Put put) const {
-        const std::optional<std::pair<std::u32string_view, std::u32string_view>> split = split_key(entry);
-        if (!split) return;
-        const auto rows = by_id_.find(split->first);
-        const auto columns = by_id_.find(split->second);
-        if (rows == by_id_.end() || columns == by_id_.end()) return;
-        for (const std::uint32_t r : rows->second)
-            for (const std::uint32_t c : columns->second) put(r, c);
+    explicit tq_pair_cursor(const std::vector<tq_pair_value>& values, bool reversed = false)
+        : values_(&values), reversed_(reversed) {}
+    const double* at(std::uint64_t pair) {
+        while (next_ < values_->size() && order((*values_)[next_]) < pair) ++next_;
+        return next_ < values_->size() && order((*values_)[next_]) == pair ? &(*values_)[next_].value : nullptr;
     }
 
 private:
-    std::optional<std::pair<std::u32string_view, std::u32string_view>> split_key(const kel_hash_entry& entry) const;
-    std::uint32_t charset_ = 0;
-    std::unordered_map<std::u32string_view, std::vector<std::uint32_t>> by_id_;
+    std::uint64_t order(const tq_pair_value& v) const {
+        return reversed_ ? tq_pair_order(v.column, v.row) : tq_pair_order(v);
+    }
+    const std::vector<tq_pair_value>* values_;
+    bool reversed_;
+    std::size_t next_ = 0;
 };
 
-// Reads the values of a matrix under the pairs of the entities (ids, one
-// per entity, null for an entity without identifier) into `values` (0
-// where absent) and `unavailable` (1 where the matrix has no value for
-// the pair, and for every pair of an entity without identifier), both of
-// m x m items and zero-filled on entry; `places` when made for these ids
-// (null: each pair's key is looked up). `advance` counts m x m steps in
-// all and answers false when a stop is requested, which ends the reading
-// with false. `present` receives the number of pairs with a value.
-[[nodiscard]] bool tq_read_pair_values(const kel_hash_container& matrix, std::span<const kel_string* const> ids,
-                                       const tq_pair_places* places, std::span<double> values,
-                                       std::span<std::uint8_t> unavailable, std::uint64_t& present,
-                                       const std::function<bool(std::uint64_t)>& advance);
+// Calls visit(pair) for every pair (its tq_pair_order) that one of the
+// lists holds, once each, in ascending order; each list is ordered by
+// tq_pair_order. A visit answering false ends the walk, which then
+// answers false.
+template <class Visit>
+bool tq_for_each_pair_held(const std::vector<const std::vector<tq_pair_value>*>& lists, Visit visit) {
+    std::vector<std::size_t> next(lists.size(), 0);
+    for (;;) {
+        std::uint64_t lowest = UINT64_MAX;
+        for (std::size_t k = 0; k < lists.size(); ++k)
+            if (next[k] < lists[k]->size()) lowest = std::min(lowest, tq_pair_order((*lists[k])[next[k]]));
+        if (lowest == UINT64_MAX) return true;
+        for (std::size_t k = 0; k < lists.size(); ++k)
+            if (next[k] < lists[k]->size() && tq_pair_order((*lists[k])[next[k]]) == lowest) ++next[k];
+        if (!visit(lowest)) return false;
+    }
+}
+
+// The sum, the product, saturated at the largest 64-bit number.
+std::uint64_t tq_pair_bytes_sum(std::uint64_t a, std::uint64_t b);
+std::uint64_t tq_pair_bytes_product(std::uint64_t a, std::uint64_t b);
+// Whether `bytes` may be asked: no more than `limit`, or, for a limit of
+// 0, than the machine's memory (the system would rather end the process
+// than fail an allocation).
+[[nodiscard]] bool tq_pair_bytes_fit(std::uint64_t bytes, std::uint64_t limit);
+// The message of a compute refused for want of memory: how much it asked,
+// in megabytes (rounded up).
+void tq_report_pair_memory(kel_error& record, std::uint64_t bytes);

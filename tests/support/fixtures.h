@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace ostrel_test {
 
@@ -41,6 +43,31 @@ inline std::string fixture_bytes(const std::string& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     (void)fixture_loaded(in.good() || in.eof() ? !bytes.empty() : false, path);
     return bytes;
+}
+
+// A record of what the code gives (lines of text below tests/fixtures)
+// compared with what it gives now: the running test fails on a count that
+// differs and names the first lines that differ. With
+// OSTREL_WRITE_FIXTURES=1 in the environment the record is first written
+// from the lines given, so that a test run once so records the code as it
+// is.
+inline void expect_recorded_lines(const std::string& relative, const std::vector<std::string>& now) {
+    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); asked && std::string(asked) == "1") {
+        std::ofstream out(fixture_path(relative), std::ios::binary);
+        for (const std::string& line : now) out << line << '\n';
+    }
+    std::ifstream in(fixture_file(relative), std::ios::binary);
+    std::vector<std::string> recorded;
+    for (std::string line; std::getline(in, line);) recorded.push_back(line);
+    if (!fixture_loaded(!recorded.empty(), fixture_path(relative))) return;
+    EXPECT_EQ(now.size(), recorded.size());
+    int told = 0;
+    for (std::size_t i = 0; i < now.size() && i < recorded.size() && told < 5; ++i)
+        if (now[i] != recorded[i]) {
+            ADD_FAILURE() << "line " << i + 1 << " differs:\n now " << now[i].substr(0, 300) << "\n was "
+                          << recorded[i].substr(0, 300);
+            ++told;
+        }
 }
 
 }  // namespace ostrel_test

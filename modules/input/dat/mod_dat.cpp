@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +24,7 @@
 #include "data/sources/table_values.h"
 #include "data/sources/txt_file.h"
 #include "geometry/objects/vect_list.h"
+#include "modules/input/dat/dat_pairs.h"
 #include "modules/input/dat/dat_support.h"
 #include "modules/input/dat/datcol_model.h"
 #include "modules/input/partner/partner_link.h"
@@ -70,8 +70,6 @@ bool accepted_type(dg_data_type t) {
            t == dg_data_type::qualitative || t == dg_data_type::numeric_matrix ||
            t == dg_data_type::quantified_matrix || is_media_type(t);
 }
-
-std::string pair_key(const std::string& a, const std::string& b) { return a + ">" + b; }
 
 // An identifier that reads as a pair "A>B": a '>' with text on each side.
 bool is_pair_key(std::string_view id) {
@@ -745,6 +743,14 @@ bool tq_mod_dat::read_data_file() {
             add_detail_line("err_dat_file_not_openable");
             return false;
         }
+        if (kind && is_matrix_type(output_type()) && !matrix) {
+            // The pairs of a matrix in column form are joined as the lines
+            // are read, keeping nothing of a line but its pairs.
+            const bool ok = join_lines(*txt, kind, prefix.get());
+            (void)txt->close();
+            if (ok) kel_error::clear();
+            return ok;
+        }
         bool ok = true;
         if (kind) {
             ok = txt->read_data(has_header, column_nb, kind, matrix);
@@ -978,6 +984,25 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     }
     if (!output_map || !has_no_data()) return false;
     if (!output_map->indices_valid()) (void)output_map->renumber();
+    if (is_matrix_type(output_type())) {
+        const bool numeric = output_type() == dg_data_type::numeric_matrix;
+        return join_pairs(
+            [&](const pair_take& take) {
+                const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
+                std::string key;
+                for (std::uint32_t row = 1; row <= n; ++row) {
+                    key.clear();
+                    if (const kel_string* id = rows.ids->get_string(row)) id->append_utf8_to(key);
+                    const bool has_value = !rows.missing || rows.missing->get_char(row) == 0;
+                    const double value = numeric         ? (rows.reals ? rows.reals->get_double(row) : 0.0)
+                                         : rows.integers ? rows.integers->get_int(row)
+                                                         : 0;
+                    if (!take(key, has_value, value)) return false;
+                }
+                return true;
+            },
+            first_wins);
+    }
     row_source src;
     src.rows = &rows;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
@@ -1017,97 +1042,6 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
 
     const dg_data_type t = output_type();
     const std::uint32_t count = output_map->count();
-    if (is_matrix_type(t)) {
-        const bool numeric = t == dg_data_type::numeric_matrix;
-        kel_hash_container* table =
-            kel_create<kel_hash_container>(std::uint32_t(numeric ? sizeof(double) : sizeof(std::int32_t)), 100);
-        if (!table) return false;
-        std::int32_t smallest = 1, largest = 1;
-        std::vector<const kel_string*> ids;
-        for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
-            if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
-        // The pairs the file names, found from its keys rather than by
-        // trying every pair of objects (a square of the map's size): a key
-        // "a>b" is split at each '>' whose two sides are identifiers of the
-        // map. The pairs are then taken in the order of their objects in the
-        // map, first object first, as a walk over every pair would meet them.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-        try {
-            std::vector<std::string> id_texts;
-            id_texts.reserve(ids.size());
-            for (const kel_string* id : ids) id_texts.push_back(utf8_of(id));
-            std::vector<std::uint32_t> by_text(ids.size());
-            for (std::uint32_t i = 0; i < by_text.size(); ++i) by_text[i] = i;
-            std::stable_sort(by_text.begin(), by_text.end(),
-                             [&](std::uint32_t x, std::uint32_t y) { return id_texts[x] < id_texts[y]; });
-            const auto positions = [&](std::string_view text) {
-                const auto lo = std::lower_bound(by_text.begin(), by_text.end(), text,
-                                                 [&](std::uint32_t x, std::string_view t) { return id_texts[x] < t; });
-                auto hi = lo;
-                while (hi != by_text.end() && id_texts[*hi] == text) ++hi;
-                return std::span<const std::uint32_t>(&*by_text.begin() + (lo - by_text.begin()),
-                                                      static_cast<std::size_t>(hi - lo));
-            };
-            const std::vector<std::string_view> keys = row_ids.views();
-            for (std::uint32_t row = 1; row <= n; ++row) {
-                const std::string_view key = keys[row - 1];
-                if (src.row_of.find(key) != row) continue;  // an equal key's row is the one kept
-                for (std::size_t at = key.find('>'); at != std::string_view::npos; at = key.find('>', at + 1)) {
-                    const auto firsts = positions(key.substr(0, at));
-                    if (firsts.empty()) continue;
-                    const auto seconds = positions(key.substr(at + 1));
-                    if (seconds.empty()) continue;
-                    met[row] = 1;
-                    for (const std::uint32_t a : firsts)
-                        for (const std::uint32_t b : seconds) pairs.emplace_back(a, b);
-                }
-            }
-            std::sort(pairs.begin(), pairs.end());
-        } catch (const std::bad_alloc&) {
-            kel_object::discard(table);
-            return false;
-        }
-        for (const auto& [ia, ib] : pairs) {
-            const kel_string* a = ids[ia];
-            const kel_string* b = ids[ib];
-            const std::uint32_t row = src.usable(pair_key(utf8_of(a), utf8_of(b)));
-            if (!row) continue;
-            kel_owned<kel_string> k(kel_make_matrix_key(a, b));
-            if (!k) continue;
-            if (numeric) {
-                const double v = rows.reals ? rows.reals->get_double(row) : 0.0;
-                kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
-                if (entry) std::memcpy(entry->value, &v, sizeof v);
-            } else {
-                const std::int32_t c = rows.integers ? rows.integers->get_int(row) : 0;
-                if (c > tq_max_class) continue;
-                kel_hash_entry* entry = table->insert_object_key(k.get(), nullptr);
-                if (!entry) continue;
-                std::memcpy(entry->value, &c, sizeof c);
-                if (c < smallest) smallest = c;
-                if (c > largest) largest = c;
-            }
-        }
-        if (numeric) {
-            output_matrix = table;
-        } else {
-            if (smallest < 1) {
-                const std::int32_t shift = 1 - smallest;
-                for (kel_hash_entry* e = table->first_entry(); e; e = table->next_entry(e)) {
-                    std::int32_t c = 0;
-                    std::memcpy(&c, e->value, sizeof c);
-                    c = std::min(c + shift, tq_max_class);
-                    std::memcpy(e->value, &c, sizeof c);
-                }
-                largest = std::min(largest + shift, tq_max_class);
-            }
-            output_class_matrix = table;
-            if (!make_thresholds(largest)) return false;
-        }
-        track_min_max();
-        count_rows();
-        return true;
-    }
     if (!make_item_arrays(count, false)) return false;
     // The row of every map object (0: none or missing): the identifiers
     // read in map order from the map's identifier table (an object joins
@@ -1216,6 +1150,115 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     }
     track_min_max();
     count_rows();
+    return true;
+}
+
+bool tq_mod_dat::join_lines(kel_txt_file& txt, std::int16_t kind, const kel_string* prefix) {
+    last_join_ = {};
+    if (!output_map || !has_no_data()) return false;
+    if (!output_map->indices_valid()) (void)output_map->renumber();
+    const bool joined = join_pairs(
+        [&](const pair_take& take) {
+            std::string key;
+            const bool read = txt.read_lines(has_header, column_nb, [&](const kel_table_line& line) {
+                key.clear();
+                kel_append_units_utf8(line.id.data(), static_cast<std::uint32_t>(line.id.size()), txt.charset, key);
+                double value = 0;
+                const bool has_value = kel_read_table_number(line.value, kind, value, txt.unread_numbers, line.line);
+                return take(key, has_value, value);
+            });
+            if (!read) {
+                add_detail_line("err_dat_read_datas");
+                merge(&txt, prefix);
+            }
+            return read;
+        },
+        false);
+    try {
+        last_join_.unread = txt.unread_numbers;
+    } catch (const std::bad_alloc&) {
+        last_join_.unread.first.clear();
+    }
+    last_join_.row_key = "dat_cell_line";
+    return joined;
+}
+
+bool tq_mod_dat::join_pairs(const pair_read& read, bool first_wins) {
+    const bool numeric = output_type() == dg_data_type::numeric_matrix;
+    std::vector<const kel_string*> ids;
+    for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
+        if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
+    // Counted as the rows come: every row, those with a value (a number),
+    // those whose key names a pair of the map's entities.
+    join_counts counts;
+    std::vector<tq_dat_pair_rows::pair> pairs;
+    try {
+        tq_dat_pair_rows joined(ids, first_wins);
+        const bool read_all = read([&](std::string_view key, bool has_value, double value) {
+            ++counts.rows;
+            if (counts.rows == 1) counts.first_id = std::string(key);
+            if (has_value) ++counts.with_value;
+            if (joined.add(key, counts.rows, has_value, value))
+                ++counts.matched;
+            else if (counts.unmatched.size() < unmatched_named)
+                counts.unmatched.emplace_back(key);
+            return true;
+        });
+        if (!read_all) return false;
+        pairs = joined.kept();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The pairs that keep a value, in the order of their entities: the
+    // table sized for them up front, the extremes the first met.
+    std::uint32_t valued = 0;
+    for (const tq_dat_pair_rows::pair& p : pairs)
+        if (p.has_value && (numeric || p.value <= tq_max_class)) ++valued;
+    kel_owned<kel_hash_container> table(
+        kel_create<kel_hash_container>(std::uint32_t(numeric ? sizeof(double) : sizeof(std::int32_t)), valued));
+    if (!table) return false;
+    std::int32_t smallest = 1, largest = 1;
+    double low = 0, high = 0;
+    kel_string key;
+    for (const tq_dat_pair_rows::pair& p : pairs) {
+        if (!p.has_value || (!numeric && p.value > tq_max_class)) continue;
+        if (!kel_set_matrix_key(key, ids[p.first], ids[p.second])) return false;
+        kel_hash_entry* entry = table->insert_object_key(&key, nullptr);
+        if (!entry) return false;
+        if (numeric) {
+            std::memcpy(entry->value, &p.value, sizeof p.value);
+        } else {
+            const auto c = static_cast<std::int32_t>(p.value);
+            std::memcpy(entry->value, &c, sizeof c);
+            smallest = std::min(smallest, c);
+            largest = std::max(largest, c);
+        }
+        if (!minimum_cell || p.value < low) minimum_cell = entry->value, low = p.value;
+        if (!maximum_cell || p.value > high) maximum_cell = entry->value, high = p.value;
+    }
+    pairs = {};
+    minimum_index = maximum_index = 1;
+    if (numeric) {
+        output_matrix = table.release();
+    } else {
+        if (smallest < 1) {
+            const std::int32_t shift = 1 - smallest;
+            for (kel_hash_entry* e = table->first_entry(); e; e = table->next_entry(e)) {
+                std::int32_t c = 0;
+                std::memcpy(&c, e->value, sizeof c);
+                c = std::min(c + shift, tq_max_class);
+                std::memcpy(e->value, &c, sizeof c);
+            }
+            largest = std::min(largest + shift, tq_max_class);
+        }
+        output_class_matrix = table.release();
+        if (!make_thresholds(largest)) return false;
+    }
+    last_join_.rows = counts.rows;
+    last_join_.with_value = counts.with_value;
+    last_join_.matched = counts.matched;
+    last_join_.first_id = std::move(counts.first_id);
+    last_join_.unmatched = std::move(counts.unmatched);
     return true;
 }
 

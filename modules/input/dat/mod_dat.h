@@ -50,8 +50,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/system/object.h"
@@ -66,6 +68,7 @@ class kel_hash_table;
 class kel_list;
 class kel_path;
 class kel_string;
+class kel_txt_file;
 class kel_xls_file;
 
 // The largest class number of quantified and qualitative data.
@@ -230,6 +233,21 @@ private:
     bool read_odbc();
     bool read_partner();
     bool join(const tq_dat_rows& rows, bool first_wins);
+    // The matrix types: a row of the source (its key in UTF-8, whether it
+    // has a value, the value) taken by the join; false stops the reading.
+    using pair_take = std::function<bool(std::string_view key, bool has_value, double value)>;
+    // Hands every row of a source to the join in order; false when the
+    // source could not be read (its messages then said why).
+    using pair_read = std::function<bool(const pair_take& take)>;
+    // Fills the matrix of the output type from the rows `read` hands over
+    // (tq_dat_pair_rows: the last row of a key wins, or the first), the
+    // counts of last_join() with it. False when reading fails or memory
+    // runs out.
+    bool join_pairs(const pair_read& read, bool first_wins);
+    // The same for the lines of a text file in column form, read as they
+    // are joined (the reader's messages merged under `prefix` when it
+    // fails).
+    bool join_lines(kel_txt_file& txt, std::int16_t kind, const kel_string* prefix);
     // After the join of a file, workbook or ODBC source: the counts in the
     // notes when rows were passed over, with how many texts of a number column were no number (the
     // first few with their rows), a warning when a number column gave no

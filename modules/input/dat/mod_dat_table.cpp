@@ -3,6 +3,7 @@
 // the column as a new text file.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "base/charsets/dbf_code_page.h"
@@ -14,6 +15,7 @@
 #include "data/sources/table_values.h"
 #include "data/sources/txt_file.h"
 #include "engine/group/mod_group.h"
+#include "engine/module/matrix_pairs.h"
 #include "geometry/objects/vect_list.h"
 #include "modules/input/dat/dat_support.h"
 #include "modules/input/dat/mod_dat.h"
@@ -29,26 +31,54 @@ kel_string* table_key(const std::string& utf8) {
     return k;
 }
 
+// Whether every pair's cell is under the key the pair's identifiers make
+// (not one in code page 1252 standing for it).
+bool keys_as_made(const std::vector<tq_matrix_pair>& pairs) {
+    kel_string key;
+    for (const tq_matrix_pair& pair : pairs) {
+        if (!kel_set_matrix_key(key, join_id_of(pair.origin.head), join_id_of(pair.destination.head))) return false;
+        if (key.key_size() != pair.cell->key_length ||
+            std::memcmp(key.key_bytes(), pair.cell->key, key.key_size()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Removes the table's entries that name none of the pairs; false when
+// memory runs out (the table is then to be dropped).
+bool drop_unnamed_entries(kel_hash_container& table, const std::vector<tq_matrix_pair>& pairs) {
+    try {
+        std::vector<const kel_hash_entry*> named;
+        named.reserve(pairs.size());
+        for (const tq_matrix_pair& pair : pairs) named.push_back(pair.cell);
+        std::sort(named.begin(), named.end());
+        std::vector<std::vector<std::uint8_t>> unnamed;
+        for (const kel_hash_entry* e = table.first_entry(); e; e = table.next_entry(e))
+            if (!std::binary_search(named.begin(), named.end(), e))
+                unnamed.emplace_back(e->key, e->key + e->key_length);
+        for (const std::vector<std::uint8_t>& key : unnamed)
+            (void)table.remove(key.data(), static_cast<std::uint32_t>(key.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The entries of a pair table under the pairs of the entity list (A = B
-// included), in entity order.
+// included), in entity order, found from the table's entries. Throws
+// std::bad_alloc.
 std::vector<tq_mod_dat::pair_cell> tq_mod_dat::pair_cells(kel_hash_container* table) const {
     std::vector<pair_cell> cells;
     if (!table || !output_entities) return cells;
-    std::vector<const kel_string*> ids;
-    for (kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
-        if (const kel_string* id = join_id_of(entity)) ids.push_back(id);
-    for (const kel_string* a : ids) {
-        for (const kel_string* b : ids) {
-            kel_owned<kel_string> key(kel_make_matrix_key(a, b));
-            if (!key) continue;
-            kel_hash_entry* entry = table->find_entry_object_key(key.get());
-            cells.push_back({utf8_of(a) + ">" + utf8_of(b), entry ? entry->value : nullptr});
-            if (!entry) cells.back().value = nullptr;
-        }
-    }
-    cells.erase(std::remove_if(cells.begin(), cells.end(), [](const pair_cell& c) { return !c.value; }), cells.end());
+    std::vector<tq_matrix_pair> pairs;
+    if (tq_walk_matrix_pairs(tq_entities_view(output_entities), table, nullptr, pairs) != tq_pair_walk::done)
+        throw std::bad_alloc();
+    cells.reserve(pairs.size());
+    for (const tq_matrix_pair& pair : pairs)
+        cells.push_back({utf8_of(join_id_of(pair.origin.head)) + ">" + utf8_of(join_id_of(pair.destination.head)),
+                         pair.cell->value});
     return cells;
 }
 
@@ -292,7 +322,13 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
     if (is_matrix_type(t)) {
         kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!table) return list.release();
-        for (const pair_cell& cell : pair_cells(table)) {
+        std::vector<pair_cell> cells;
+        try {
+            cells = pair_cells(table);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        for (const pair_cell& cell : cells) {
             const bool ok = t == dg_data_type::numeric_matrix ? add_entry(cell.key,
                                                                           [&](kel_data_tree& v) {
                                                                               double d = 0;
@@ -398,8 +434,11 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     if ((t == dg_data_type::quantified || t == dg_data_type::qualitative) && output_classes)
         std::fill(output_classes, output_classes + c, 1);
     std::int32_t largest = 1;
-    for (std::uint32_t i = 1; i <= c; ++i) {
-        kel_data_tree* entry = list->child_at(i);
+    // The entries walked node after node: a position is found from the
+    // list's head.
+    const kel_list_node* node = list ? list->first_node() : nullptr;
+    for (std::uint32_t i = 1; i <= c; ++i, node = list->next_node(node)) {
+        kel_data_tree* entry = node ? kel_data_tree::of_node(node) : nullptr;
         kel_data_tree* id =
             entry && entry->is_type(kel_dt_untyped_list) ? child_of_type(entry, "id", kel_dt_string) : nullptr;
         kel_data_tree* val = id ? entry->find_child_named("val") : nullptr;
@@ -553,40 +592,38 @@ void tq_mod_dat::rebuild_own_table() {
         kel_hash_container* old = t == dg_data_type::numeric_matrix ? old_matrix : old_class_matrix;
         const std::uint32_t size =
             std::uint32_t(t == dg_data_type::numeric_matrix ? sizeof(double) : sizeof(std::int32_t));
-        kel_hash_container* table =
-            kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
         std::int32_t largest = 1;
-        if (table && old) {
-            for (const kel_vect_object* a : kel_list_view<kel_vect_object>(entities)) {
-                const kel_string* ia = join_id_of(a);
-                if (!ia) continue;
-                for (const kel_vect_object* b : kel_list_view<kel_vect_object>(entities)) {
-                    const kel_string* ib = join_id_of(b);
-                    if (!ib) continue;
-                    kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
-                    if (!key) continue;
-                    kel_hash_entry* from = old->find_entry_object_key(key.get());
-                    if (!from) {
-                        // An own table loaded from a document holds its
-                        // keys in code page 1252.
-                        kel_string ca, cb;
-                        (void)ca.assign(ia);
-                        (void)cb.assign(ib);
-                        ca.convert_to_charset(kel_charset_win);
-                        cb.convert_to_charset(kel_charset_win);
-                        kel_owned<kel_string> alt(kel_make_matrix_key(&ca, &cb));
-                        from = alt ? old->find_entry_object_key(alt.get()) : nullptr;
-                    }
-                    if (!from) continue;
-                    kel_hash_entry* to = table->insert_object_key(key.get(), nullptr);
-                    if (!to) continue;
-                    std::memcpy(to->value, from->value, size);
-                    if (t == dg_data_type::quantified_matrix) {
-                        std::int32_t v = 0;
-                        std::memcpy(&v, from->value, sizeof v);
-                        largest = std::max(largest, v);
-                    }
-                }
+        // The pairs of the entities the old table holds, found from its
+        // entries: an own table loaded from a document holds its keys in
+        // code page 1252.
+        std::vector<tq_matrix_pair> pairs;
+        const bool walked = old && tq_walk_matrix_pairs(tq_entities_view(entities), old, nullptr, pairs, {},
+                                                        tq_pair_keys::made_or_code_page_1252) == tq_pair_walk::done;
+        if (!walked) pairs.clear();
+        if (walked && t == dg_data_type::quantified_matrix)
+            for (const tq_matrix_pair& pair : pairs) {
+                std::int32_t v = 0;
+                std::memcpy(&v, pair.cell->value, sizeof v);
+                largest = std::max(largest, v);
+            }
+        kel_hash_container* table = nullptr;
+        if (walked && keys_as_made(pairs)) {
+            // Every pair under the key its identifiers make: the table
+            // stays, less the entries that name no pair of the map.
+            table = old;
+            (t == dg_data_type::numeric_matrix ? old_matrix : old_class_matrix) = nullptr;
+            if (!drop_unnamed_entries(*table, pairs)) {
+                kel_object::discard(table);
+                table = nullptr;
+            }
+        } else {
+            table = kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
+            kel_string key;
+            for (const tq_matrix_pair& pair : pairs) {
+                if (!table) break;
+                if (!kel_set_matrix_key(key, join_id_of(pair.origin.head), join_id_of(pair.destination.head))) continue;
+                kel_hash_entry* to = table->insert_object_key(&key, nullptr);
+                if (to) std::memcpy(to->value, pair.cell->value, size);
             }
         }
         if (t == dg_data_type::numeric_matrix)
@@ -689,8 +726,14 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
     if (is_matrix_type(t)) {
         kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!table) return false;
+        std::vector<pair_cell> cells;
+        try {
+            cells = pair_cells(table);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         std::unordered_map<std::string, bool> present;
-        for (const pair_cell& cell : pair_cells(table)) {
+        for (const pair_cell& cell : cells) {
             kel_string* k = add_key(cell.key);
             if (!k || !values->insert_object_key(k, cell.value)) return false;
             present.emplace(cell.key, true);

@@ -1,6 +1,8 @@
 #include "modules/operations/calc/mod_calc.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -27,17 +29,14 @@ struct tq_calc_info {
     tq_input_statistics statistics;
 };
 
-// Per pair: an input's dense tables (formula_support.h) with the
-// statistics of its present values.
+// Per pair: an input's values under the pairs it holds, in the pairs'
+// order (formula_support.h), with their statistics.
 struct tq_calcmat_info {
-    std::vector<double> values;             // m x m, 0 where absent
-    std::vector<std::uint8_t> unavailable;  // 1 where the pair has no value
+    std::vector<tq_pair_value> values;
     const kel_hash_container* matrix = nullptr;
     tq_input_statistics statistics;
-    std::uint64_t pair_count = 0;
     std::uint64_t present_count = 0;
 };
-constexpr std::uint64_t calcmat_bytes_per_pair = sizeof(double) + 1;
 
 kel_owned<kel_string> calc_name_of(const tq_mod_gen* module) {
     kel_owned<kel_string> name = kel_make<kel_string>();
@@ -251,6 +250,7 @@ bool tq_mod_calc::compute_matrix() {
     const std::vector<tq_mod_gen*> inputs(parent_modules().begin(), parent_modules().end());
     bool input_error = inputs.empty();
     const kel_vect_list* first_map = nullptr;
+    tq_entities_view entities;
     std::vector<const kel_string*> ids;  // per entity, null without identifier
     if (!input_error) {
         const tq_results_view first = inputs.front()->results();
@@ -258,14 +258,18 @@ bool tq_mod_calc::compute_matrix() {
         input_error = !first_map || !first.entities().filled();
         if (!input_error) {
             pass_on_map(first);
-            for (const tq_entity entity : first.entities()) ids.push_back(tq_pair_id_of(entity.head));
+            entities = first.entities();
+            for (const tq_entity entity : entities) ids.push_back(tq_pair_id_of(entity.head));
         }
     }
     std::vector<tq_calcmat_info> infos;
     for (std::size_t k = 0; !input_error && k < inputs.size(); ++k) {
+        // The map first: asking for it runs an input not yet run, which
+        // makes its matrix again.
         const tq_results_view in = inputs[k]->results();
+        const bool same_map = in.map().list() == first_map;
         const kel_hash_container* matrix = in.matrix();
-        if (in.map().list() != first_map || !matrix || matrix->entry_count() == 0) {
+        if (!same_map || !matrix || matrix->entry_count() == 0) {
             input_error = true;
             break;
         }
@@ -283,47 +287,86 @@ bool tq_mod_calc::compute_matrix() {
         return false;
     }
 
-    // 64-bit pair counts: m x m passes 32 bits from m = 65,536.
-    const auto m = static_cast<std::uint64_t>(ids.size());
-    const std::uint64_t pairs = m * m;
-    const std::uint64_t k_inputs = infos.size();
-    tq_formula_steps steps([this](double percent) { return report_progress(percent); }, k_inputs * (pairs + 1));
-    std::vector<std::uint8_t> is_key;  // per pair: 1 when it is a key
-    std::uint64_t keys = 0;
-    try {
-        if (!tq_pair_tables_fit(tq_pair_table_bytes(pairs, calcmat_bytes_per_pair), infos.size() + 1))
-            throw std::bad_alloc();
-        if (pairs > std::size_t(-1) / sizeof(double)) throw std::bad_alloc();
-        const auto size = static_cast<std::size_t>(pairs);
-        tq_pair_places places;
-        const bool by_entries = places.make(ids);
-        const auto advance = [&steps](std::uint64_t step) { return steps.advance(step); };
-        is_key.assign(size, 0);
-        std::vector<double> present;
-        for (tq_calcmat_info& info : infos) {
-            info.values.assign(size, 0.0);
-            info.unavailable.assign(size, 0);
-            info.pair_count = pairs;
-            if (!tq_read_pair_values(*info.matrix, ids, by_entries ? &places : nullptr, info.values, info.unavailable,
-                                     info.present_count, advance))
-                return false;
-            present.clear();
-            for (std::uint64_t at = 0; at < pairs; ++at) {
-                if (!ids[at / m] || !ids[at % m]) continue;
-                if (!info.unavailable[at] || unavail_is_zero_) {
-                    present.push_back(info.values[at]);
-                    is_key[at] = 1;
-                }
-            }
-            info.present_count = present.size();
-            (void)info.statistics.compute(present, calc_name_of(inputs[&info - infos.data()]).get());
+    // The rows of the entities that make pairs (those with identifiers).
+    std::vector<std::uint32_t> members;
+    {
+        std::uint32_t row = 0;
+        for (const tq_entity entity : entities) {
+            if (entity.head && entity.head->entity_key()) members.push_back(row);
+            ++row;
         }
-        for (std::uint64_t at = 0; at < pairs; ++at) keys += is_key[at];
-    } catch (const std::bad_alloc&) {
-        add_error("err_mod_input_not_set");
+    }
+    // What the compute asks: each input's pairs with their statistics and,
+    // per pair evaluated, an output entry. Without unavail_is_zero only the
+    // pairs every input holds are evaluated, so their work and memory go
+    // with the inputs' entries; with it every pair of members is (absent
+    // values read as 0, and count so in the statistics).
+    const std::uint64_t k_inputs = infos.size();
+    std::uint64_t entries = 0;
+    std::uint64_t fewest = std::numeric_limits<std::uint64_t>::max();
+    for (const tq_calcmat_info& info : infos) {
+        entries += info.matrix->entry_count();
+        fewest = std::min<std::uint64_t>(fewest, info.matrix->entry_count());
+    }
+    const std::uint64_t all_pairs = std::uint64_t(members.size()) * members.size();
+    const std::uint64_t evaluated = unavail_is_zero_ ? all_pairs : fewest;
+    const std::uint64_t asked = tq_pair_bytes_sum(
+        tq_pair_bytes_product(entries, tq_pair_read_bytes + 2 * sizeof(double)),
+        tq_pair_bytes_product(
+            evaluated,
+            tq_pair_entry_bytes + (unavail_is_zero_ ? tq_pair_bytes_product(k_inputs, 2 * sizeof(double)) : 0)));
+    if (!tq_pair_bytes_fit(asked, memory_limit_)) {
+        tq_report_pair_memory(*this, asked);
         return false;
     }
-    steps.set_total(k_inputs * (pairs + 1) + keys * k_inputs);
+
+    tq_formula_steps steps([this](double percent) { return report_progress(percent); }, entries + k_inputs);
+    std::uint64_t keys = 0;
+    try {
+        const auto advance = [&steps](std::uint64_t n) { return steps.advance(n); };
+        std::vector<double> present;
+        for (std::size_t k = 0; k < infos.size(); ++k) {
+            tq_calcmat_info& info = infos[k];
+            const tq_pair_walk read = tq_read_pair_values(entities, *info.matrix, info.values, advance);
+            if (read == tq_pair_walk::stopped) return false;
+            if (read == tq_pair_walk::out_of_memory) throw std::bad_alloc();
+            info.present_count = info.values.size();
+            // The statistics of the pairs holding a value, or, with
+            // unavail_is_zero, of every pair of members, absent as 0.
+            present.clear();
+            if (unavail_is_zero_) {
+                present.reserve(std::size_t(all_pairs));
+                tq_pair_cursor cursor(info.values);
+                for (const std::uint32_t r : members)
+                    for (const std::uint32_t c : members) {
+                        const double* v = cursor.at(tq_pair_order(r, c));
+                        present.push_back(v ? *v : 0.0);
+                    }
+            } else {
+                present.reserve(info.values.size());
+                for (const tq_pair_value& v : info.values) present.push_back(v.value);
+            }
+            (void)info.statistics.compute(present, calc_name_of(inputs[k]).get());
+            if (!steps.advance()) return false;
+        }
+        // The keys, which the output table is sized for: with
+        // unavail_is_zero every pair of members; otherwise every pair some
+        // input holds.
+        if (unavail_is_zero_) {
+            keys = all_pairs;
+        } else {
+            std::vector<const std::vector<tq_pair_value>*> lists;
+            for (const tq_calcmat_info& info : infos) lists.push_back(&info.values);
+            (void)tq_for_each_pair_held(lists, [&keys](std::uint64_t) {
+                ++keys;
+                return true;
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        tq_report_pair_memory(*this, asked);
+        return false;
+    }
+    steps.set_total(entries + k_inputs + evaluated * k_inputs);
 
     kel_owned<kel_calc> calc = kel_make<kel_calc>();
     kel_owned<kel_string> formula = tq_formula_string(formula_);
@@ -334,43 +377,32 @@ bool tq_mod_calc::compute_matrix() {
     output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)),
                                                    std::uint32_t(std::min<std::uint64_t>(keys ? keys : 1, 1u << 30)));
     if (!calc || !formula || !key || !output_matrix || !calc_define_statistics(*calc, names, statistics, thresholds_)) {
-        add_error("err_mod_input_not_set");
+        tq_report_pair_memory(*this, asked);
         return false;
     }
-    if (!steps.advance(k_inputs)) return false;
 
     double lowest = calc_no_minimum;
     double highest = calc_no_maximum;
-    for (std::uint64_t at = 0; at < pairs; ++at) {
-        if (!is_key[at]) continue;
-        bool complete = true;
-        for (std::size_t k = 0; k < infos.size() && complete; ++k) {
-            const bool absent = infos[k].unavailable[at] != 0;
-            if (absent && !unavail_is_zero_) {
-                complete = false;
-                break;
-            }
-            if (!names[k]->define_value(*calc, absent ? 0.0 : infos[k].values[at])) {
-                add_error("err_mod_input_not_set");
+    // Evaluates the pair with every input's value (0 where an input has
+    // none); false when the compute must end.
+    std::vector<const double*> values(infos.size());
+    const auto evaluate = [&](std::uint32_t r, std::uint32_t c) {
+        for (std::size_t k = 0; k < infos.size(); ++k)
+            if (!names[k]->define_value(*calc, values[k] ? *values[k] : 0.0)) {
+                tq_report_pair_memory(*this, asked);
                 return false;
             }
-        }
-        if (!steps.advance(k_inputs)) return false;
-        if (!complete) continue;
         const double result = calc->evaluate(formula.get());
         if (calc->formula_error) {
             add_error("err_calc_bad_formula");
             merge(calc.get(), nullptr);
             return false;
         }
-        if (calc->has_error) continue;
-        if (!tq_make_pair_key(*key, ids[at / m], ids[at % m])) {
-            add_error("err_mod_input_not_set");
-            return false;
-        }
-        kel_hash_entry* entry = output_matrix->insert_object_key(key.get(), nullptr);
+        if (calc->has_error) return true;
+        kel_hash_entry* entry =
+            tq_make_pair_key(*key, ids[r], ids[c]) ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
         if (!entry) {
-            add_error("err_mod_input_not_set");
+            tq_report_pair_memory(*this, asked);
             return false;
         }
         std::memcpy(entry->value, &result, sizeof result);
@@ -382,6 +414,26 @@ bool tq_mod_calc::compute_matrix() {
             highest = result;
             maximum_cell = entry;
         }
+        return true;
+    };
+    std::vector<tq_pair_cursor> cursors;
+    for (const tq_calcmat_info& info : infos) cursors.emplace_back(info.values);
+    if (unavail_is_zero_) {
+        for (const std::uint32_t r : members)
+            for (const std::uint32_t c : members) {
+                for (std::size_t k = 0; k < infos.size(); ++k) values[k] = cursors[k].at(tq_pair_order(r, c));
+                if (!evaluate(r, c) || !steps.advance(k_inputs)) return false;
+            }
+        return true;
+    }
+    // The pairs every input holds: those of the first input that the
+    // others hold too.
+    for (const tq_pair_value& pair : infos.front().values) {
+        const std::uint64_t at = tq_pair_order(pair.row, pair.column);
+        bool complete = true;
+        for (std::size_t k = 0; k < infos.size() && complete; ++k)
+            complete = (values[k] = cursors[k].at(at)) != nullptr;
+        if ((complete && !evaluate(pair.row, pair.column)) || !steps.advance(k_inputs)) return false;
     }
     return true;
 }

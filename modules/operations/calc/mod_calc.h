@@ -29,7 +29,11 @@
 // (with unavail_is_zero, every such pair) is a key; a key is evaluated
 // when every input holds it (or with unavail_is_zero) and gets an entry
 // in the output matrix unless the evaluation failed. Keys go in entity
-// order, row by row; the extremes' entries are the first met.
+// order, row by row; the extremes' entries are the first met. The pairs
+// an input holds are found from its matrix's entries (the pair walk of
+// engine/module/matrix_pairs.h), so that without unavail_is_zero the work
+// and the memory go with the entries of the inputs, not with the square
+// of the entities; with it every pair of entities is evaluated.
 //
 // Results: the first input's map and entity list (borrowed), owned values
 // and flags (one per map object) or an owned matrix. The data sheet reads
@@ -38,8 +42,10 @@
 // last.
 //
 // Failures (the engine then clears the results and adds "err_in_module"):
-// inputs that do not fit, and tables larger than memory,
-// "err_mod_input_not_set"; no formula "err_mod_param_not_set"; a formula
+// inputs that do not fit "err_mod_input_not_set"; pairs that would ask
+// more memory than the machine has (or than the limit set), or an
+// allocation that fails, "err_pairs_no_memory" with the megabytes asked;
+// no formula "err_mod_param_not_set"; a formula
 // the calculator cannot read "err_calc_bad_formula" with its details. A
 // stop request fails without message. The parameters stay.
 #pragma once
@@ -105,6 +111,9 @@ public:
     void set_work_on_matrix(bool on);
     bool unavail_is_zero() const { return unavail_is_zero_; }
     void set_unavail_is_zero(bool on) { unavail_is_zero_ = on; }
+    // The most memory a compute per pair may ask for its pairs (bytes; 0:
+    // the machine's memory).
+    void set_memory_limit(std::uint64_t bytes) { memory_limit_ = bytes; }
 
 private:
     void set_mode(bool matrix);
@@ -124,6 +133,7 @@ private:
     std::vector<std::string> thresholds_;
     bool work_on_matrix_ = false;
     bool unavail_is_zero_ = false;
+    std::uint64_t memory_limit_ = 0;
     entity_cursor row_cursor_;
     entity_cursor column_cursor_;
     kel_owned<kel_string> row_key_;  // get_value's scratch

@@ -1,6 +1,7 @@
 // The numeric filter: a formula per entity or per pair of entities
 // (mod_filter.h).
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,20 +18,6 @@
 #include "modules/operations/filter/filter_info.h"
 #include "modules/operations/filter/mod_filter.h"
 #include "modules/operations/formula_support.h"
-
-std::uint64_t tq_filtermat_info::bytes_for(std::uint64_t pairs) {
-    return tq_pair_table_bytes(pairs, 2 * sizeof(double) + 2);
-}
-
-void tq_filtermat_info::allocate(std::uint64_t pairs) {
-    if (pairs > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
-    const auto n = static_cast<std::size_t>(pairs);
-    pair_count = pairs;
-    values.assign(n, 0.0);
-    inverse_values.assign(n, 0.0);
-    unavailable.assign(n, 0);
-    inverse_unavailable.assign(n, 0);
-}
 
 bool tq_mod_filter::compute_formula_data() {
     input_type_ = dg_data_type::numeric;
@@ -175,19 +162,25 @@ bool tq_mod_filter::compute_formula_matrix() {
     const std::vector<tq_mod_gen*> inputs(parent_modules().begin(), parent_modules().end());
     bool input_error = inputs.empty();
     const kel_vect_list* first_map = nullptr;
+    tq_entities_view entities;
     std::vector<const kel_string*> ids;  // per entity, null without identifier
     if (!input_error) {
         const tq_results_view first = inputs.front()->results();
         first_map = first.map().list();
         input_error = !first_map || !first.entities().filled();
-        if (!input_error)
-            for (const tq_entity entity : first.entities()) ids.push_back(tq_pair_id_of(entity.head));
+        if (!input_error) {
+            entities = first.entities();
+            for (const tq_entity entity : entities) ids.push_back(tq_pair_id_of(entity.head));
+        }
     }
     std::vector<tq_filtermat_info> infos;
     for (std::size_t k = 0; !input_error && k < inputs.size(); ++k) {
+        // The map first: asking for it runs an input not yet run, which
+        // makes its matrix again.
         const tq_results_view in = inputs[k]->results();
+        const bool same_map = in.map().list() == first_map;
         const kel_hash_container* matrix = in.matrix();
-        if (in.map().list() != first_map || !matrix || matrix->entry_count() == 0) {
+        if (!same_map || !matrix || matrix->entry_count() == 0) {
             input_error = true;
             break;
         }
@@ -206,51 +199,49 @@ bool tq_mod_filter::compute_formula_matrix() {
         return false;
     }
 
-    const auto m = static_cast<std::uint64_t>(ids.size());
-    const std::uint64_t pairs = m * m;
-    tq_formula_steps steps(report, 2 * std::uint64_t(infos.size()) + 2 * std::uint64_t(infos.size()) * pairs);
-    kel_owned<kel_string> key = kel_make<kel_string>();
-    if (!key) {
-        add_error("err_mod_input_not_set");
+    // What the compute asks: each input's pairs twice (in their order and
+    // in the reversed pairs' order) with their statistics, and an output
+    // entry per pair an input holds.
+    const std::uint64_t k_inputs = infos.size();
+    std::uint64_t entries = 0;
+    for (const tq_filtermat_info& info : infos) entries += info.matrix->entry_count();
+    const std::uint64_t asked = tq_pair_bytes_product(
+        entries, tq_pair_read_bytes + sizeof(tq_pair_value) + 2 * sizeof(double) + tq_pair_entry_bytes);
+    if (!tq_pair_bytes_fit(asked, memory_limit_)) {
+        tq_report_pair_memory(*this, asked);
         return false;
     }
-    // The values of every pair, read once per input; the reversed pairs
-    // are the transposed arrays.
+    tq_formula_steps steps(report, entries + 2 * k_inputs + entries * k_inputs);
     try {
-        if (!tq_pair_tables_fit(tq_filtermat_info::bytes_for(pairs), infos.size())) throw std::bad_alloc();
-        tq_pair_places places;
-        const bool by_entries = places.make(ids);
         const auto advance = [&steps](std::uint64_t n) { return steps.advance(n); };
         std::vector<double> present;
         for (tq_filtermat_info& info : infos) {
-            info.allocate(pairs);
-            if (!tq_read_pair_values(*info.matrix, ids, by_entries ? &places : nullptr, info.values, info.unavailable,
-                                     info.present_count, advance))
-                return false;
-            for (std::uint64_t i = 0; i < m; ++i)
-                for (std::uint64_t j = 0; j < m; ++j) {
-                    if (!ids[i] || !ids[j]) continue;
-                    info.inverse_values[i * m + j] = info.values[j * m + i];
-                    info.inverse_unavailable[i * m + j] = info.unavailable[j * m + i];
-                }
+            const tq_pair_walk read = tq_read_pair_values(entities, *info.matrix, info.values, advance);
+            if (read == tq_pair_walk::stopped) return false;
+            if (read == tq_pair_walk::out_of_memory) throw std::bad_alloc();
+            info.by_reversed = info.values;
+            std::sort(info.by_reversed.begin(), info.by_reversed.end(),
+                      [](const tq_pair_value& x, const tq_pair_value& y) {
+                          return tq_pair_order(x.column, x.row) < tq_pair_order(y.column, y.row);
+                      });
             present.clear();
-            present.reserve(info.present_count);
-            for (std::uint64_t at = 0; at < pairs; ++at)
-                if (!info.unavailable[at] && ids[at / m] && ids[at % m]) present.push_back(info.values[at]);
+            present.reserve(info.values.size());
+            for (const tq_pair_value& v : info.values) present.push_back(v.value);
             kel_owned<kel_string> name = kel_make<kel_string>();
             if (name && !info.name.empty()) (void)name->set_utf8(info.name.c_str());
             (void)info.statistics.compute(present, name.get());
             if (!steps.advance()) return false;
         }
     } catch (const std::bad_alloc&) {
-        add_error("err_mod_input_not_set");
+        tq_report_pair_memory(*this, asked);
         return false;
     }
 
     kel_owned<kel_calc> calc = kel_make<kel_calc>();
     kel_owned<kel_string> formula = tq_formula_string(formula_);
-    if (!calc || !formula) {
-        add_error("err_mod_input_not_set");
+    kel_owned<kel_string> key = kel_make<kel_string>();
+    if (!calc || !formula || !key) {
+        tq_report_pair_memory(*this, asked);
         return false;
     }
     std::vector<std::unique_ptr<tq_input_variables>> names;
@@ -259,72 +250,82 @@ bool tq_mod_filter::compute_formula_matrix() {
         kel_owned<kel_string> threshold = kel_make<kel_string>();
         if (!threshold || !threshold->set_utf8(thresholds_[k].c_str()) || !names[k]->valid() ||
             !names[k]->define_statistics(*calc, infos[k].statistics, threshold.get())) {
-            add_error("err_mod_input_not_set");
+            tq_report_pair_memory(*this, asked);
             return false;
         }
         if (!steps.advance()) return false;
     }
 
     if (!start_output_map(nullptr)) {
-        add_error("err_mod_input_not_set");
+        tq_report_pair_memory(*this, asked);
         return false;
     }
     out_map()->append_clones(first_map);
     output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), 100u);
     if (!output_matrix) {
-        add_error("err_mod_input_not_set");
+        tq_report_pair_memory(*this, asked);
         return false;
     }
     double lowest = 1e30;
     double highest = -1e30;
-    for (std::uint64_t i = 0; i < m; ++i) {
-        for (std::uint64_t j = 0; j < m; ++j) {
-            if (!ids[i] || !ids[j]) continue;
-            const std::uint64_t at = i * m + j;
-            // The value written is that of the last input holding the pair.
-            const tq_filtermat_info* holder = nullptr;
-            for (std::size_t k = 0; k < infos.size(); ++k) {
-                const tq_filtermat_info& info = infos[k];
-                if (!info.unavailable[at]) holder = &info;
-                // Every input's letters describe this pair (0 where the
-                // input has no value), so that a formula naming several
-                // inputs never reads another pair's values.
-                if (!names[k]->define_value(*calc, info.values[at]) ||
-                    !names[k]->define_inverse(*calc, info.inverse_values[at])) {
-                    add_error("err_mod_input_not_set");
-                    return false;
-                }
-            }
-            if (!steps.advance(2 * infos.size())) return false;
-            if (!holder) continue;
-            const double result = calc->evaluate(formula.get());
-            if (calc->formula_error) {
-                add_error("err_calc_bad_formula");
-                merge(calc.get(), nullptr);
-                return false;
-            }
-            if (result == 0 || calc->has_error) continue;
-            if (!tq_make_pair_key(*key, ids[i], ids[j])) {
-                add_error("err_mod_input_not_set");
-                return false;
-            }
-            kel_hash_entry* entry = output_matrix->insert_object_key(key.get(), nullptr);
-            if (!entry) {
-                add_error("err_mod_input_not_set");
-                return false;
-            }
-            const double v = holder->values[at];
-            std::memcpy(entry->value, &v, sizeof v);
-            if (v < lowest) {
-                lowest = v;
-                minimum_cell = entry;
-            }
-            if (v > highest) {
-                highest = v;
-                maximum_cell = entry;
+    std::vector<tq_pair_cursor> direct, reversed;
+    std::vector<const std::vector<tq_pair_value>*> lists;
+    for (const tq_filtermat_info& info : infos) {
+        direct.emplace_back(info.values);
+        reversed.emplace_back(info.by_reversed, true);
+        lists.push_back(&info.values);
+    }
+    // Every pair some input holds, once, in the pairs' order.
+    bool failed = false;
+    const auto fail = [&failed] {
+        failed = true;
+        return false;
+    };
+    const bool walked = tq_for_each_pair_held(lists, [&](std::uint64_t pair) {
+        const auto r = static_cast<std::uint32_t>(pair >> 32);
+        const auto c = static_cast<std::uint32_t>(pair);
+        // The value written is that of the last input holding the pair.
+        const double* held = nullptr;
+        for (std::size_t k = 0; k < infos.size(); ++k) {
+            const double* value = direct[k].at(pair);
+            const double* inverse = reversed[k].at(pair);
+            if (value) held = value;
+            // Every input's letters describe this pair (0 where the input
+            // has no value), so that a formula naming several inputs never
+            // reads another pair's values.
+            if (!names[k]->define_value(*calc, value ? *value : 0.0) ||
+                !names[k]->define_inverse(*calc, inverse ? *inverse : 0.0)) {
+                tq_report_pair_memory(*this, asked);
+                return fail();
             }
         }
-    }
+        if (!steps.advance(k_inputs)) return fail();
+        const double result = calc->evaluate(formula.get());
+        if (calc->formula_error) {
+            add_error("err_calc_bad_formula");
+            merge(calc.get(), nullptr);
+            return fail();
+        }
+        if (result == 0 || calc->has_error) return true;
+        kel_hash_entry* entry =
+            tq_make_pair_key(*key, ids[r], ids[c]) ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
+        if (!entry) {
+            tq_report_pair_memory(*this, asked);
+            return fail();
+        }
+        const double v = *held;
+        std::memcpy(entry->value, &v, sizeof v);
+        if (v < lowest) {
+            lowest = v;
+            minimum_cell = entry;
+        }
+        if (v > highest) {
+            highest = v;
+            maximum_cell = entry;
+        }
+        return true;
+    });
+    if (!walked || failed) return false;
     if (output_matrix->entry_count() == 0) {
         add_error("err_filter_empty");
         return false;

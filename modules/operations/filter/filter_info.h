@@ -6,19 +6,18 @@
 // statistics and ranks cover the values whose unavailable flag is 0 at
 // the map positions of the entities of the first input's entity list.
 //
-// Per pair (tq_filtermat_info) the input's matrix is read once into dense
-// m x m arrays (m entities of the first input's entity list, row-major:
-// the pair (row r, column c) at r m + c) of values and of the values of
-// the reversed pairs, with a byte per pair that is 1 where the pair (the
-// reversed pair) has no value; the statistics cover the present pairs. The
-// arrays take 18 bytes per pair; the pair count is 64-bit, and the compute
-// refuses arrays that exceed the machine's memory.
+// Per pair (tq_filtermat_info) the input's values are those of the pairs
+// its matrix holds, found from its entries, in the pairs' order (the first
+// entity's row, then the second's; formula_support.h), and again in the
+// order of the reversed pairs, for the values of "_inv"; the statistics
+// cover the pairs holding a value.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "modules/operations/formula_support.h"
 #include "modules/operations/input_variables.h"
 
 class kel_hash_container;
@@ -30,19 +29,9 @@ struct tq_filter_info {
 };
 
 struct tq_filtermat_info {
-    std::vector<double> values;                     // m x m, 0 where absent
-    std::vector<double> inverse_values;             // at r m + c the value of (c, r)
-    std::vector<std::uint8_t> unavailable;          // 1 where (r, c) has no value
-    std::vector<std::uint8_t> inverse_unavailable;  // 1 where (c, r) has no value
-    tq_input_statistics statistics;                 // of the present values
-    const kel_hash_container* matrix = nullptr;     // the input's, borrowed
-    std::uint64_t pair_count = 0;                   // m x m
-    std::uint64_t present_count = 0;                // pairs with a value
-    std::string name;                               // the input module's name, UTF-8
-
-    // Zero-filled arrays of m x m pairs; throws std::bad_alloc.
-    void allocate(std::uint64_t pairs);
-    // The bytes of the arrays of that many pairs (the largest number when
-    // it would not fit 64 bits).
-    static std::uint64_t bytes_for(std::uint64_t pairs);
+    std::vector<tq_pair_value> values;           // in the pairs' order
+    std::vector<tq_pair_value> by_reversed;      // the same, ordered by (column, row)
+    tq_input_statistics statistics;              // of the present values
+    const kel_hash_container* matrix = nullptr;  // the input's, borrowed
+    std::string name;                            // the input module's name, UTF-8
 };

@@ -22,7 +22,10 @@
 //   modules/operations/input_variables.h). In matrix mode each pair held
 //   by some input is evaluated once, every input's letter and "_inv"
 //   taking that pair's values (0 where an input lacks it); the value kept
-//   is that of the last input holding the pair.
+//   is that of the last input holding the pair. The pairs an input holds
+//   are found from its matrix's entries (the pair walk of
+//   engine/module/matrix_pairs.h): the work and the memory go with the
+//   entries of the inputs, not with the square of the entities.
 //
 // Results (owned): a new map holding clones of the kept objects (with the
 // data values they carry) and its entity list; unless the output is the map
@@ -34,7 +37,10 @@
 // Failures (the engine then clears the results and adds "err_in_module"):
 // inputs that do not fit "err_mod_input_not_set" (after "err_not_same_proj"
 // or "err_not_same_datainmap" for map inputs in another projection or with
-// other included data; also when a table cannot be allocated); no operator
+// other included data; also when a table cannot be allocated); pairs that
+// would ask more memory than the machine has (or than the limit set), or
+// an allocation that fails on them, "err_pairs_no_memory" with the
+// megabytes asked; no operator
 // in the first condition "err_filter_no_oper"; no formula
 // "err_mod_param_not_set"; a formula the calculator cannot read
 // "err_calc_bad_formula" with its details; nothing kept "err_filter_empty".
@@ -220,6 +226,9 @@ public:
     dg_data_type input_type() const { return input_type_; }
     // The key indexes of the last text-filter compute, one per input.
     const std::vector<tq_filter_key_index>& key_indexes() const { return key_indexes_; }
+    // The most memory the formula filter per pair may ask for its pairs
+    // (bytes; 0: the machine's memory).
+    void set_memory_limit(std::uint64_t bytes) { memory_limit_ = bytes; }
 
 private:
     void set_types_for(dg_data_type first_input);
@@ -247,6 +256,7 @@ private:
     std::array<tq_filter_condition, tq_filter_condition_count> conditions_{};
     dg_data_type input_type_ = dg_data_type::none;
     std::vector<std::string> thresholds_;
+    std::uint64_t memory_limit_ = 0;
     // Built by each text-filter compute.
     std::vector<tq_filter_key_index> key_indexes_;
 };

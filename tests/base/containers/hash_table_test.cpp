@@ -53,6 +53,16 @@ TEST(HashTable, InsertReplaceRemove) {
     EXPECT_EQ(t.entry_count(), 1u);
     EXPECT_EQ(t.get("abc", 3), &v2);
     EXPECT_EQ(e1->bucket, 139u);
+    // Found, the entry keeps its value; made, it takes the one given.
+    bool added = true;
+    EXPECT_EQ(t.find_or_insert("abc", 3, &v3, added), e1);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(t.get("abc", 3), &v2);
+    kel_hash_entry* e3 = t.find_or_insert("abd", 3, &v3, added);
+    ASSERT_TRUE(e3);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(t.get("abd", 3), &v3);
+    EXPECT_TRUE(t.remove("abd", 3));
 
     // Keys differing only in length, and the empty key.
     ASSERT_TRUE(t.insert("ab", 2, &v3));

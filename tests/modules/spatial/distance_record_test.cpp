@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "modules/spatial/measures/mod_matope.h"
 #include "modules/spatial/measures/mod_mindist.h"
 #include "tests/modules/spatial/overlay_parents.h"
+#include "tests/support/fixtures.h"
 
 namespace distance_record_test {
 
@@ -150,22 +149,7 @@ std::vector<std::string> modules_now() {
 TEST(DistanceRecord, TheModulesGiveTheRecordedNumbers) {
     const std::vector<std::string> now = modules_now();
     ASSERT_FALSE(now.empty());
-    if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); asked && std::string(asked) == "1") {
-        std::ofstream out(ostrel_test::fixture_path(record_file), std::ios::binary);
-        for (const std::string& line : now) out << line << '\n';
-    }
-    std::ifstream in(ostrel_test::fixture_file(record_file), std::ios::binary);
-    ASSERT_TRUE(in);
-    std::vector<std::string> recorded;
-    for (std::string line; std::getline(in, line);) recorded.push_back(line);
-    ASSERT_EQ(now.size(), recorded.size());
-    int told = 0;
-    for (std::size_t i = 0; i < now.size() && told < 5; ++i)
-        if (now[i] != recorded[i]) {
-            ADD_FAILURE() << "line " << i + 1 << " differs:\n now " << now[i].substr(0, 300) << "\n was "
-                          << recorded[i].substr(0, 300);
-            ++told;
-        }
+    ostrel_test::expect_recorded_lines(record_file, now);
 }
 
 }  // namespace distance_record_test

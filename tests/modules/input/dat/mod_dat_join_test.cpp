@@ -191,6 +191,19 @@ TEST(mod_dat_types, quantified_classes_are_raised_so_the_smallest_is_one) {
     EXPECT_EQ((std::vector<std::int32_t>{c[0], c[1], c[2]}), (std::vector<std::int32_t>{1, 2, 4}));
     EXPECT_EQ(f[3], 1);  // above the largest class
     EXPECT_EQ(t.d->dat->value_count, 5u);
+    // The same for the pairs of a matrix.
+    small_table pairs({"A", "B"}, "A>B\t0\nB>A\t1\nA>A\t3\nB>B\t20000\n", dg_data_type::quantified_matrix);
+    ASSERT_TRUE(pairs.d->run()) << report_of(*pairs.d->dat);
+    const kel_hash_container* m = pairs.d->dat->get_output_class_matrix();
+    ASSERT_TRUE(m);
+    std::map<std::string, std::int32_t> got;
+    for (const kel_hash_entry* e = m->first_entry(); e; e = m->next_entry(e)) {
+        kel_string key;
+        ASSERT_TRUE(key.set_raw(e->key, e->key_length));
+        std::memcpy(&got[utf8(&key)], e->value, sizeof(std::int32_t));
+    }
+    EXPECT_EQ(got, (std::map<std::string, std::int32_t>{{"A>B", 1}, {"B>A", 2}, {"A>A", 4}}));
+    EXPECT_EQ(pairs.d->dat->value_count, 5u);
     EXPECT_EQ(t.d->dat->get_class_count(), 4);
 }
 
@@ -228,11 +241,10 @@ TEST(mod_dat_types, numeric_matrix_pairs_of_entities) {
 
 // Pairs are found from the file's keys: an identifier may itself hold a
 // '>', so a key splits wherever both sides name objects of the map (and
-// means the same cell either way); a
-// later row of a pair wins, and keys naming an object the map lacks stay
-// out.
+// means the same cell either way); a later row of a pair wins, also when
+// it is missing, and keys naming an object the map lacks stay out.
 TEST(mod_dat_types, matrix_keys_split_wherever_both_sides_are_objects) {
-    small_table t({"A", "B>C", "B", "C>A"}, "B>C>A\t7\nA>B\t1\nA>B\t2\nZ>A\t5\nA>A\t3\nA>Z>B\t4\n",
+    small_table t({"A", "B>C", "B", "C>A"}, "B>C>A\t7\nA>B\t1\nA>B\t2\nZ>A\t5\nB>A\t6\nA>A\t3\nA>Z>B\t4\nB>A\t----\n",
                   dg_data_type::numeric_matrix);
     ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
     const kel_hash_container* m = t.d->dat->get_output_matrix();
@@ -252,8 +264,8 @@ TEST(mod_dat_types, matrix_keys_split_wherever_both_sides_are_objects) {
     EXPECT_EQ(value("A", "B"), std::to_string(2.0));
     EXPECT_EQ(value("A", "A"), std::to_string(3.0));
     EXPECT_EQ(value("B", "A"), "none");
-    EXPECT_EQ(t.d->dat->last_join().rows, 6u);
-    EXPECT_EQ(t.d->dat->last_join().matched, 4u);
+    EXPECT_EQ(t.d->dat->last_join().rows, 8u);
+    EXPECT_EQ(t.d->dat->last_join().matched, 6u);
 }
 
 // The counties' own attribute table as a data file: its identifiers are

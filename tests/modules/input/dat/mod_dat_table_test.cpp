@@ -3,7 +3,10 @@
 // and the export of its column.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "base/containers/hash_container.h"
 #include "base/containers/list_view.h"
@@ -275,6 +278,55 @@ TEST(mod_dat_own_table, finds_identifiers_saved_in_their_long_number_form) {
     for (std::uint32_t i = 1; i <= again->find_child_named("data_list")->child_count(); ++i)
         ids.push_back(utf8(again->find_child_named("data_list")->child_at(i)->find_child_named("id")->get_string()));
     EXPECT_EQ(ids, (std::vector<std::string>{"0.114", "37009", "7.5"}));
+}
+
+// A matrix own table read from a document holds its keys in code page
+// 1252: it is laid onto identifiers of that charset and of another one
+// alike, each pair under the key of the map's identifiers.
+TEST(mod_dat_own_table, matrix_pairs_found_whatever_the_charset_of_the_identifiers) {
+    for (const std::int16_t charset : {kel_charset_win, kel_charset_unicode}) {
+        SCOPED_TRACE(charset);
+        scratch_folder folder;
+        diagram d(squares_map(folder, {"A", "B", "C"}, "abc.vxf"));
+        ASSERT_TRUE(d.dat);
+        // The map read, its identifiers then brought into the charset.
+        d.map->run();
+        ASSERT_TRUE(d.map->is_done());
+        for (kel_vect_object* o : *d.map->get_output_map()) {
+            kel_string id;
+            ASSERT_TRUE(id.assign(o->get_id()->text));
+            id.convert_to_charset(charset);
+            o->set_id(&id);
+        }
+        tq_mod_dat* dat = d.dat;
+        dat->set_output_type(dg_data_type::numeric_matrix);
+        kel_owned<kel_data_tree> list = kel_make<kel_data_tree>();
+        ASSERT_TRUE(list->set_list_type(kel_dt_untyped_list));
+        for (const auto& [id, value] : {std::pair{"A>B", 1.5}, {"B>A", 2.5}, {"C>C", 4.0}, {"A>Z", 9.0}}) {
+            kel_owned<kel_data_tree> entry = kel_make<kel_data_tree>();
+            ASSERT_TRUE(entry->set_list_type(kel_dt_untyped_list) &&
+                        entry->set_child_text("id", id, kel_charset_unicode) &&
+                        entry->child_for("val")->set_double(value) && list->add_child(entry.get()));
+            (void)entry.release();
+        }
+        ASSERT_TRUE(dat->table_from_tree(list.get()));
+        dat->run();
+        ASSERT_TRUE(dat->is_done()) << report_of(*dat);
+        const kel_hash_container* m = dat->get_output_matrix();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->entry_count(), 3u);
+        for (const auto& [a, b, value] : {std::tuple{"A", "B", 1.5}, {"B", "A", 2.5}, {"C", "C", 4.0}}) {
+            kel_string x(a), y(b);
+            x.convert_to_charset(charset);
+            y.convert_to_charset(charset);
+            kel_owned<kel_string> key(kel_make_matrix_key(&x, &y));
+            const kel_hash_entry* e = m->find_entry_object_key(key.get());
+            ASSERT_TRUE(e) << a << ">" << b;
+            double v = 0;
+            std::memcpy(&v, e->value, sizeof v);
+            EXPECT_EQ(v, value);
+        }
+    }
 }
 
 // Parameters: limits, the older keys, conflicting sources and the

@@ -467,18 +467,46 @@ TEST(CalcFailures, MessagesResultsAndParameters) {
     }
 }
 
-// Tables of more pairs than 32 bits count (65,537 entities: a 32-bit
-// count wraps to 131,073) and more than memory holds are refused before
-// anything is made.
+// The pairs of 65,537 entities (more than 2^32, which a 32-bit count would
+// wrap to 131,073) cost what the matrices hold: the entries are those of
+// six entities. With missing values as zero every pair is a key, and the
+// compute is refused before anything is made, saying how many megabytes
+// it asked; so is one asking more than the module's limit.
 TEST(CalcFailures, PairTablesLargerThanMemory) {
+    {
+        matrix_calc s;
+        ASSERT_TRUE(s.link_inputs({"A", "B"}));
+        s.inputs[0]->ids.clear();
+        for (int i = 0; i < 65537; ++i)
+            s.inputs[0]->ids.push_back(i < 6 ? six[std::size_t(i)] : "x" + std::to_string(i));
+        s.calc->set_formula("A/B");
+        s.calc->run();
+        ASSERT_TRUE(s.calc->is_done()) << ::testing::PrintToString(messages_of(*s.calc));
+        const std::map<std::string, double> got = entries_of(s.calc);
+        const std::map<std::string, double>& expected = matrix6().entries.at("a_over_b");
+        ASSERT_EQ(got.size(), expected.size());
+        for (const auto& [key, value] : expected) EXPECT_TRUE(close_to(got.at(key), value)) << key;
+
+        s.calc->set_unavail_is_zero(true);
+        s.calc->run();
+        ASSERT_TRUE(s.calc->has_failed());
+        const std::string message = messages_of(*s.calc).front();
+        const std::string before = "Not enough memory for the pairs of the matrices: ";
+        ASSERT_EQ(message.substr(0, before.size()), before);
+        // At least an output entry of two short keys per pair.
+        EXPECT_GT(std::stod(message.substr(before.size())), 65537.0 * 65537.0 * 100 / 1e6) << message;
+        EXPECT_EQ(s.calc->get_output_matrix(), nullptr);
+    }
     matrix_calc s;
-    ASSERT_TRUE(s.link_inputs({"A"}));
-    s.inputs[0]->ids.clear();
-    for (int i = 0; i < 65537; ++i) s.inputs[0]->ids.push_back("e" + std::to_string(i));
-    s.calc->set_formula("A");
+    ASSERT_TRUE(s.link_inputs({"A", "B"}));
+    s.calc->set_memory_limit(1000);
+    s.calc->set_formula("A/B");
     s.calc->run();
     ASSERT_TRUE(s.calc->has_failed());
-    EXPECT_EQ(messages_of(*s.calc).front(), "Incorrect inputs from parent modules");
+    EXPECT_EQ(messages_of(*s.calc).front(), "Not enough memory for the pairs of the matrices: 1 megabytes asked");
+    s.calc->set_memory_limit(1000000);
+    s.calc->run();
+    EXPECT_TRUE(s.calc->is_done()) << ::testing::PrintToString(messages_of(*s.calc));
 }
 
 // A stop requested while the inputs compute ends the compute, per entity

@@ -375,9 +375,11 @@ TEST(FilterFormula, PairKeysOfIdentifiersWithTheSeparator) {
     EXPECT_EQ(kept_pairs(filter), (std::map<std::string, double>{{"a>b", 1}, {"a>b>c", 2}, {"c>a>b", 3}}));
 }
 
-// An empty matrix, and tables larger than memory (65,537 entities: more
-// than 2^32 pairs, which a 32-bit count would wrap to 131,073), fail with
-// "Incorrect inputs from parent modules".
+// An empty matrix fails with "Incorrect inputs from parent modules". The
+// pairs of 65,537 entities (more than 2^32, which a 32-bit count would wrap
+// to 131,073) cost what the matrix holds: the pairs are kept as with six
+// entities. Pairs asking more memory than the module's limit are refused
+// with the megabytes asked.
 TEST(FilterFormula, MatrixInputsThatDoNotFit) {
     {
         SCOPED_TRACE("empty matrix");
@@ -394,11 +396,26 @@ TEST(FilterFormula, MatrixInputsThatDoNotFit) {
         matrix_formula s;
         ASSERT_TRUE(s.link_inputs({"A"}));
         s.inputs[0]->ids.clear();
-        for (int i = 0; i < 65537; ++i) s.inputs[0]->ids.push_back("e" + std::to_string(i));
+        for (int i = 0; i < 65537; ++i)
+            s.inputs[0]->ids.push_back(i < 6 ? "e" + std::to_string(i + 1) : "x" + std::to_string(i));
+        s.filter->set_formula("A_inv>A");
+        s.filter->run();
+        ASSERT_TRUE(s.filter->is_done()) << ::testing::PrintToString(messages_of(*s.filter));
+        EXPECT_EQ(kept_pairs(s.filter), matrix6().kept.at("one_inverse_above"));
+    }
+    {
+        SCOPED_TRACE("a limit below what the pairs ask");
+        matrix_formula s;
+        ASSERT_TRUE(s.link_inputs({"A"}));
+        s.filter->set_memory_limit(1000);
         s.filter->set_formula("A>0");
         s.filter->run();
         ASSERT_TRUE(s.filter->has_failed());
-        EXPECT_EQ(messages_of(*s.filter).front(), "Incorrect inputs from parent modules");
+        EXPECT_EQ(messages_of(*s.filter).front(), "Not enough memory for the pairs of the matrices: 1 megabytes asked");
+        EXPECT_EQ(s.filter->get_output_matrix(), nullptr);
+        s.filter->set_memory_limit(1000000);
+        s.filter->run();
+        EXPECT_TRUE(s.filter->is_done()) << ::testing::PrintToString(messages_of(*s.filter));
     }
 }
 
