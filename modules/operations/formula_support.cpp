@@ -8,6 +8,7 @@
 #include "base/containers/hash_container.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/system/memory.h"
+#include "base/text/count_key.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
 #include "geometry/objects/vect_object.h"
@@ -83,6 +84,6 @@ bool tq_pair_bytes_fit(std::uint64_t bytes, std::uint64_t limit) {
 
 void tq_report_pair_memory(kel_error& record, std::uint64_t bytes) {
     const std::uint64_t megabytes = bytes / 1000000 + (bytes % 1000000 != 0);
-    record.add_error("err_pairs_no_memory", static_cast<std::int32_t>(std::min<std::uint64_t>(
-                                                megabytes, std::numeric_limits<std::int32_t>::max())));
+    record.add_error(kel_count_key(static_cast<std::int64_t>(megabytes), "err_pairs_no_memory_one", "err_pairs_no_memory"),
+                     static_cast<std::int32_t>(std::min<std::uint64_t>(megabytes, std::numeric_limits<std::int32_t>::max())));
 }

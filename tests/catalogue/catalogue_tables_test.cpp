@@ -81,9 +81,10 @@ using catalogue_test::read_directives;
 // headings of the correspondence analysis's results file, which name no
 // scale, and the diagram's two words on the modules that succeeded with
 // notes in a command (the first one's first note, how many others), and
-// the pairs of matrices that would ask more memory than there is.
+// the pairs of matrices that would ask more memory than there is (with
+// its singular).
 constexpr std::size_t base_keys = 2139;
-constexpr std::size_t added_keys = 182;
+constexpr std::size_t added_keys = 183;
 constexpr std::size_t english_count = base_keys + added_keys;
 constexpr std::size_t french_count = english_count;
 constexpr std::size_t portuguese_absent_count = 119;

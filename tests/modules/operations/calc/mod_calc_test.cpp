@@ -503,7 +503,7 @@ TEST(CalcFailures, PairTablesLargerThanMemory) {
     s.calc->set_formula("A/B");
     s.calc->run();
     ASSERT_TRUE(s.calc->has_failed());
-    EXPECT_EQ(messages_of(*s.calc).front(), "Not enough memory for the pairs of the matrices: 1 megabytes asked");
+    EXPECT_EQ(messages_of(*s.calc).front(), "Not enough memory for the pairs of the matrices: 1 megabyte asked");
     s.calc->set_memory_limit(1000000);
     s.calc->run();
     EXPECT_TRUE(s.calc->is_done()) << ::testing::PrintToString(messages_of(*s.calc));

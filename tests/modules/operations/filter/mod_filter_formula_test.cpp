@@ -411,7 +411,7 @@ TEST(FilterFormula, MatrixInputsThatDoNotFit) {
         s.filter->set_formula("A>0");
         s.filter->run();
         ASSERT_TRUE(s.filter->has_failed());
-        EXPECT_EQ(messages_of(*s.filter).front(), "Not enough memory for the pairs of the matrices: 1 megabytes asked");
+        EXPECT_EQ(messages_of(*s.filter).front(), "Not enough memory for the pairs of the matrices: 1 megabyte asked");
         EXPECT_EQ(s.filter->get_output_matrix(), nullptr);
         s.filter->set_memory_limit(1000000);
         s.filter->run();
