@@ -84,6 +84,7 @@ bool tq_pair_bytes_fit(std::uint64_t bytes, std::uint64_t limit) {
 
 void tq_report_pair_memory(kel_error& record, std::uint64_t bytes) {
     const std::uint64_t megabytes = bytes / 1000000 + (bytes % 1000000 != 0);
-    record.add_error(kel_count_key(static_cast<std::int64_t>(megabytes), "err_pairs_no_memory_one", "err_pairs_no_memory"),
-                     static_cast<std::int32_t>(std::min<std::uint64_t>(megabytes, std::numeric_limits<std::int32_t>::max())));
+    record.add_error(
+        kel_count_key(static_cast<std::int64_t>(megabytes), "err_pairs_no_memory_one", "err_pairs_no_memory"),
+        static_cast<std::int32_t>(std::min<std::uint64_t>(megabytes, std::numeric_limits<std::int32_t>::max())));
 }
