@@ -59,7 +59,6 @@
 #include "base/system/object.h"
 #include "data/sources/table_values.h"
 #include "engine/module/app_module.h"
-#include "engine/module/matrix_pairs.h"
 #include "modules/input/dat/dat_keys.h"
 
 class kel_array;
@@ -218,14 +217,12 @@ public:
     // (itself with itself too) that the matrix does not hold: the export
     // to a new file writes each of them "----", so that work and table
     // grow with the square of the entities (one key laid per pair from
-    // its two identifiers' parts, nothing made for it but its entry). The
-    // poll is asked after each origin with the pairs looked at and the
-    // pairs to look at; false stops the export, which then answers false.
+    // its two identifiers' parts, nothing made for it but its entry).
     // Missing pairs that would take more than the memory limit are refused
     // before any is listed ("err_matrix_too_large" with the number of
     // entities with an identifier).
     [[nodiscard]] bool export_tables(kel_hash_table* values, kel_hash_table* missing,
-                                     std::vector<kel_owned<kel_string>>& keys, const tq_pair_poll& poll = {});
+                                     std::vector<kel_owned<kel_string>>& keys);
     // The memory the export's missing pairs may take; 0 (the default) for
     // the machine's physical memory.
     void set_memory_limit(std::uint64_t bytes) { memory_limit_ = bytes; }

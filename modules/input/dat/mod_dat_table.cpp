@@ -76,11 +76,11 @@ bool drop_unnamed_entries(kel_hash_container& table, const std::vector<tq_matrix
 // Refused before any entry when the entries would take more than the
 // memory limit (0: the machine's memory), which the system would rather
 // answer by ending the process than by failing an allocation. Stopped
-// when memory runs out or the poll (after each origin) says stop.
+// when memory runs out.
 enum class absent_pairs { entered, too_large, stopped };
 
 absent_pairs enter_absent_pairs(const kel_list* entities, const kel_hash_table& values, kel_hash_table& missing,
-                                const tq_pair_poll& poll, std::uint64_t memory_limit, std::uint32_t& members) {
+                                std::uint64_t memory_limit, std::uint32_t& members) {
     members = 0;
     try {
         // The parts, one after the other: where each starts and ends.
@@ -108,7 +108,6 @@ absent_pairs enter_absent_pairs(const kel_list* entities, const kel_hash_table& 
         if (memory_limit == 0) memory_limit = kel_alloc::physical_memory();
         if (memory_limit != 0 && bytes > memory_limit) return absent_pairs::too_large;
         std::vector<std::uint32_t> key(2 * longest + 3);
-        std::uint64_t looked = 0;
         for (const auto& [a_first, a_end] : parts) {
             std::copy(units.begin() + std::ptrdiff_t(a_first), units.begin() + std::ptrdiff_t(a_end), key.begin());
             const std::size_t origin = a_end - a_first;
@@ -123,8 +122,6 @@ absent_pairs enter_absent_pairs(const kel_list* entities, const kel_hash_table& 
                 if (values.find_entry(key.data(), key_bytes)) continue;
                 if (!missing.insert(key.data(), key_bytes, reinterpret_cast<void*>(1))) return absent_pairs::stopped;
             }
-            looked += parts.size();
-            if (poll && !poll(looked, total)) return absent_pairs::stopped;
         }
     } catch (const std::bad_alloc&) {
         return absent_pairs::stopped;
@@ -781,7 +778,7 @@ void tq_mod_dat::rebuild_own_table() {
 // ---- export and write-back
 
 bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
-                               std::vector<kel_owned<kel_string>>& keys, const tq_pair_poll& poll) {
+                               std::vector<kel_owned<kel_string>>& keys) {
     if (!output_map || !values || !missing) return false;
     const dg_data_type t = output_type();
     if (!output_map->indices_valid()) (void)output_map->renumber();
@@ -805,8 +802,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
             if (!k || !values->insert_object_key(k, cell.value)) return false;
         }
         std::uint32_t members = 0;
-        const absent_pairs entered =
-            enter_absent_pairs(output_entities, *values, *missing, poll, memory_limit_, members);
+        const absent_pairs entered = enter_absent_pairs(output_entities, *values, *missing, memory_limit_, members);
         if (entered == absent_pairs::too_large) add_detail_line("err_matrix_too_large", members);
         return entered == absent_pairs::entered;
     }

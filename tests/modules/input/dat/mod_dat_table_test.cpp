@@ -399,9 +399,8 @@ TEST(mod_dat_export, writes_id_and_title_then_one_line_per_id) {
 // their order in the table (that of the lines of the exported file), of
 // the plain loop over every origin and destination that makes each key
 // from the two identifiers' texts; on identifiers in code page 1252 and
-// beyond it and one holding ">". The poll comes after each origin and
-// stops the export when it answers false; missing pairs beyond the memory
-// limit are refused with a message.
+// beyond it and one holding ">". Missing pairs beyond the memory limit
+// are refused with a message.
 TEST(mod_dat_export, lists_every_absent_pair_of_a_matrix) {
     scratch_folder folder;
     diagram d(squares_map(folder, {"B", "\xc3\xa9t\xc3\xa9", "A", "x>y", "x", "y", "w"}, "m.vxf"));
@@ -443,15 +442,6 @@ TEST(mod_dat_export, lists_every_absent_pair_of_a_matrix) {
     };
     EXPECT_EQ(missing->entry_count(), 49u - 4u);
     EXPECT_EQ(in_order(*missing), in_order(*plain));
-
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> polls;
-    kel_owned<kel_hash_table> stopped_values = kel_make<kel_hash_table>(), stopped = kel_make<kel_hash_table>();
-    EXPECT_FALSE(
-        d.dat->export_tables(stopped_values.get(), stopped.get(), keys, [&](std::uint64_t looked, std::uint64_t total) {
-            polls.emplace_back(looked, total);
-            return polls.size() < 2;
-        }));
-    EXPECT_EQ(polls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{7, 49}, {14, 49}}));
 
     // Missing pairs beyond the memory the export may take: refused before
     // any is listed.
