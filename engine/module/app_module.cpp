@@ -365,15 +365,24 @@ std::uint32_t tq_mod_gen::matrix_row_count() const {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n * n, UINT32_MAX));
 }
 
-const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_container* table) {
-    if (!output_entities || !table || row < 1) return nullptr;
+bool tq_mod_gen::matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination) {
+    if (!output_entities || row < 1) return false;
     const std::uint32_t n = output_entities->count();
-    if (n == 0 || row > matrix_row_count()) return nullptr;
+    if (n == 0 || row > matrix_row_count()) return false;
     // Row (A - 1) x n + B is the pair A>B.
     const kel_list_node* a = matrix_rows_.at(output_entities, (row - 1) / n + 1);
     const kel_list_node* b = matrix_columns_.at(output_entities, (row - 1) % n + 1);
-    const kel_string* ia = a ? kel_list_item<const kel_vect_object>(a)->entity_key() : nullptr;
-    const kel_string* ib = b ? kel_list_item<const kel_vect_object>(b)->entity_key() : nullptr;
+    if (!a || !b) return false;
+    origin = {kel_list_item<const kel_vect_object>(a), tq_map_position(a->index)};
+    destination = {kel_list_item<const kel_vect_object>(b), tq_map_position(b->index)};
+    return true;
+}
+
+const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_container* table) {
+    tq_entity a, b;
+    if (!table || !matrix_pair_at(row, a, b)) return nullptr;
+    const kel_string* ia = a.head ? a.head->entity_key() : nullptr;
+    const kel_string* ib = b.head ? b.head->entity_key() : nullptr;
     if (!ia || !ib) return nullptr;
     kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
     return key ? table->get_object_key(key.get()) : nullptr;

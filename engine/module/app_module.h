@@ -261,6 +261,10 @@ protected:
     // n x n, 0 without entity list; an n x n beyond the largest row number
     // gives the largest row number.
     std::uint32_t matrix_row_count() const;
+    // The two entities of row r, in the list's order now (a sort of the
+    // sheet may have changed it since the compute); false outside the rows
+    // (r from 1) or without entity list.
+    bool matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination);
     // The block of the cell row r shows in the table; null outside the rows
     // (r from 1), without table, when either entity's head object has no
     // identifier (or an empty one), or when the table has no such cell.

@@ -181,7 +181,7 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const tq_pai
         const tq_pair_walk walked = tq_walk_matrix_pairs(entities, nullptr, class_matrix, pairs, poll);
         if (walked != tq_pair_walk::done) return walked;
         std::erase_if(pairs, [&](tq_matrix_pair& pair) {
-            pair.number = matrix.row_cell(pair.origin_row, pair.destination_row);
+            pair.number = matrix.at(pair.origin, pair.destination);
             return pair.number == nullptr;
         });
         return tq_pair_walk::done;
@@ -201,7 +201,7 @@ tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const tq_pai
         for (const auto& [a, origin] : rows) {
             for (const auto& [b, destination] : rows) {
                 if (++count % tq_pair_poll_interval == 0 && poll && !poll(count, total)) return tq_pair_walk::stopped;
-                const double* number = matrix.row_cell(a, b);
+                const double* number = matrix.at(origin, destination);
                 if (!number) continue;
                 pairs.push_back({.origin_row = a,
                                  .destination_row = b,
@@ -271,31 +271,31 @@ std::u32string key_part(const kel_string& id) {
 }  // namespace
 
 tq_pair_matrix::tq_pair_matrix(const tq_entities_view& entities, double diagonal) : diagonal_(diagonal) {
-    row_member_.reserve(entities.size());
+    std::vector<tq_map_position> positions;
+    positions.reserve(entities.size());
+    std::uint32_t last_position = 0;
     std::unordered_map<std::u32string, std::int32_t> last;
     for (const tq_entity e : entities) {
         const kel_string* id = e.head ? e.head->entity_key() : nullptr;
-        if (!id) {
-            row_member_.push_back(-1);
-            continue;
-        }
-        const auto k = static_cast<std::int32_t>(members_.size());
+        if (!id) continue;
+        last[key_part(*id)] = static_cast<std::int32_t>(members_.size());
         members_.push_back(e.head);
-        last[key_part(*id)] = k;
-        row_member_.push_back(k);
+        positions.push_back(e.position);
+        last_position = std::max(last_position, e.position.number());
     }
-    // Each row finds the cells of the last member of its identifier.
-    for (std::int32_t& m : row_member_)
-        if (m >= 0) m = last[key_part(*members_[std::size_t(m)]->entity_key())];
+    // Each entity finds the cells of the last member of its identifier.
+    position_member_.assign(last_position, -1);
+    for (std::size_t k = 0; k < members_.size(); ++k)
+        if (positions[k].names_object())
+            position_member_[positions[k].index()] = last[key_part(*members_[k]->entity_key())];
     const std::size_t n = members_.size();
     cells_.reset(allocate_cells(n > 1 ? n * (n - 1) / 2 : 1));
 }
 
 void tq_pair_matrix::cells_free::operator()(double* cells) const { std::free(cells); }
 
-const double* tq_pair_matrix::row_cell(std::uint32_t row_a, std::uint32_t row_b) const {
-    if (row_a >= row_member_.size() || row_b >= row_member_.size()) return nullptr;
-    const std::int32_t a = row_member_[row_a], b = row_member_[row_b];
+const double* tq_pair_matrix::at(tq_entity a_entity, tq_entity b_entity) const {
+    const std::int32_t a = member_at(a_entity.position), b = member_at(b_entity.position);
     if (a < 0 || b < 0) return nullptr;
     return a == b ? &diagonal_ : &cells_[slot(std::uint32_t(a), std::uint32_t(b))];
 }
@@ -319,10 +319,7 @@ kel_hash_container* tq_pair_matrix::make_keyed() const {
 
 tq_matrix_cells::tq_matrix_cells(const tq_results_view& module) {
     pairs_ = module.pairs();
-    if (pairs_) return;
-    table_ = module.matrix();
-    if (!table_) return;
-    for (const tq_entity e : module.entities()) ids_.push_back(e.head ? e.head->entity_key() : nullptr);
+    if (!pairs_) table_ = module.matrix();
 }
 
 bool tq_matrix_cells::empty() const {
@@ -334,10 +331,12 @@ std::uint64_t tq_matrix_cells::count() const {
     return table_ ? table_->entry_count() : 0;
 }
 
-const double* tq_matrix_cells::at(std::uint32_t row_a, std::uint32_t row_b) const {
-    if (pairs_) return pairs_->row_cell(row_a, row_b);
-    if (!table_ || row_a >= ids_.size() || row_b >= ids_.size() || !ids_[row_a] || !ids_[row_b]) return nullptr;
-    kel_owned<kel_string> key(kel_make_matrix_key(ids_[row_a], ids_[row_b]));
+const double* tq_matrix_cells::at(tq_entity a, tq_entity b) const {
+    if (pairs_) return pairs_->at(a, b);
+    const kel_string* ia = a.head ? a.head->entity_key() : nullptr;
+    const kel_string* ib = b.head ? b.head->entity_key() : nullptr;
+    if (!table_ || !ia || !ib) return nullptr;
+    kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
     if (!key) throw std::bad_alloc();
     return static_cast<const double*>(table_->get_object_key(key.get()));
 }

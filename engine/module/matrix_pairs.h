@@ -101,7 +101,7 @@ class tq_pair_matrix;
 
 // The numbers of a module's numeric matrix as a child walks their pairs
 // over an entity list: the module's tq_pair_matrix (a distance), read by
-// the rows of its own entity list, when the child walks that list; else
+// the entities of its own entity list, when the child walks that list; else
 // the keyed table (for a pair matrix, made at its first request). The
 // keyed table of a distance of n entities holds n² keyed cells of about
 // 138 bytes: a child that reads the pairs directly never makes it.
@@ -117,14 +117,14 @@ struct tq_pair_numbers {
 [[nodiscard]] tq_pair_numbers tq_pair_numbers_of(const tq_results_view& module, const kel_list* entities);
 
 // The walk above over the numbers of a module and an optional class
-// matrix. Numbers of a pair matrix are read by rows: without a class
+// matrix. Numbers of a pair matrix are read by entities: without a class
 // matrix every two rows of the list with identifiers make a pair, in row
 // order (the pairs of the keyed walk over the pair matrix's keyed table,
 // but that the number of a pair is always its own two entities': the
 // table's keys of two pairs may meet, as "x>y>z" for (x, y>z) and
 // (x>y, z)); with a class matrix its cells are walked and each pair takes
-// its rows' number. The poll counts the pairs of rows, or the class
-// cells, walked.
+// its two entities' number. The poll counts the pairs of rows, or the
+// class cells, walked.
 [[nodiscard]] tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const tq_pair_numbers& numbers,
                                                 const kel_hash_container* class_matrix,
                                                 std::vector<tq_matrix_pair>& pairs, const tq_pair_poll& poll = {});
@@ -145,15 +145,22 @@ bool tq_pair_end_drawable(const kel_vect_object* object);
 // ordered pair.
 //
 // Members. The entities whose head object has an identifier (entity_key),
-// in entity-list order; member k is the k-th of them. The cell of members
+// in the order of the list when the matrix was made; member k is the k-th
+// of them. The cell of members
 // i and j (i != j) is kept once, in the strict lower triangle row by row.
 //
 // Keys. A child that reads the matrix by pair keys ("idA>idB",
 // kel_make_matrix_key) gets make_keyed's table: the cell of every ordered
 // pair of members entered in member order, so that of members with the
 // same identifier (text and charset) the later one's cells stay, as in any
-// table filled in that order. row_cell answers what that table holds under
-// the identifiers of two entity rows, without the table.
+// table filled in that order. at answers what that table holds under the
+// identifiers of two entities, without the table.
+//
+// Entities, not rows. The data sheet may reorder the entity list after the
+// compute (each entity keeping its map position), and the list is often
+// its parent's: the matrix finds an entity by its map position as the
+// compute saw it (4 bytes per position of the map), never by its row, so
+// that a pair read after a sort still gets its own two entities' number.
 //
 // Failure. The constructor throws std::bad_alloc; make_keyed answers null
 // when memory runs out.
@@ -174,10 +181,10 @@ public:
     // The number of every member with itself.
     double* diagonal() { return &diagonal_; }
     const double* diagonal() const { return &diagonal_; }
-    // The cell the keyed table holds under the identifiers of the entities
-    // at the two rows (0-based, in entity-list order); null when either has
-    // no identifier or lies past the list.
-    const double* row_cell(std::uint32_t row_a, std::uint32_t row_b) const;
+    // The cell the keyed table holds under the identifiers of the two
+    // entities, found by their map positions; null when either has no
+    // identifier or was no entity of the list the matrix was made over.
+    const double* at(tq_entity a, tq_entity b) const;
     // A new table of every ordered pair's cell under its pair key (8-byte
     // items, sized for member_count()^2 keys); the caller owns it. Null
     // when memory runs out.
@@ -193,19 +200,28 @@ private:
         void operator()(double* cells) const;
     };
 
+    // The member of a map position (index position - 1).
+    std::int32_t member_at(tq_map_position position) const {
+        return position.names_object() && position.index() < position_member_.size()
+                   ? position_member_[position.index()]
+                   : -1;
+    }
+
     std::vector<const kel_vect_object*> members_;
-    // Per entity row, the member whose cells the keys find (the last of its
-    // identifier), -1 for a row without identifier.
-    std::vector<std::int32_t> row_member_;
+    // Per map position (index position - 1), the member whose cells the
+    // keys of its entity's identifier find (the last member of that
+    // identifier); -1 for a position of no entity with an identifier.
+    std::vector<std::int32_t> position_member_;
     // From 2 MiB on, on pages of 2 MiB where the system gives them (one
     // page fault where there would be 512).
     std::unique_ptr<double[], cells_free> cells_;
     double diagonal_;
 };
 
-// The cells of a module's numeric matrix by the rows of its entity list,
-// whichever way the module keeps them: a tq_pair_matrix read directly, a
-// keyed table through the pair keys of the rows' identifiers.
+// The cells of a module's numeric matrix between the entities of its
+// list, whichever way the module keeps them: a tq_pair_matrix read
+// directly (by the entities' map positions), a keyed table through the
+// pair keys of the entities' identifiers.
 //
 // Failure. at throws std::bad_alloc when a key cannot be made.
 //
@@ -218,15 +234,13 @@ public:
     bool empty() const;
     // How many cells a keyed table of the matrix holds (at least).
     std::uint64_t count() const;
-    // The cell of the entities at the two rows (0-based, entity-list
-    // order), as the keys of their identifiers find it; null when there is
-    // none.
-    const double* at(std::uint32_t row_a, std::uint32_t row_b) const;
+    // The cell of the two entities of the module's list, as the keys of
+    // their identifiers find it; null when there is none.
+    const double* at(tq_entity a, tq_entity b) const;
 
 private:
     const tq_pair_matrix* pairs_ = nullptr;
     const kel_hash_container* table_ = nullptr;
-    std::vector<const kel_string*> ids_;  // by row, for the keyed table
 };
 
 // ==================================================================== the pairs as sheet rows

@@ -213,8 +213,19 @@ public:
     virtual bool table_from_tree(kel_data_tree* list);
     void rebuild_own_table();
     // Identifier (charset 3) -> pointer to the value, and the missing ids.
+    // For a matrix the missing ids are every pair key of two entities
+    // (itself with itself too) that the matrix does not hold: the export
+    // to a new file writes each of them "----", so that work and table
+    // grow with the square of the entities (one key laid per pair from
+    // its two identifiers' parts, nothing made for it but its entry).
+    // Missing pairs that would take more than the memory limit are refused
+    // before any is listed ("err_matrix_too_large" with the number of
+    // entities with an identifier).
     [[nodiscard]] bool export_tables(kel_hash_table* values, kel_hash_table* missing,
                                      std::vector<kel_owned<kel_string>>& keys);
+    // The memory the export's missing pairs may take; 0 (the default) for
+    // the machine's physical memory.
+    void set_memory_limit(std::uint64_t bytes) { memory_limit_ = bytes; }
     // Rewrites the linked data file with the current values; the file is
     // replaced only by a complete new one.
     [[nodiscard]] bool write_back();
@@ -293,5 +304,6 @@ private:
     // The cursor of the rows the sheet writes (it reads through the base's).
     tq_row_cursor set_rows_;
     bool last_write_back_ok_ = true;
+    std::uint64_t memory_limit_ = 0;
     join_counts last_join_;
 };

@@ -10,6 +10,7 @@
 #include "base/containers/hash_container.h"
 #include "base/containers/list_view.h"
 #include "base/io/path.h"
+#include "base/system/memory.h"
 #include "base/text/charset_tables.h"
 #include "data/sources/dbf_file.h"
 #include "data/sources/table_values.h"
@@ -62,6 +63,70 @@ bool drop_unnamed_entries(kel_hash_container& table, const std::vector<tq_matrix
         return false;
     }
     return true;
+}
+
+// Every pair key A>B of two entities with identifiers (A = B included; an
+// identifier that two entities share makes its pairs twice) that the
+// value table does not hold, into the missing table, by origin then
+// destination in list order: the keys and the order of the table the
+// export to a new file writes from. Each identifier's part of the key
+// (its text in code page 1252, as table_key makes it) is made once, and a
+// pair's key laid from the two parts in one block, as the raw image of
+// the key's string: its units, ">" between them, a 0 word, the charset.
+// Refused before any entry when the entries would take more than the
+// memory limit (0: the machine's memory), which the system would rather
+// answer by ending the process than by failing an allocation. Stopped
+// when memory runs out.
+enum class absent_pairs { entered, too_large, stopped };
+
+absent_pairs enter_absent_pairs(const kel_list* entities, const kel_hash_table& values, kel_hash_table& missing,
+                                std::uint64_t memory_limit, std::uint32_t& members) {
+    members = 0;
+    try {
+        // The parts, one after the other: where each starts and ends.
+        std::vector<std::uint32_t> units;
+        std::vector<std::pair<std::size_t, std::size_t>> parts;
+        std::size_t longest = 0;
+        for (const kel_vect_object* entity : kel_list_view<const kel_vect_object>(entities)) {
+            const kel_string* id = join_id_of(entity);
+            if (!id) continue;
+            kel_owned<kel_string> part(table_key(utf8_of(id)));
+            if (!part) return absent_pairs::stopped;
+            const std::size_t first = units.size();
+            units.insert(units.end(), part->code_units(), part->code_units() + part->length());
+            parts.emplace_back(first, units.size());
+            longest = std::max(longest, units.size() - first);
+        }
+        members = static_cast<std::uint32_t>(parts.size());
+        const std::uint64_t total = std::uint64_t(parts.size()) * parts.size();
+        // At most every pair: an entry and its block's overhead, and a key
+        // of the two parts, ">", a 0 word and the charset; twice, as the
+        // export to a new file copies the missing pairs into its value
+        // table.
+        const std::uint64_t bytes =
+            2 * (total * (sizeof(kel_hash_entry) + 16 + 3 * 4) + 2 * 4 * parts.size() * units.size());
+        if (memory_limit == 0) memory_limit = kel_alloc::physical_memory();
+        if (memory_limit != 0 && bytes > memory_limit) return absent_pairs::too_large;
+        std::vector<std::uint32_t> key(2 * longest + 3);
+        for (const auto& [a_first, a_end] : parts) {
+            std::copy(units.begin() + std::ptrdiff_t(a_first), units.begin() + std::ptrdiff_t(a_end), key.begin());
+            const std::size_t origin = a_end - a_first;
+            key[origin] = '>';
+            for (const auto& [b_first, b_end] : parts) {
+                std::copy(units.begin() + std::ptrdiff_t(b_first), units.begin() + std::ptrdiff_t(b_end),
+                          key.begin() + std::ptrdiff_t(origin + 1));
+                const std::size_t length = origin + 1 + (b_end - b_first);
+                key[length] = 0;
+                key[length + 1] = std::uint16_t(kel_charset_win);
+                const auto key_bytes = static_cast<std::uint32_t>(4 * (length + 2));
+                if (values.find_entry(key.data(), key_bytes)) continue;
+                if (!missing.insert(key.data(), key_bytes, reinterpret_cast<void*>(1))) return absent_pairs::stopped;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return absent_pairs::stopped;
+    }
+    return absent_pairs::entered;
 }
 
 }  // namespace
@@ -732,23 +797,14 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         } catch (const std::bad_alloc&) {
             return false;
         }
-        std::unordered_map<std::string, bool> present;
         for (const pair_cell& cell : cells) {
             kel_string* k = add_key(cell.key);
             if (!k || !values->insert_object_key(k, cell.value)) return false;
-            present.emplace(cell.key, true);
         }
-        std::vector<std::string> ids;
-        for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(output_entities))
-            if (const kel_string* id = join_id_of(entity)) ids.push_back(utf8_of(id));
-        for (const std::string& a : ids)
-            for (const std::string& b : ids) {
-                const std::string key = a + ">" + b;
-                if (present.count(key)) continue;
-                kel_string* k = add_key(key);
-                if (!k || !missing->insert_object_key(k, reinterpret_cast<void*>(1))) return false;
-            }
-        return true;
+        std::uint32_t members = 0;
+        const absent_pairs entered = enter_absent_pairs(output_entities, *values, *missing, memory_limit_, members);
+        if (entered == absent_pairs::too_large) add_detail_line("err_matrix_too_large", members);
+        return entered == absent_pairs::entered;
     }
     if (!is_media_type(t) && t != dg_data_type::numeric && t != dg_data_type::text && t != dg_data_type::quantified &&
         t != dg_data_type::qualitative)

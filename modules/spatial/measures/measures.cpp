@@ -115,9 +115,9 @@ std::uint32_t tq_mod_matrix_values::get_row_count() { return matrix_row_count();
 
 const void* tq_mod_matrix_values::get_value(std::uint32_t row) {
     if (!output_pairs) return matrix_cell_at(row, output_matrix);
-    const std::uint32_t n = output_entities ? output_entities->count() : 0;
-    if (n == 0 || row < 1 || row > matrix_row_count()) return nullptr;
-    return output_pairs->row_cell((row - 1) / n, (row - 1) % n);
+    // By the row's two entities, wherever the list's sort put them.
+    tq_entity a, b;
+    return matrix_pair_at(row, a, b) ? output_pairs->at(a, b) : nullptr;
 }
 
 void tq_mod_matrix_values::attach_displayer(kel_dt_displayer* displayer, bool as_key) {

@@ -17,8 +17,10 @@
 // gets the keyed table; the matrix operations keep a keyed table. Its
 // sheet access (get_row_count, get_value) follows tq_mod_gen's matrix
 // rows: n x n rows for n entities, in entity-list order, row (A - 1) x n +
-// B the cell A>B (the sheet never reorders them: the entity list is the
-// parent's). The module has a data sheet of its own: the key column names
+// B the cell A>B (its own sheet never reorders them; the entity list is
+// the parent's, whose sheet may: a row then shows the pair of the entities
+// now at rows A and B, its cell found by those entities, not by where the
+// compute saw them). The module has a data sheet of its own: the key column names
 // each row's pair ("idA>idB", tq_pair_rows), the module's cells beside it,
 // then the matrix columns of the modules below it; so the sheet's text
 // reads back into a data module as the matrix. A matrix of n x n cells is

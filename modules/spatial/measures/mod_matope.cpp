@@ -37,26 +37,26 @@ bool tq_mod_matope::compute() {
     pass_on_map(in);
     const std::uint32_t n = entities.size();
     try {
-        std::vector<const kel_string*> ids;
-        ids.reserve(n);
-        for (const tq_entity e : entities) ids.push_back(e.head ? e.head->entity_key() : nullptr);
+        std::vector<tq_entity> rows;
+        rows.reserve(n);
+        for (const tq_entity e : entities) rows.push_back(e);
         if (!start_matrix(matrix.count() / 2, n)) {
             clear_results();
             return false;
         }
-        for (std::uint32_t i = 0; i < ids.size(); ++i) {
+        for (std::uint32_t i = 0; i < rows.size(); ++i) {
             if (is_stop_requested()) {
                 clear_results();
                 return false;
             }
             progress = std::min(99.0, double(i) / 100000.0 * 100.0);
-            const kel_string* a = ids[i];
+            const kel_string* a = rows[i].head ? rows[i].head->entity_key() : nullptr;
             if (!a) continue;
             for (std::uint32_t j = 0; j <= i; ++j) {
-                const kel_string* b = ids[j];
+                const kel_string* b = rows[j].head ? rows[j].head->entity_key() : nullptr;
                 if (!b) continue;
-                const double* x_cell = matrix.at(i, j);
-                const double* y_cell = i == j ? x_cell : matrix.at(j, i);
+                const double* x_cell = matrix.at(rows[i], rows[j]);
+                const double* y_cell = i == j ? x_cell : matrix.at(rows[j], rows[i]);
                 if (!x_cell && !y_cell) continue;
                 const double x = x_cell ? *x_cell : 0.0;
                 const double y = y_cell ? *y_cell : 0.0;

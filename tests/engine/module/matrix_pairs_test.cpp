@@ -3,8 +3,9 @@
 // looks it up: same pairs, same cells, same order, on lists with
 // duplicate identifiers, identifiers holding ">", entities without
 // identifier, one or two matrices; then the stop. A matrix kept as one
-// number per pair answers, for every two entity rows, what its keyed table
-// holds under their identifiers; its sheet rows name each pair.
+// number per pair answers, for every two entities, what its keyed table
+// holds under their identifiers, also once the list is reordered; its
+// sheet rows name each pair.
 #include "engine/module/matrix_pairs.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,15 @@ struct entity_list {
     }
     ~entity_list() { map->delete_all(); }
     tq_entities_view view() const { return tq_entities_view(entities.get()); }
+    // The entities in the opposite order, each keeping its map position.
+    void reverse() {
+        std::vector<std::pair<void*, std::uint32_t>> rows;
+        for (kel_list_node* node = entities->first_node(); node; node = entities->next_node(node))
+            rows.emplace_back(node->data, node->index);
+        entities->remove_all();
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            if (kel_list_node* node = entities->append(row->first)) node->index = row->second;
+    }
 };
 
 // A matrix of doubles keyed as the data module keys it.
@@ -213,7 +223,9 @@ TEST(pair_walk_stop, polls_every_1024_cells_and_stops_when_told) {
 // the same cell, or none in both; the table holds the keys the loop over
 // every two members makes, as many as distinct pairs of identifiers. Its
 // numbers walked by rows give the pairs, in their order, and the numbers
-// that walking its keyed table gives, alone and with a class matrix.
+// that walking its keyed table gives, alone and with a class matrix. The
+// same once the list is reversed after the matrix was made, as a sort of
+// the data sheet reorders it.
 TEST(pair_matrix, answers_what_its_keyed_table_holds) {
     using numbered = std::vector<std::tuple<std::uint32_t, std::uint32_t, double, const void*>>;
     const auto walk_numbers = [](const tq_entities_view& entities, const tq_pair_numbers& numbers,
@@ -245,32 +257,40 @@ TEST(pair_matrix, answers_what_its_keyed_table_holds) {
             if (!id.empty() && std::find(distinct.begin(), distinct.end(), id) == distinct.end())
                 distinct.push_back(id);
         EXPECT_EQ(keyed->entry_count(), distinct.size() * distinct.size());
-        std::uint32_t a_row = 0;
-        for (const tq_entity a : list.view()) {
-            std::uint32_t b_row = 0;
-            for (const tq_entity b : list.view()) {
-                const double* direct = pairs.row_cell(a_row, b_row);
-                const kel_string* ia = a.head->entity_key();
-                const kel_string* ib = b.head->entity_key();
-                const double* by_key = nullptr;
-                if (ia && ib) {
-                    kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
-                    by_key = static_cast<const double*>(keyed->get_object_key(key.get()));
-                }
-                ASSERT_EQ(direct != nullptr, by_key != nullptr) << a_row << ", " << b_row;
-                if (direct) EXPECT_EQ(*direct, *by_key) << a_row << ", " << b_row;
-                ++b_row;
-            }
-            ++a_row;
-        }
-        EXPECT_EQ(pairs.row_cell(a_row, 0), nullptr);
         kel_owned<kel_hash_container> classes = make_matrix({{"A", "B"}, {"B", "A"}, {"C", "C"}, {"A", "Z"}});
-        const numbered by_rows = walk_numbers(list.view(), {&pairs, nullptr}, nullptr);
-        EXPECT_EQ(by_rows.size(), (ids.size() - std::count(ids.begin(), ids.end(), "")) *
-                                      (ids.size() - std::count(ids.begin(), ids.end(), "")));
-        EXPECT_EQ(by_rows, walk_numbers(list.view(), {nullptr, keyed.get()}, nullptr));
-        EXPECT_EQ(walk_numbers(list.view(), {&pairs, nullptr}, classes.get()),
-                  walk_numbers(list.view(), {nullptr, keyed.get()}, classes.get()));
+        // As made, then with the list reversed as a sort of the sheet
+        // reorders it (each entity keeping its map position).
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(reversed ? "list reversed" : "list as made");
+            if (reversed) list.reverse();
+            std::uint32_t a_row = 0;
+            for (const tq_entity a : list.view()) {
+                std::uint32_t b_row = 0;
+                for (const tq_entity b : list.view()) {
+                    const double* direct = pairs.at(a, b);
+                    const kel_string* ia = a.head->entity_key();
+                    const kel_string* ib = b.head->entity_key();
+                    const double* by_key = nullptr;
+                    if (ia && ib) {
+                        kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
+                        by_key = static_cast<const double*>(keyed->get_object_key(key.get()));
+                    }
+                    ASSERT_EQ(direct != nullptr, by_key != nullptr) << a_row << ", " << b_row;
+                    if (direct) EXPECT_EQ(*direct, *by_key) << a_row << ", " << b_row;
+                    ++b_row;
+                }
+                ++a_row;
+            }
+            // A position past the list's.
+            const tq_entity past{nullptr, tq_map_position(std::uint32_t(ids.size()) + 1)};
+            for (const tq_entity a : list.view()) EXPECT_EQ(pairs.at(a, past), nullptr);
+            const numbered by_rows = walk_numbers(list.view(), {&pairs, nullptr}, nullptr);
+            EXPECT_EQ(by_rows.size(), (ids.size() - std::count(ids.begin(), ids.end(), "")) *
+                                          (ids.size() - std::count(ids.begin(), ids.end(), "")));
+            EXPECT_EQ(by_rows, walk_numbers(list.view(), {nullptr, keyed.get()}, nullptr));
+            EXPECT_EQ(walk_numbers(list.view(), {&pairs, nullptr}, classes.get()),
+                      walk_numbers(list.view(), {nullptr, keyed.get()}, classes.get()));
+        }
     }
 }
 

@@ -394,4 +394,63 @@ TEST(mod_dat_export, writes_id_and_title_then_one_line_per_id) {
     EXPECT_NE(details_of(*empty.dat).find("No data found to save"), std::string::npos);
 }
 
+// The export of a matrix lists as missing every pair key of two entities
+// (itself with itself too) that the matrix does not hold: the keys, and
+// their order in the table (that of the lines of the exported file), of
+// the plain loop over every origin and destination that makes each key
+// from the two identifiers' texts; on identifiers in code page 1252 and
+// beyond it and one holding ">". Missing pairs beyond the memory limit
+// are refused with a message.
+TEST(mod_dat_export, lists_every_absent_pair_of_a_matrix) {
+    scratch_folder folder;
+    diagram d(squares_map(folder, {"B", "\xc3\xa9t\xc3\xa9", "A", "x>y", "x", "y", "w"}, "m.vxf"));
+    ASSERT_TRUE(d.dat);
+    d.dat->set_output_type(dg_data_type::numeric_matrix);
+    // The last identifier beyond code page 1252, as a map of another
+    // charset gives it.
+    d.map->run();
+    ASSERT_TRUE(d.map->is_done());
+    const kel_string omega("\xce\xa9");
+    kel_list_item<kel_vect_object>(d.map->get_output_map()->last_node())->set_id(&omega);
+    d.dat->run();
+    ASSERT_TRUE(d.dat->is_done());
+    // Four pairs set through the sheet's rows: entities 3>1, 5>6, 4>5, 2>2
+    // (A>B, x>y, x>y>x, été>été).
+    const double v = 1.5;
+    for (const auto& [a, b] : {std::pair{3u, 1u}, {5u, 6u}, {4u, 5u}, {2u, 2u}}) d.dat->set_value((a - 1) * 7 + b, &v);
+    kel_owned<kel_hash_table> values = kel_make<kel_hash_table>(), missing = kel_make<kel_hash_table>();
+    std::vector<kel_owned<kel_string>> keys;
+    ASSERT_TRUE(d.dat->export_tables(values.get(), missing.get(), keys));
+    EXPECT_EQ(values->entry_count(), 4u);
+
+    std::vector<std::string> ids;
+    for (const kel_vect_object* entity : kel_list_view<kel_vect_object>(d.dat->get_output_entities()))
+        ids.push_back(utf8(entity->entity_key()));
+    ASSERT_EQ(ids, (std::vector<std::string>{"B", "\xc3\xa9t\xc3\xa9", "A", "x>y", "x", "y", "\xce\xa9"}));
+    kel_owned<kel_hash_table> plain = kel_make<kel_hash_table>();
+    for (const std::string& a : ids)
+        for (const std::string& b : ids) {
+            kel_string key((a + ">" + b).c_str());
+            key.convert_to_charset(kel_charset_win);
+            if (!values->get_object_key(&key)) ASSERT_TRUE(plain->insert_object_key(&key, reinterpret_cast<void*>(1)));
+        }
+    const auto in_order = [](const kel_hash_table& table) {
+        std::vector<std::string> out;
+        for (const kel_hash_entry* e = table.first_entry(); e; e = table.next_entry(e))
+            out.emplace_back(reinterpret_cast<const char*>(e->key), e->key_length);
+        return out;
+    };
+    EXPECT_EQ(missing->entry_count(), 49u - 4u);
+    EXPECT_EQ(in_order(*missing), in_order(*plain));
+
+    // Missing pairs beyond the memory the export may take: refused before
+    // any is listed.
+    d.dat->set_memory_limit(1000);
+    kel_owned<kel_hash_table> refused_values = kel_make<kel_hash_table>(), refused = kel_make<kel_hash_table>();
+    EXPECT_FALSE(d.dat->export_tables(refused_values.get(), refused.get(), keys));
+    EXPECT_EQ(refused->entry_count(), 0u);
+    EXPECT_NE(details_of(*d.dat).find("The matrix of 7 entities does not fit in memory"), std::string::npos)
+        << details_of(*d.dat);
+}
+
 }  // namespace
