@@ -72,13 +72,11 @@ void kel_txt_file::clear() {
 
 // ------------------------------------------------------------------ reading
 
-bool kel_txt_file::read_data(bool has_header, std::int16_t value_column, std::int16_t kind, bool matrix) {
+bool kel_txt_file::read_whole(bool can_read, const std::function<bool()>& read) {
     kel_error::clear();
     clear_results();
     set_separator(true, tab);
-    bool ok = reading && (matrix || value_column > 0) && kel_is_value_kind(kind);
-    if (ok) ok = matrix ? read_matrix(has_header, kind) : read_columns(has_header, value_column, kind);
-    if (ok) ok = complete_results(kind);
+    const bool ok = reading && can_read && read();
     if (!ok) {
         add_error("err_txt_not_txt");
         add_detail_line("line_position", line_count);
@@ -86,17 +84,16 @@ bool kel_txt_file::read_data(bool has_header, std::int16_t value_column, std::in
     return ok;
 }
 
+bool kel_txt_file::read_data(bool has_header, std::int16_t value_column, std::int16_t kind, bool matrix) {
+    return read_whole((matrix || value_column > 0) && kel_is_value_kind(kind), [&] {
+        const bool scanned = matrix ? read_matrix(has_header, kind) : read_columns(has_header, value_column, kind);
+        return scanned && complete_results(kind);
+    });
+}
+
 bool kel_txt_file::read_lines(bool has_header, std::int16_t value_column,
                               const std::function<bool(const kel_table_line&)>& take) {
-    kel_error::clear();
-    clear_results();
-    set_separator(true, tab);
-    const bool ok = reading && value_column > 0 && scan_lines(has_header, value_column, take);
-    if (!ok) {
-        add_error("err_txt_not_txt");
-        add_detail_line("line_position", line_count);
-    }
-    return ok;
+    return read_whole(value_column > 0, [&] { return scan_lines(has_header, value_column, take); });
 }
 
 bool kel_txt_file::scan_lines(bool has_header, std::int16_t value_column,

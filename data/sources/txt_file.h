@@ -90,6 +90,10 @@ public:
     static kel_string* make_id(const kel_string* field) { return kel_make_table_id(field); }
 
 private:
+    // A read of the whole open file by `read` when `can_read`: the results
+    // and messages of an earlier read let go, a failure said as a file
+    // that is no text table, with the line reached.
+    bool read_whole(bool can_read, const std::function<bool()>& read);
     bool scan_lines(bool has_header, std::int16_t value_column, const std::function<bool(const kel_table_line&)>& take);
     bool read_columns(bool has_header, std::int16_t value_column, std::int16_t kind);
     bool read_matrix(bool has_header, std::int16_t kind);
