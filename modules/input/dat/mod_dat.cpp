@@ -951,25 +951,6 @@ void tq_mod_dat::track_min_max() {
     }
 }
 
-// A source of values by identifier: the file join (last row wins) and the
-// database reads (first row wins) both come down to "the row of an id".
-namespace {
-
-struct row_source {
-    const tq_dat_rows* rows = nullptr;
-    tq_dat_keys row_of;  // id -> row (1-based)
-
-    // Present when the row exists and is not missing.
-    std::uint32_t usable(std::string_view id) const {
-        const std::uint32_t row = row_of.find(id);
-        if (row == 0) return 0;
-        if (rows->missing && rows->missing->get_char(row) != 0) return 0;
-        return row;
-    }
-};
-
-}  // namespace
-
 bool tq_mod_dat::join_rows(const tq_dat_rows& rows) { return join(rows, false); }
 
 bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
@@ -1003,8 +984,9 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
             },
             first_wins);
     }
-    row_source src;
-    src.rows = &rows;
+    // The file join (last row wins) and the database reads (first row
+    // wins) both come down to "the row of an id" (1-based).
+    tq_dat_keys row_of;
     const std::uint32_t n = rows.ids ? rows.ids->count() : 0;
     tq_utf8_texts row_ids;
     // The rows whose identifier an object of the map carries (by the row
@@ -1013,8 +995,8 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
     try {
         row_ids.reserve(n, std::size_t(n) * 12);
         for (std::uint32_t row = 1; row <= n; ++row) row_ids.add(rows.ids->get_string(row));
-        src.row_of.reserve(n);
-        src.row_of.put_each(row_ids.views(), 1, first_wins);
+        row_of.reserve(n);
+        row_of.put_each(row_ids.views(), 1, first_wins);
         met.assign(std::size_t(n) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
@@ -1033,7 +1015,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         for (std::uint32_t row = 1; row <= n; ++row) {
             if (is_pair_key(ids[row - 1])) ++last_join_.pairs;
             if (!rows.missing || rows.missing->get_char(row) == 0) ++last_join_.with_value;
-            if (met[src.row_of.find(ids[row - 1])])
+            if (met[row_of.find(ids[row - 1])])
                 ++last_join_.matched;
             else if (last_join_.unmatched.size() < unmatched_named)
                 last_join_.unmatched.emplace_back(ids[row - 1]);
@@ -1054,7 +1036,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         map_keys_.reserve(table->size(), table->size() * 12);
         for (std::size_t i = 0; i < table->size(); ++i) map_keys_.add_key(*table, i);
         map_keys_.serial = output_map->serial();
-        src.row_of.find_each(map_keys_.views(), row_at);
+        row_of.find_each(map_keys_.views(), row_at);
         for (std::size_t i = 0; i < row_at.size(); ++i) {
             if (table->has_key(i)) met[row_at[i]] = 1;
             if (!table->has_key(i) || (row_at[i] && rows.missing && rows.missing->get_char(row_at[i]) != 0))
