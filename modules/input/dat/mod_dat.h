@@ -282,7 +282,8 @@ private:
         std::string key;  // "A>B", UTF-8
         void* value;      // the entry's block
     };
-    std::vector<pair_cell> pair_cells(kel_hash_container* table) const;
+    // False when memory runs out.
+    [[nodiscard]] bool pair_cells(kel_hash_container* table, std::vector<pair_cell>& cells) const;
 
     bool linked_file_ = false, linked_xls_ = false, linked_4d_ = false, linked_odbc_ = false;
     bool editable_ = true;

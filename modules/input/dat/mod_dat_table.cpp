@@ -132,19 +132,22 @@ absent_pairs enter_absent_pairs(const kel_list* entities, const kel_hash_table& 
 }  // namespace
 
 // The entries of a pair table under the pairs of the entity list (A = B
-// included), in entity order, found from the table's entries. Throws
-// std::bad_alloc.
-std::vector<tq_mod_dat::pair_cell> tq_mod_dat::pair_cells(kel_hash_container* table) const {
-    std::vector<pair_cell> cells;
-    if (!table || !output_entities) return cells;
-    std::vector<tq_matrix_pair> pairs;
-    if (tq_walk_matrix_pairs(tq_entities_view(output_entities), table, nullptr, pairs) != tq_pair_walk::done)
-        throw std::bad_alloc();
-    cells.reserve(pairs.size());
-    for (const tq_matrix_pair& pair : pairs)
-        cells.push_back({utf8_of(join_id_of(pair.origin.head)) + ">" + utf8_of(join_id_of(pair.destination.head)),
-                         pair.cell->value});
-    return cells;
+// included), in entity order, found from the table's entries.
+bool tq_mod_dat::pair_cells(kel_hash_container* table, std::vector<pair_cell>& cells) const {
+    cells.clear();
+    if (!table || !output_entities) return true;
+    try {
+        std::vector<tq_matrix_pair> pairs;
+        if (tq_walk_matrix_pairs(tq_entities_view(output_entities), table, nullptr, pairs) != tq_pair_walk::done)
+            return false;
+        cells.reserve(pairs.size());
+        for (const tq_matrix_pair& pair : pairs)
+            cells.push_back({utf8_of(join_id_of(pair.origin.head)) + ">" + utf8_of(join_id_of(pair.destination.head)),
+                             pair.cell->value});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // ---- rows
@@ -388,11 +391,7 @@ kel_data_tree* tq_mod_dat::table_to_tree() {
         kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!table) return list.release();
         std::vector<pair_cell> cells;
-        try {
-            cells = pair_cells(table);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
+        if (!pair_cells(table, cells)) return nullptr;
         for (const pair_cell& cell : cells) {
             const bool ok = t == dg_data_type::numeric_matrix ? add_entry(cell.key,
                                                                           [&](kel_data_tree& v) {
@@ -792,11 +791,7 @@ bool tq_mod_dat::export_tables(kel_hash_table* values, kel_hash_table* missing,
         kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
         if (!table) return false;
         std::vector<pair_cell> cells;
-        try {
-            cells = pair_cells(table);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        if (!pair_cells(table, cells)) return false;
         for (const pair_cell& cell : cells) {
             kel_string* k = add_key(cell.key);
             if (!k || !values->insert_object_key(k, cell.value)) return false;
