@@ -5,17 +5,17 @@
 //
 // - own table: a data module that read the pairs from the pair file and
 //   whose source was then unlinked (the panel's "no source"): its compute
-//   lays the table it holds onto the cells; and the same table loaded as
-//   a document gives it ("data_list", one entry per pair) before it is
-//   laid;
+//   lays the table it holds onto the cells; and the same module read
+//   back from a file it was saved to (its parameters and its table, as a
+//   document keeps them, written once before the runs), then laid;
 // - free operations: "(A-A_avg)/A_max*100+(A>A_med)" on the pairs read by
 //   a data module from the pair file;
 // - formula filter: "A+A_inv>2*A_avg" on the same, the reversed pairs
 //   looked up.
 //
 // Each child reads the map (cells35k.shp) and its matrix ("read": the map
-// module, then the data module's file read, or the load of the own
-// table's document tree), then runs the module ("compute"); it prints
+// module, then the data module's file read, or the saved module's file
+// read and loaded), then runs the module ("compute"); it prints
 // run_s, both steps' seconds and the entries of the module's matrix. The yardstick is R doing
 // the same on the same pairs (bench/r_pairs_anchor.sh: the cells'
 // identifiers and the pair file read, the pairs' ends matched to the
@@ -26,11 +26,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "base/containers/hash_container.h"
+#include "base/text/charset_tables.h"
+#include "base/text/error.h"
+#include "base/tree/data_tree.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
 #include "bench/bench_support.h"
@@ -41,31 +43,6 @@ namespace {
 
 constexpr const char* first_run_variable = "OSTREL_BENCH_SPARSE_RUN";
 const char* const kinds[] = {"own", "own_loaded", "calc", "filter"};
-
-// The pair file as the "data_list" of a data module without source: one
-// entry per line ("id" the pair key, "val" its number). Null when the file
-// cannot be read.
-kel_data_tree* own_table_of(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    if (!in || !std::getline(in, line)) return nullptr;
-    kel_owned<kel_data_tree> list = kel_make<kel_data_tree>();
-    if (!list || !list->set_list_type(kel_dt_untyped_list)) return nullptr;
-    while (std::getline(in, line)) {
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        kel_owned<kel_data_tree> entry = kel_make<kel_data_tree>();
-        kel_data_tree* val = nullptr;
-        if (!entry || !entry->set_list_type(kel_dt_untyped_list) ||
-            !entry->set_child_text("id", line.substr(0, tab).c_str(), kel_charset_unicode) ||
-            !(val = entry->child_for("val")) || !val->set_double(std::strtod(line.c_str() + tab + 1, nullptr)) ||
-            !list->add_child(entry.get()))
-            return nullptr;
-        (void)entry.release();
-    }
-    list->set_name("data_list");
-    return list.release();
-}
 
 // The map module over the cells, a data module reading the pair file and
 // the module of the kind below it (the data module itself for the own
@@ -81,8 +58,6 @@ struct sparse_diagram : bench_cells_diagram {
         module = kind.starts_with("own") ? static_cast<tq_mod_gen*>(dat) : chart_as<tq_mod_gen>();
         if (auto* calc = chart_as<tq_mod_calc>()) calc->set_formula("(A-A_avg)/A_max*100+(A>A_med)");
         if (auto* filter = chart_as<tq_mod_filter>()) filter->set_formula("A+A_inv>2*A_avg");
-        // The own table read from a document has no source.
-        if (kind == "own_loaded") dat->link_to_file(false);
     }
 
     static bool ran(dg_mod_gen* m) {
@@ -94,12 +69,25 @@ struct sparse_diagram : bench_cells_diagram {
     }
 };
 
-// The child's task: "KIND<tab>MATRIX".
+// The child's task: "KIND<tab>MATRIX<tab>SAVED", SAVED the file of the
+// data module with its own table. The kind "save" writes that file (the
+// pair file read, the source unlinked, the module's parameters written as
+// a document writes them); the others are the runs.
 int first_run_child(const std::string& task) {
-    const std::size_t tab = task.find('\t');
-    if (tab == std::string::npos) return 2;
-    const std::string kind = task.substr(0, tab), matrix = task.substr(tab + 1);
+    const std::size_t tab = task.find('\t'), second = task.find('\t', tab + 1);
+    if (second == std::string::npos) return 2;
+    const std::string kind = task.substr(0, tab), matrix = task.substr(tab + 1, second - tab - 1);
+    kel_owned<kel_path> saved = bench_native_path(task.substr(second + 1));
+    kel_owned<kel_error> error = kel_make<kel_error>();
+    if (!saved || !error) return 2;
     (void)bench_modules();
+    if (kind == "save") {
+        sparse_diagram d("own", matrix);
+        if (!d.error.empty() || !sparse_diagram::ran(d.map) || !sparse_diagram::ran(d.dat)) return 1;
+        d.dat->link_to_file(false);
+        kel_owned<kel_data_tree> tree(d.dat->save_parameters());
+        return tree && tree->write_file(saved.get(), error.get(), kel_charset_win) && !error->has_error ? 0 : 1;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     sparse_diagram d(kind, matrix);
     if (!d.error.empty()) {
@@ -110,9 +98,10 @@ int first_run_child(const std::string& task) {
     const bool read = times.step("read", [&] {
         if (!sparse_diagram::ran(d.map)) return false;
         if (kind != "own_loaded") return sparse_diagram::ran(d.dat);
-        // The own table as a document's load gives it.
-        kel_owned<kel_data_tree> list(own_table_of(matrix));
-        return list && d.dat->table_from_tree(list.get());
+        // The module as a document's load gives it: the file read, its
+        // parameters and own table loaded.
+        kel_owned<kel_data_tree> tree(kel_data_tree_read_file(saved.get(), error.get()));
+        return tree && !error->has_error && d.dat->load_parameters(tree.get());
     });
     // The source unlinked: the module keeps what it read as its own table.
     if (kind == "own") d.dat->link_to_file(false);
@@ -128,9 +117,15 @@ void BM_sparse_first_run_vs_r(benchmark::State& state) {
     const char* kind = kinds[state.range(0)];
     const std::string matrix = bench_matrix_file(state, "cells35k_touch.txt", kind);
     if (matrix.empty()) return;
+    bench_scratch_folder scratch;
+    const std::string saved = scratch.path + "/own_table.dat";
+    if (std::string(kind) == "own_loaded" && !bench_run_self(first_run_variable, "save\t" + matrix + "\t" + saved).ok) {
+        state.SkipWithError("the data module with its own table could not be saved");
+        return;
+    }
     for (auto _ : state) {
         const bench_first_runs runs =
-            bench_first_runs_vs_anchor(first_run_variable, std::string(kind) + "\t" + matrix,
+            bench_first_runs_vs_anchor(first_run_variable, std::string(kind) + "\t" + matrix + "\t" + saved,
                                        {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/r_pairs_anchor.sh", kind,
                                         bench_shared_data() + "/cells35k/cells35k_data.txt", matrix},
                                        "entries");

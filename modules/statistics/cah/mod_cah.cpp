@@ -14,6 +14,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/statistics/cah/cah_build.h"
+#include "modules/statistics/factor/mod_factor.h"
 
 namespace {
 
@@ -119,11 +120,6 @@ void tq_mod_cah::clear_results() {
     selection_.clear();
 }
 
-bool tq_mod_cah::is_individual(const tq_entity& entity) const {
-    return entity.position.names_object() && entity.position.number() <= unavailable_count &&
-           output_unavailable[entity.position.index()] == 0;
-}
-
 void tq_mod_cah::set_progress(double done) { progress = std::min(100.0, done / progress_total_ * 100); }
 
 // ==================================================================== compute
@@ -221,8 +217,7 @@ bool tq_mod_cah::fill_from_columns(const std::vector<const double*>& columns, co
                                    std::vector<double>& matrix, std::uint32_t& n, std::uint32_t& p) {
     p = static_cast<std::uint32_t>(columns.size());
     n = 0;
-    for (const tq_entity entity : tq_entities_view(output_entities))
-        if (is_individual(entity)) individuals_.push_back(entity.position.number());
+    individuals_ = tq_individual_positions(output_entities, output_unavailable, unavailable_count);
     const auto count = static_cast<std::uint32_t>(individuals_.size());
     progress_total_ = double(p) + double(kel_cah_build_steps(count, criterion_)) + 1;
     if (count == 0) {
@@ -248,8 +243,7 @@ bool tq_mod_cah::fill_from_columns(const std::vector<const double*>& columns, co
 
 bool tq_mod_cah::fill_from_rows(const tq_rows_view& rows, std::vector<double>& matrix, std::uint32_t& n,
                                 std::uint32_t& p) {
-    for (const tq_entity entity : tq_entities_view(output_entities))
-        if (is_individual(entity)) individuals_.push_back(entity.position.number());
+    individuals_ = tq_individual_positions(output_entities, output_unavailable, unavailable_count);
     const auto count = static_cast<std::uint32_t>(individuals_.size());
     progress_total_ = 1.0 + double(kel_cah_build_steps(count, criterion_)) + 1;
     if (count == 0) {

@@ -103,7 +103,6 @@ private:
     // available.
     void refuse_size(std::uint32_t n, std::uint32_t p, std::uint64_t limit);
     bool give_classes();
-    bool is_individual(const tq_entity& entity) const;
     void set_progress(double done);
 
     std::int32_t class_nb_ = tq_cah_default_classes;

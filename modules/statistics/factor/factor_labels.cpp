@@ -33,16 +33,15 @@ tq_factor_labels tq_read_factor_labels(tq_mod_gen& module, std::span<const std::
         labels.variables.push_back(text_of(parent->get_name()));
     }
     const kel_list* entities = module.get_output_entities();
-    const std::uint8_t* flags = module.get_output_unavailable();
+    const std::uint8_t* flags = module.get_output_unavailable();  // the count after the getter
+    const tq_values_view summed(nullptr, 0, flags, module.unavailable_count);
     if (!entities) return labels;
     for (const kel_vect_object* head : tq_map_view(module.get_output_map()).objects_at(rows)) {
         labels.identifiers.push_back(id_text(head));
         labels.names.push_back(name_text(head));
     }
     for (const tq_entity entity : tq_entities_view(entities)) {
-        const bool has_flag =
-            flags && entity.position.names_object() && entity.position.number() <= module.unavailable_count;
-        if (has_flag && flags[entity.position.index()] == 0) continue;
+        if (summed.is_available(entity.position)) continue;
         labels.some_unavailable = true;
         std::string id = id_text(entity.head);
         if (!id.empty()) labels.unavailable_ids.push_back(std::move(id));

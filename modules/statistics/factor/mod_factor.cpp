@@ -20,13 +20,17 @@ void tq_mod_factor::declare_factor_ports(dg_data_type inputs) {
     set_input_totals(2, 100);
 }
 
+std::vector<std::uint32_t> tq_individual_positions(const kel_list* entities, const std::uint8_t* flags,
+                                                   std::uint32_t flag_count) {
+    const tq_values_view summed(nullptr, 0, flags, flag_count);
+    std::vector<std::uint32_t> positions;
+    for (const tq_entity entity : tq_entities_view(entities))
+        if (summed.is_available(entity.position)) positions.push_back(entity.position.number());
+    return positions;
+}
+
 std::uint32_t tq_mod_factor::record_individuals() {
-    output_row_positions.clear();
-    for (const tq_entity entity : tq_entities_view(output_entities)) {
-        const tq_map_position at = entity.position;
-        if (at.names_object() && at.number() <= unavailable_count && output_unavailable[at.index()] == 0)
-            output_row_positions.push_back(at.number());
-    }
+    output_row_positions = tq_individual_positions(output_entities, output_unavailable, unavailable_count);
     return static_cast<std::uint32_t>(output_row_positions.size());
 }
 

@@ -8,10 +8,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/module/app_module.h"
 
 class kel_data_tree;
+class kel_list;
+
+// The individuals of an analysis or a classification: the map positions
+// of the entities of the list whose summed flag (`flags`, `flag_count` of
+// them, indexed by map position - 1) is 0, in the list's order; an entity
+// whose position lies outside the map or beyond the flags is left out.
+std::vector<std::uint32_t> tq_individual_positions(const kel_list* entities, const std::uint8_t* flags,
+                                                   std::uint32_t flag_count);
 
 class tq_mod_factor : public tq_mod_gen {
 public:
@@ -34,9 +43,8 @@ protected:
 
     // Factor coordinates out; inputs of the type, 2 to 100 of them.
     void declare_factor_ports(dg_data_type inputs);
-    // The individuals: the entities of the output list whose summed flag
-    // is 0 (and whose position lies inside the map), in the list's order
-    // now. Their map positions become the rows of the table, of every
+    // The individuals of the output list and flags, in the list's order
+    // now (tq_individual_positions). Their map positions become the rows of the table, of every
     // result and of the values (output_row_positions), so that a data
     // sheet that reorders the list afterwards changes none of them. The
     // count recorded.
