@@ -164,10 +164,11 @@ bool dg_panel_handler::recompute() {
     if (!arguments || !arguments->append(module)) return true;
     if (!h->run_command("NEWPARAM", arguments.release())) return true;
     h->refresh_icons();
-    load_parameters();
-    const bool fine = check_module_errors();
+    // The icon takes the name the compute gave before any question about
+    // its failure comes over the diagram.
     if (icon) icon->set_label(module->get_name(), false);
-    return fine;
+    load_parameters();
+    return check_module_errors();
 }
 
 void dg_panel_handler::on_apply() {

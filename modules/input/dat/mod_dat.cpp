@@ -532,11 +532,13 @@ bool tq_mod_dat::report_join() {
                 break;
             }
         kel_string table_text(c.first_id.c_str(), kel_charset_unicode), map_text(map_id.c_str(), kel_charset_unicode);
-        if (c.pairs == c.rows && !is_matrix_type(output_type())) {
-            // A matrix saved as a column ("A>B" rows, as the sheet of a
-            // matrix writes it): the type that reads it, named as the
-            // panel offers it.
-            add_error("err_dat_join_pairs", &table_text, kel_message_text("dt_mat_double"));
+        // A matrix saved as a column ("A>B" rows, as the sheet of a matrix
+        // writes it), its line of titles read as a row or not: the type
+        // that reads it, named as the panel offers it.
+        const bool titles_as_row = c.pairs + 1 == c.rows && c.first_pair != c.first_id;
+        if (c.pairs > 0 && (c.pairs == c.rows || titles_as_row) && !is_matrix_type(output_type())) {
+            const kel_string pair_text(c.first_pair.c_str(), kel_charset_unicode);
+            add_error("err_dat_join_pairs", &pair_text, kel_message_text("dt_mat_double"));
         }
         add_error("err_dat_join_none", &table_text, &map_text);
         return false;
@@ -1013,7 +1015,7 @@ bool tq_mod_dat::join(const tq_dat_rows& rows, bool first_wins) {
         }
         if (n > 0) last_join_.first_id = std::string(ids[0]);
         for (std::uint32_t row = 1; row <= n; ++row) {
-            if (is_pair_key(ids[row - 1])) ++last_join_.pairs;
+            if (is_pair_key(ids[row - 1]) && last_join_.pairs++ == 0) last_join_.first_pair = std::string(ids[row - 1]);
             if (!rows.missing || rows.missing->get_char(row) == 0) ++last_join_.with_value;
             if (met[row_of.find(ids[row - 1])])
                 ++last_join_.matched;

@@ -180,6 +180,7 @@ public:
         std::uint32_t matched = 0;
         std::uint32_t pairs = 0;  // rows whose identifier reads as a pair "A>B"
         std::string first_id;     // UTF-8, of the first row
+        std::string first_pair;   // UTF-8, of the first row that reads as a pair
         // UTF-8, the identifiers of the first rows that match no object
         // (at most unmatched_named), in row order.
         std::vector<std::string> unmatched;

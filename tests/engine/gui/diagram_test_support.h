@@ -304,12 +304,15 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> captions;
     std::function<void(wxDialog*)> on_enter;
+    // Called as each message box comes, before it is answered.
+    std::function<void()> on_message;
 
 protected:
     int Enter(wxDialog* dialog) override {
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             messages.push_back(box->GetMessage().utf8_string());
             captions.push_back(box->GetTitle().utf8_string());
+            if (on_message) on_message();
             return answer;
         }
         if (on_enter) on_enter(dialog);

@@ -71,15 +71,20 @@ public:
         rename(name);
         trace = &runs();
     }
+    // The name each compute gives the module (as a data module takes its
+    // file's), none when empty.
+    std::string renamed_by_compute;
 
     const char* const* icon_picture() override { return picture_.data(); }
 
     bool compute() override {
         note_thread();
+        if (!renamed_by_compute.empty()) rename(renamed_by_compute.c_str());
         return test_module::compute();
     }
     bool compute_after_parameter_change() override {
         note_thread();
+        if (!renamed_by_compute.empty()) rename(renamed_by_compute.c_str());
         return test_module::compute_after_parameter_change();
     }
 

@@ -172,15 +172,22 @@ TEST(ParamWindow, TheButtonsAsATable) {
                 }
 }
 
+// The module's compute renames it, as a data module takes its file's name:
+// the icon bears the new name by the time the question comes.
 TEST(ParamWindow, AFailedModuleAfterOkShowsItsReportOnYes) {
     module_frame f;
     dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
     noting(map->module())->mode = test_module::behaviour::fail;
+    noting(map->module())->renamed_by_compute = "flows.txt (1)";
     dg_param* frame = open(f, map);
     panel_of(frame)->level->ChangeValue("3");
     answering_hook hook(wxID_YES);
+    std::string label_at_question;
+    hook.on_message = [&] { label_at_question = map->label->to_utf8(); };
     press(frame, dg_param_id_ok);
     settle(50);
+    ASSERT_EQ(hook.messages.size(), 1u);
+    EXPECT_EQ(label_at_question, "flows.txt (1)");
     EXPECT_TRUE(is_open(map)) << "shown again";
     wxDialog* report = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
@@ -189,7 +196,7 @@ TEST(ParamWindow, AFailedModuleAfterOkShowsItsReportOnYes) {
     auto* html = dynamic_cast<wxHtmlWindow*>(report->FindWindow("htmlWindow"));
     ASSERT_NE(html, nullptr);
     EXPECT_EQ(html->GetSize(), wxSize(400, 300));
-    EXPECT_NE(html->ToText().find("Map"), wxString::npos);
+    EXPECT_NE(html->ToText().find("flows.txt (1)"), wxString::npos);
     // Over the document's frame, where the question went while the window
     // was hidden, not in a corner of the screen.
     const wxRect over = f.frame->GetScreenRect(), placed = report->GetScreenRect();

@@ -544,28 +544,38 @@ TEST(mod_dat_failures_more, an_empty_file_is_said_to_be_empty_by_its_own_reader)
 }
 
 // The distances of a matrix module's sheet saved as text (a title line,
-// then a row per pair "01>02") and read back with the default type: the
-// failure names the type that reads pairs, and that type reads them.
+// then a row per pair "01>02") and read back with the default type, its
+// title line taken as titles or, as when the file is chosen without the
+// column wizard, read as a row: the failure names the type that reads
+// pairs, and that type reads them. A table whose rows are not all pairs
+// past the first is not taken for a matrix.
 TEST(mod_dat_join_none, a_saved_table_of_pairs_names_the_matrix_type) {
-    small_table t({"01", "02", "03"}, "", dg_data_type::numeric);
-    tq_sheet_contents sheet;
-    sheet.names = {"Flying distances", "Distance"};
-    for (const char* a : {"01", "02", "03"})
-        for (const char* b : {"01", "02", "03"})
-            sheet.rows.push_back({std::string(a) + ">" + b, std::string(a) == b ? "0" : "1204.5"});
-    kel_owned<kel_path> saved = native_path(t.folder.file("t.txt"));
-    ASSERT_TRUE(tq_write_sheet_text(sheet, saved.get()));
-    t.d->dat->has_header = true;
-    t.d->dat->column_nb = 1;
-    EXPECT_FALSE(t.d->run());
-    kel_owned<kel_string> cause(t.d->dat->failure_cause());
-    EXPECT_EQ(utf8(cause.get()),
-              "The identifiers of the table are pairs (\"01>01\"): a table of pairs is read with the type "
-              "\"Numeric matrix\"");
+    for (const bool titles : {true, false}) {
+        SCOPED_TRACE(titles ? "titles" : "titles read as a row");
+        small_table t({"01", "02", "03"}, "", dg_data_type::numeric);
+        tq_sheet_contents sheet;
+        sheet.names = {"Flying distances", "Distance"};
+        for (const char* a : {"01", "02", "03"})
+            for (const char* b : {"01", "02", "03"})
+                sheet.rows.push_back({std::string(a) + ">" + b, std::string(a) == b ? "0" : "1204.5"});
+        kel_owned<kel_path> saved = native_path(t.folder.file("t.txt"));
+        ASSERT_TRUE(tq_write_sheet_text(sheet, saved.get()));
+        t.d->dat->has_header = titles;
+        t.d->dat->column_nb = 1;
+        EXPECT_FALSE(t.d->run());
+        kel_owned<kel_string> cause(t.d->dat->failure_cause());
+        EXPECT_EQ(utf8(cause.get()),
+                  "The identifiers of the table are pairs (\"01>01\"): a table of pairs is read with the type "
+                  "\"Numeric matrix\"");
 
-    t.d->dat->set_output_type(dg_data_type::numeric_matrix);
-    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
-    EXPECT_EQ(t.d->dat->last_join().matched, 9u);
+        t.d->dat->set_output_type(dg_data_type::numeric_matrix);
+        ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+        EXPECT_EQ(t.d->dat->last_join().matched, 9u);
+    }
+    small_table mixed({"01", "02", "03"}, "01>02\t1\n04\t2\n02>03\t3\n", dg_data_type::numeric);
+    mixed.d->dat->column_nb = 1;
+    EXPECT_FALSE(mixed.d->run());
+    EXPECT_EQ(report_of(*mixed.d->dat).find("Numeric matrix"), std::string::npos) << report_of(*mixed.d->dat);
 }
 
 TEST(mod_dat_paths, a_relative_path_follows_the_base_folder) {
