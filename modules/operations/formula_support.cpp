@@ -42,6 +42,21 @@ bool tq_make_pair_key(kel_string& key, const kel_string* row, const kel_string* 
     return column->length() == 0 || key.append(column);
 }
 
+bool tq_pair_output::put(const kel_string* row, const kel_string* column, double value) {
+    kel_hash_entry* entry = tq_make_pair_key(key_, row, column) ? matrix_.insert_object_key(&key_, nullptr) : nullptr;
+    if (!entry) return false;
+    std::memcpy(entry->value, &value, sizeof value);
+    if (value < lowest_) {
+        lowest_ = value;
+        minimum_cell_ = entry;
+    }
+    if (value > highest_) {
+        highest_ = value;
+        maximum_cell_ = entry;
+    }
+    return true;
+}
+
 tq_pair_walk tq_read_pair_values(const tq_entities_view& entities, const kel_hash_container& matrix,
                                  std::vector<tq_pair_value>& values,
                                  const std::function<bool(std::uint64_t)>& advance) {

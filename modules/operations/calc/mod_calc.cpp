@@ -1,7 +1,6 @@
 #include "modules/operations/calc/mod_calc.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -370,19 +369,17 @@ bool tq_mod_calc::compute_matrix() {
 
     kel_owned<kel_calc> calc = kel_make<kel_calc>();
     kel_owned<kel_string> formula = tq_formula_string(formula_);
-    kel_owned<kel_string> key = kel_make<kel_string>();
     const auto names = calc_input_names(infos.size());
     std::vector<const tq_input_statistics*> statistics;
     for (const tq_calcmat_info& info : infos) statistics.push_back(&info.statistics);
     output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)),
                                                    std::uint32_t(std::min<std::uint64_t>(keys ? keys : 1, 1u << 30)));
-    if (!calc || !formula || !key || !output_matrix || !calc_define_statistics(*calc, names, statistics, thresholds_)) {
+    if (!calc || !formula || !output_matrix || !calc_define_statistics(*calc, names, statistics, thresholds_)) {
         tq_report_pair_memory(*this, asked);
         return false;
     }
 
-    double lowest = calc_no_minimum;
-    double highest = calc_no_maximum;
+    tq_pair_output output(*output_matrix, minimum_cell, maximum_cell);
     // Evaluates the pair with every input's value (0 where an input has
     // none); false when the compute must end.
     std::vector<const double*> values(infos.size());
@@ -399,20 +396,9 @@ bool tq_mod_calc::compute_matrix() {
             return false;
         }
         if (calc->has_error) return true;
-        kel_hash_entry* entry =
-            tq_make_pair_key(*key, ids[r], ids[c]) ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
-        if (!entry) {
+        if (!output.put(ids[r], ids[c], result)) {
             tq_report_pair_memory(*this, asked);
             return false;
-        }
-        std::memcpy(entry->value, &result, sizeof result);
-        if (result < lowest) {
-            lowest = result;
-            minimum_cell = entry;
-        }
-        if (result > highest) {
-            highest = result;
-            maximum_cell = entry;
         }
         return true;
     };
