@@ -11,6 +11,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "data/calc/calc.h"
+#include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/operations/formula_support.h"
@@ -457,7 +458,7 @@ const void* tq_mod_calc::get_value(std::uint32_t row) {
         kel_list_node* c = column_cursor_.seek(output_entities, std::uint32_t((row - 1) % m + 1));
         const kel_string* ir = r ? tq_pair_id_of(kel_list_item<kel_vect_object>(r)) : nullptr;
         const kel_string* ic = c ? tq_pair_id_of(kel_list_item<kel_vect_object>(c)) : nullptr;
-        if (!ir || !ic || !tq_make_pair_key(*row_key_, ir, ic)) return nullptr;
+        if (!ir || !ic || !kel_set_matrix_key(*row_key_, ir, ic)) return nullptr;
         return output_matrix->get_object_key(row_key_.get());
     }
     kel_list_node* entity = row_cursor_.seek(output_entities, row);
