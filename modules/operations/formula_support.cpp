@@ -41,11 +41,11 @@ bool tq_pair_output::put(const kel_string* row, const kel_string* column, double
     std::memcpy(entry->value, &value, sizeof value);
     if (value < lowest_) {
         lowest_ = value;
-        minimum_cell_ = entry;
+        minimum_cell_ = entry->value;
     }
     if (value > highest_) {
         highest_ = value;
-        maximum_cell_ = entry;
+        maximum_cell_ = entry->value;
     }
     return true;
 }

@@ -70,8 +70,8 @@ const kel_string* tq_pair_id_of(const kel_vect_object* object);
 
 // The output matrix of a formula module per pair as it is written: each
 // value under its pair key, and the module's extremes (tq_mod_gen's
-// minimum_cell and maximum_cell, given at construction) kept on the entries
-// of the smallest and largest values, the first met.
+// minimum_cell and maximum_cell, given at construction) kept on the value
+// blocks of the entries of the smallest and largest values, the first met.
 class tq_pair_output {
 public:
     tq_pair_output(kel_hash_container& matrix, void*& minimum_cell, void*& maximum_cell)
