@@ -35,7 +35,6 @@ struct tq_calcmat_info {
     std::vector<tq_pair_value> values;
     const kel_hash_container* matrix = nullptr;
     tq_input_statistics statistics;
-    std::uint64_t present_count = 0;
 };
 
 kel_owned<kel_string> calc_name_of(const tq_mod_gen* module) {
@@ -330,7 +329,6 @@ bool tq_mod_calc::compute_matrix() {
             const tq_pair_walk read = tq_read_pair_values(entities, *info.matrix, info.values, advance);
             if (read == tq_pair_walk::stopped) return false;
             if (read == tq_pair_walk::out_of_memory) throw std::bad_alloc();
-            info.present_count = info.values.size();
             // The statistics of the pairs holding a value, or, with
             // unavail_is_zero, of every pair of members, absent as 0.
             present.clear();
