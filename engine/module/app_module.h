@@ -236,7 +236,8 @@ public:
     bool media_owned = false;  // the objects and the array
     bool unavailable_owned = false;
     // 1-based positions of the items with the smallest and largest value,
-    // -1 when none; the matrix entries holding them, null when none.
+    // -1 when none; the value blocks of the matrix entries holding them
+    // (what a reader copies the number or class from), null when none.
     std::int32_t minimum_index = -1;
     std::int32_t maximum_index = -1;
     void* minimum_cell = nullptr;

@@ -11,6 +11,7 @@
 #include "base/text/count_key.h"
 #include "base/text/error.h"
 #include "base/text/string.h"
+#include "data/sources/table_values.h"
 #include "geometry/objects/vect_object.h"
 
 std::string tq_formula_normalised(std::string_view text) {
@@ -34,12 +35,19 @@ const kel_string* tq_pair_id_of(const kel_vect_object* object) {
     return id ? id->text : nullptr;
 }
 
-bool tq_make_pair_key(kel_string& key, const kel_string* row, const kel_string* column) {
-    if (!key.set_length(0)) return false;
-    key.set_charset_id(row->charset_id());
-    if (row->length() > 0 && !key.append(row)) return false;
-    if (!key.append_code_unit('>', key.charset_id())) return false;
-    return column->length() == 0 || key.append(column);
+bool tq_pair_output::put(const kel_string* row, const kel_string* column, double value) {
+    kel_hash_entry* entry = kel_set_matrix_key(key_, row, column) ? matrix_.insert_object_key(&key_, nullptr) : nullptr;
+    if (!entry) return false;
+    std::memcpy(entry->value, &value, sizeof value);
+    if (value < lowest_) {
+        lowest_ = value;
+        minimum_cell_ = entry->value;
+    }
+    if (value > highest_) {
+        highest_ = value;
+        maximum_cell_ = entry->value;
+    }
+    return true;
 }
 
 tq_pair_walk tq_read_pair_values(const tq_entities_view& entities, const kel_hash_container& matrix,

@@ -30,6 +30,7 @@
 
 #include "base/containers/hash_table.h"
 #include "base/system/object.h"
+#include "base/text/string.h"
 #include "engine/module/matrix_pairs.h"
 
 class kel_error;
@@ -66,9 +67,27 @@ private:
 
 // The identifier text of an entity's head object; null without one.
 const kel_string* tq_pair_id_of(const kel_vect_object* object);
-// The pair key "row>column" in the row identifier's charset, into `key`.
-// False when memory runs out.
-[[nodiscard]] bool tq_make_pair_key(kel_string& key, const kel_string* row, const kel_string* column);
+
+// The output matrix of a formula module per pair as it is written: each
+// value under its pair key, and the module's extremes (tq_mod_gen's
+// minimum_cell and maximum_cell, given at construction) kept on the value
+// blocks of the entries of the smallest and largest values, the first met.
+class tq_pair_output {
+public:
+    tq_pair_output(kel_hash_container& matrix, void*& minimum_cell, void*& maximum_cell)
+        : matrix_(matrix), minimum_cell_(minimum_cell), maximum_cell_(maximum_cell) {}
+    // Enters the value under the pair key "row>column"
+    // (kel_set_matrix_key); false when memory runs out.
+    [[nodiscard]] bool put(const kel_string* row, const kel_string* column, double value);
+
+private:
+    kel_hash_container& matrix_;
+    void*& minimum_cell_;
+    void*& maximum_cell_;
+    kel_string key_;
+    double lowest_ = 1e30;
+    double highest_ = -1e30;
+};
 
 // The value a matrix gives a pair of entities (their rows, from 0).
 struct tq_pair_value {

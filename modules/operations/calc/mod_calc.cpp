@@ -1,7 +1,6 @@
 #include "modules/operations/calc/mod_calc.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -12,6 +11,7 @@
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
 #include "data/calc/calc.h"
+#include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/operations/formula_support.h"
@@ -35,7 +35,6 @@ struct tq_calcmat_info {
     std::vector<tq_pair_value> values;
     const kel_hash_container* matrix = nullptr;
     tq_input_statistics statistics;
-    std::uint64_t present_count = 0;
 };
 
 kel_owned<kel_string> calc_name_of(const tq_mod_gen* module) {
@@ -330,7 +329,6 @@ bool tq_mod_calc::compute_matrix() {
             const tq_pair_walk read = tq_read_pair_values(entities, *info.matrix, info.values, advance);
             if (read == tq_pair_walk::stopped) return false;
             if (read == tq_pair_walk::out_of_memory) throw std::bad_alloc();
-            info.present_count = info.values.size();
             // The statistics of the pairs holding a value, or, with
             // unavail_is_zero, of every pair of members, absent as 0.
             present.clear();
@@ -370,19 +368,17 @@ bool tq_mod_calc::compute_matrix() {
 
     kel_owned<kel_calc> calc = kel_make<kel_calc>();
     kel_owned<kel_string> formula = tq_formula_string(formula_);
-    kel_owned<kel_string> key = kel_make<kel_string>();
     const auto names = calc_input_names(infos.size());
     std::vector<const tq_input_statistics*> statistics;
     for (const tq_calcmat_info& info : infos) statistics.push_back(&info.statistics);
     output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)),
                                                    std::uint32_t(std::min<std::uint64_t>(keys ? keys : 1, 1u << 30)));
-    if (!calc || !formula || !key || !output_matrix || !calc_define_statistics(*calc, names, statistics, thresholds_)) {
+    if (!calc || !formula || !output_matrix || !calc_define_statistics(*calc, names, statistics, thresholds_)) {
         tq_report_pair_memory(*this, asked);
         return false;
     }
 
-    double lowest = calc_no_minimum;
-    double highest = calc_no_maximum;
+    tq_pair_output output(*output_matrix, minimum_cell, maximum_cell);
     // Evaluates the pair with every input's value (0 where an input has
     // none); false when the compute must end.
     std::vector<const double*> values(infos.size());
@@ -399,20 +395,9 @@ bool tq_mod_calc::compute_matrix() {
             return false;
         }
         if (calc->has_error) return true;
-        kel_hash_entry* entry =
-            tq_make_pair_key(*key, ids[r], ids[c]) ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
-        if (!entry) {
+        if (!output.put(ids[r], ids[c], result)) {
             tq_report_pair_memory(*this, asked);
             return false;
-        }
-        std::memcpy(entry->value, &result, sizeof result);
-        if (result < lowest) {
-            lowest = result;
-            minimum_cell = entry;
-        }
-        if (result > highest) {
-            highest = result;
-            maximum_cell = entry;
         }
         return true;
     };
@@ -471,7 +456,7 @@ const void* tq_mod_calc::get_value(std::uint32_t row) {
         kel_list_node* c = column_cursor_.seek(output_entities, std::uint32_t((row - 1) % m + 1));
         const kel_string* ir = r ? tq_pair_id_of(kel_list_item<kel_vect_object>(r)) : nullptr;
         const kel_string* ic = c ? tq_pair_id_of(kel_list_item<kel_vect_object>(c)) : nullptr;
-        if (!ir || !ic || !tq_make_pair_key(*row_key_, ir, ic)) return nullptr;
+        if (!ir || !ic || !kel_set_matrix_key(*row_key_, ir, ic)) return nullptr;
         return output_matrix->get_object_key(row_key_.get());
     }
     kel_list_node* entity = row_cursor_.seek(output_entities, row);

@@ -239,8 +239,7 @@ bool tq_mod_filter::compute_formula_matrix() {
 
     kel_owned<kel_calc> calc = kel_make<kel_calc>();
     kel_owned<kel_string> formula = tq_formula_string(formula_);
-    kel_owned<kel_string> key = kel_make<kel_string>();
-    if (!calc || !formula || !key) {
+    if (!calc || !formula) {
         tq_report_pair_memory(*this, asked);
         return false;
     }
@@ -266,8 +265,7 @@ bool tq_mod_filter::compute_formula_matrix() {
         tq_report_pair_memory(*this, asked);
         return false;
     }
-    double lowest = 1e30;
-    double highest = -1e30;
+    tq_pair_output output(*output_matrix, minimum_cell, maximum_cell);
     std::vector<tq_pair_cursor> direct, reversed;
     std::vector<const std::vector<tq_pair_value>*> lists;
     for (const tq_filtermat_info& info : infos) {
@@ -307,21 +305,9 @@ bool tq_mod_filter::compute_formula_matrix() {
             return fail();
         }
         if (result == 0 || calc->has_error) return true;
-        kel_hash_entry* entry =
-            tq_make_pair_key(*key, ids[r], ids[c]) ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
-        if (!entry) {
+        if (!output.put(ids[r], ids[c], *held)) {
             tq_report_pair_memory(*this, asked);
             return fail();
-        }
-        const double v = *held;
-        std::memcpy(entry->value, &v, sizeof v);
-        if (v < lowest) {
-            lowest = v;
-            minimum_cell = entry;
-        }
-        if (v > highest) {
-            highest = v;
-            maximum_cell = entry;
         }
         return true;
     });

@@ -506,11 +506,11 @@ bool tq_mod_quant::apply_matrix_classes(tq_quant_progress& progress) {
         std::memcpy(entry->value, &c, sizeof c);
         if (c < lowest) {
             lowest = c;
-            minimum_cell = entry;
+            minimum_cell = entry->value;
         }
         if (c > highest) {
             highest = c;
-            maximum_cell = entry;
+            maximum_cell = entry->value;
         }
     }
     return true;

@@ -284,6 +284,14 @@ double value_of(const kel_hash_entry* e) {
     return v;
 }
 
+// The key of the entry whose value block the cell is (as a module's
+// extremes point); empty when none is.
+std::string key_of_cell(const kel_hash_container* matrix, const void* cell) {
+    for (const kel_hash_entry* e = matrix ? matrix->first_entry() : nullptr; e; e = matrix->next_entry(e))
+        if (e->value == cell) return key_text(e);
+    return {};
+}
+
 std::map<std::string, double> entries_of(tq_mod_calc* calc) {
     std::map<std::string, double> out;
     const kel_hash_container* matrix = calc->get_output_matrix();
@@ -331,8 +339,11 @@ TEST(CalcMatrix, EntriesAsRComputes) {
         }
         const auto& [lowest, highest] = matrix6().extremes.at(c.name);
         ASSERT_NE(s.calc->minimum_cell, nullptr);
-        EXPECT_EQ(key_text(static_cast<kel_hash_entry*>(s.calc->minimum_cell)), lowest);
-        EXPECT_EQ(key_text(static_cast<kel_hash_entry*>(s.calc->maximum_cell)), highest);
+        EXPECT_EQ(key_of_cell(s.calc->get_output_matrix(), s.calc->minimum_cell), lowest);
+        EXPECT_EQ(key_of_cell(s.calc->get_output_matrix(), s.calc->maximum_cell), highest);
+        // The extremes read as numbers, as a flow map or vectors read them.
+        EXPECT_EQ(*static_cast<const double*>(s.calc->minimum_cell), got.at(lowest));
+        EXPECT_EQ(*static_cast<const double*>(s.calc->maximum_cell), got.at(highest));
         // The sheet, in order and then backwards.
         EXPECT_EQ(s.calc->value_type, 11);
         ASSERT_EQ(s.calc->get_row_count(), 36u);

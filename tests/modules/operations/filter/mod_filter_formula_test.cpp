@@ -345,9 +345,9 @@ TEST(FilterFormula, PairsKeptAsRSelects) {
         EXPECT_EQ(s.filter->get_row_count(), 6u);
         ASSERT_NE(s.filter->minimum_cell, nullptr);
         double lowest = 0;
-        std::memcpy(&lowest, static_cast<kel_hash_entry*>(s.filter->minimum_cell)->value, sizeof lowest);
+        std::memcpy(&lowest, s.filter->minimum_cell, sizeof lowest);
         double highest = 0;
-        std::memcpy(&highest, static_cast<kel_hash_entry*>(s.filter->maximum_cell)->value, sizeof highest);
+        std::memcpy(&highest, s.filter->maximum_cell, sizeof highest);
         double expected_low = 1e30;
         double expected_high = -1e30;
         for (const auto& [key, value] : kept) {

@@ -457,11 +457,11 @@ TEST(QuantModule, MatrixEntriesAreClassedUnderTheirKeys) {
     // Random access reads the same as the sequential walk.
     EXPECT_EQ(*static_cast<const std::int32_t*>(s.quant->get_value(8)), 2);
     EXPECT_EQ(*static_cast<const std::int32_t*>(s.quant->get_value(2)), 1);
-    auto* lowest = static_cast<kel_hash_entry*>(s.quant->minimum_cell);
-    auto* highest = static_cast<kel_hash_entry*>(s.quant->maximum_cell);
+    auto* lowest = static_cast<const std::int32_t*>(s.quant->minimum_cell);
+    auto* highest = static_cast<const std::int32_t*>(s.quant->maximum_cell);
     ASSERT_TRUE(lowest && highest);
-    EXPECT_EQ(*static_cast<std::int32_t*>(lowest->value), 1);
-    EXPECT_EQ(*static_cast<std::int32_t*>(highest->value), 2);
+    EXPECT_EQ(*lowest, 1);
+    EXPECT_EQ(*highest, 2);
 
     // An empty matrix is a missing input.
     s.parent->cells.clear();
