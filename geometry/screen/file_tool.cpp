@@ -109,6 +109,20 @@ bool pattern_names_extension(const std::string& pattern, const std::string& exte
     });
 }
 
+// The catalogue's text of `key` with the name (native text) in a message
+// box over the window a message about `parent` goes over, titled by the
+// selector's caption ("Message" without one); the box's answer, wxID_NONE
+// when the text cannot be made (nothing is shown).
+int say_about_file(const char* key, const char* name, wxWindow* parent, const wxString& caption, long style) {
+    kel_string text, argument(name);
+    text.set_charset_id(kel_charset_unicode);  // any file name fits
+    const kel_string* message = kel_message_text(key);
+    if (!message || !format(&text, message, &argument)) return wxID_NONE;
+    wxMessageDialog dialog(kel_wxwin_message_parent(parent), wx_of(&text),
+                           caption.empty() ? wxString("Message") : caption, style | wxCENTRE);
+    return dialog.ShowModal();
+}
+
 kel_file_answer ask(const kel_file_request& request) {
     const kel_file_chooser& chooser = current_chooser();
     return chooser ? chooser(request) : kel_show_toolkit_file_dialog(request);
@@ -334,24 +348,7 @@ bool kel_file_tool::may_replace(const wxString& typed, wxWindow* parent, const w
     const char* written = path_->get_native_text();
     if (!written || typed == wxString::FromUTF8(written) || !kel_fs::is_file(written)) return true;
     // The selector asked about the typed name only.
-    kel_string text, name(written);
-    text.set_charset_id(kel_charset_unicode);  // any file name fits
-    const kel_string* question = kel_message_text(replace_key);
-    if (!question || !format(&text, question, &name)) return false;
-    wxMessageDialog dialog(kel_wxwin_message_parent(parent), wx_of(&text),
-                           caption.empty() ? wxString("Message") : caption,
-                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxCENTRE);
-    return dialog.ShowModal() == wxID_YES;
-}
-
-void kel_file_tool::refuse_type(const std::string& extension, wxWindow* parent, const wxString& caption) {
-    kel_string text, type(extension.c_str());
-    text.set_charset_id(kel_charset_unicode);
-    const kel_string* message = kel_message_text(not_offered_key);
-    if (!message || !format(&text, message, &type)) return;
-    wxMessageDialog dialog(kel_wxwin_message_parent(parent), wx_of(&text),
-                           caption.empty() ? wxString("Message") : caption, wxOK | wxICON_INFORMATION | wxCENTRE);
-    (void)dialog.ShowModal();
+    return say_about_file(replace_key, written, parent, caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES;
 }
 
 kel_path* kel_file_tool::ask_open_path(const kel_string* title, wxWindow* parent) {
@@ -377,13 +374,17 @@ kel_path* kel_file_tool::ask_save_path(const kel_string* title, wxWindow* parent
         if (!native) return nullptr;
         const std::string typed = native, folder = kel_fs::parent_of(typed);
         if (folder.empty() || !kel_fs::is_directory(folder)) return nullptr;
-        if (const std::string refused = kel_file_tool_refused_extension(*this, native); !refused.empty()) {
-            // Never a file of another type under another name: the user is
-            // told, and the selector comes again on the name typed.
-            refuse_type(refused, parent, request.message);
+        // The selector again, where the user was, on the name typed.
+        const auto again_on_typed = [&](int filter_index) {
             request.folder = wxString::FromUTF8(folder.c_str());
             request.file_name = wxString::FromUTF8(kel_fs::last_component(typed).c_str());
-            request.filter_index = answer.filter_index;
+            request.filter_index = filter_index;
+        };
+        if (const std::string refused = kel_file_tool_refused_extension(*this, native); !refused.empty()) {
+            // Never a file of another type under another name: the user is
+            // told, and the selector comes again.
+            (void)say_about_file(not_offered_key, refused.c_str(), parent, request.message, wxOK | wxICON_INFORMATION);
+            again_on_typed(answer.filter_index);
             continue;
         }
         const std::uint32_t selected = answer.filter_index >= 0 && std::uint32_t(answer.filter_index) < filter_count()
@@ -398,10 +399,8 @@ kel_path* kel_file_tool::ask_save_path(const kel_string* title, wxWindow* parent
             choose_type(position);
             return path_;
         }
-        // Not that file: the selector again, where the user was.
-        request.folder = wxString::FromUTF8(folder.c_str());
-        request.file_name = wxString::FromUTF8(kel_fs::last_component(typed).c_str());
-        request.filter_index = position >= 1 ? static_cast<int>(position - 1) : answer.filter_index;
+        // Not that file: the selector again, on the type the name was given.
+        again_on_typed(position >= 1 ? static_cast<int>(position - 1) : answer.filter_index);
     }
 }
 

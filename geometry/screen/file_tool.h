@@ -159,8 +159,6 @@ private:
     // Records the 1-based type as the one chosen, also process-wide; the
     // catalogue's "All" type for 0.
     void choose_type(std::uint32_t position);
-    // Tells the user that the type of the extension typed is not offered.
-    void refuse_type(const std::string& extension, wxWindow* parent, const wxString& caption);
     // Whether the forced name may be written (asks when it replaces a file
     // the user did not name); the typed native name for comparison.
     bool may_replace(const wxString& typed, wxWindow* parent, const wxString& caption);

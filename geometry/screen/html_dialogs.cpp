@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
@@ -20,6 +19,7 @@
 #include "base/text/string.h"
 #include "catalogue/local.h"
 #include "geometry/screen/message_box.h"
+#include "geometry/screen/window_fit.h"
 #include "geometry/screen/wx_text.h"
 
 namespace {
@@ -40,12 +40,8 @@ void place_over(wxDialog* dialog, wxWindow* parent) {
     }
     const wxRect anchor = over->GetScreenRect();
     const wxSize size = dialog->GetSize();
-    wxPoint at(anchor.x + (anchor.width - size.x) / 2, anchor.y + (anchor.height - size.y) / 2);
-    const int display = wxDisplay::GetFromWindow(over);
-    const wxRect room = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    at.x = std::max(room.x, std::min(at.x, room.x + room.width - size.x));
-    at.y = std::max(room.y, std::min(at.y, room.y + room.height - size.y));
-    dialog->Move(at);
+    const wxPoint at(anchor.x + (anchor.width - size.x) / 2, anchor.y + (anchor.height - size.y) / 2);
+    dialog->Move(kel_wxwin_moved_inside(wxRect(at, size), kel_wxwin_work_area(over)).GetPosition());
 }
 
 // The dialog with its HTML window and Cancel button, laid out and placed,

@@ -34,14 +34,6 @@ int title_width(const wxTopLevelWindow& window) {
     return width + caption_buttons_room;
 }
 
-// The window rectangle moved the least distance to lie inside the area (its
-// top-left corner kept inside when it is larger).
-wxRect moved_inside(wxRect box, const wxRect& area) {
-    box.x = std::max(area.x, std::min(box.x, area.x + area.width - box.width));
-    box.y = std::max(area.y, std::min(box.y, area.y + area.height - box.height));
-    return box;
-}
-
 enum class fit_reason : std::uint8_t { shown, content_changed };
 
 // Every window inside measured again on what it shows now: a control whose
@@ -74,7 +66,7 @@ void fit(wxTopLevelWindow& window, fit_reason reason) {
             size = larger(size, minimum);
     }
     size = smaller(size, area.GetSize());
-    const wxRect after = moved_inside(wxRect(before.GetPosition(), size), area);
+    const wxRect after = kel_wxwin_moved_inside(wxRect(before.GetPosition(), size), area);
     // Sized through the client area: a whole-window size the toolkit
     // undoes once the window manager's (absent) frame is accounted for.
     if (after.GetSize() != before.GetSize()) window.SetClientSize(window.WindowToClientSize(after.GetSize()));
@@ -111,6 +103,12 @@ wxRect kel_wxwin_work_area(const wxWindow* window) {
     const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
     if (!area.IsEmpty()) return area;
     return wxRect(wxPoint(0, 0), wxGetDisplaySize());
+}
+
+wxRect kel_wxwin_moved_inside(wxRect box, const wxRect& area) {
+    box.x = std::max(area.x, std::min(box.x, area.x + area.width - box.width));
+    box.y = std::max(area.y, std::min(box.y, area.y + area.height - box.height));
+    return box;
 }
 
 wxSize kel_wxwin_content_size(wxTopLevelWindow* window) {

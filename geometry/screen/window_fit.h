@@ -43,6 +43,9 @@ class wxWindow;
 // The work area of the display the window lies on; the first display's for
 // null.
 wxRect kel_wxwin_work_area(const wxWindow* window);
+// The window rectangle moved the least distance to lie inside the area (its
+// top-left corner kept inside when it is larger).
+wxRect kel_wxwin_moved_inside(wxRect box, const wxRect& area);
 
 // The size a top-level window's content needs (sizer minimum, title), as a
 // whole-window size; 0 x 0 for null or a window without a sizer.

@@ -560,10 +560,7 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
             p.group->move_to({x, y, 0});
             box = tq_page::members_box(*p.group);
             tq_page::set_group_box(*p.group, box);
-            p.reach.min.x += d.x;
-            p.reach.max.x += d.x;
-            p.reach.min.y += d.y;
-            p.reach.max.y += d.y;
+            p.reach.translate(d);
         };
         // How far its reach goes beyond its box.
         const double left_spill = box.min.x - p.reach.min.x, bottom_spill = box.min.y - p.reach.min.y;
