@@ -6,32 +6,43 @@
 // 5,000, the gravity centres at 1,000 and 5,000.
 //
 // The headline is the first classification in a new process: this program
-// started again as a child that builds the inputs and runs the module once
-// (the whole tree, its coordinates, the cut into 6 classes), against each
-// yardstick's whole process (starting Python, reading the table, the
-// classification), in turns (ours, scipy, fastcluster, then again), each
-// with its peak memory (GNU time around it). Counters, min and median of
-// the processes (OSTREL_BENCH_PROCESSES, at least 3):
+// started again as a child that builds a user's diagram, the map module
+// reading cells35k.shp, three data modules reading pop, area and density
+// from a table holding the first N rows of the cells' table (written once
+// per N by the parent, outside the timed processes), and the
+// classification fed by them (the cells without values left out, as for a
+// user's partial table), then runs it once (the whole tree, its
+// coordinates, the cut into 6 classes), against each yardstick's whole
+// process (starting Python, reading the same N rows, the classification),
+// in turns (ours, scipy, fastcluster, then again), each with its peak
+// memory (GNU time around it). Counters, min and median of the processes
+// (OSTREL_BENCH_PROCESSES, at least 3):
 // - ours_process_s, scipy_process_s, fastcluster_process_s: the whole
 //   processes (wall); ratio_scipy and ratio_fastcluster: their median over
 //   ours;
-// - ours_run_s: the first classification inside our process (from the
-//   module's start to its end);
+// - ours_run_s: inside our process, from the diagram's making to the
+//   classification's end; ours_read_s, the map and the data modules;
+//   ours_compute_s, the classification (from the module's start to its
+//   end);
 // - ours_peak_mb, scipy_peak_mb, fastcluster_peak_mb: peak resident
 //   memory, medians;
 // - warm figures, beside them and named so: ours_warm_s, the lesser of a
 //   second and a third classification in one more process of ours (run
 //   before the others), and scipy_work_s, fastcluster_work_s, the
 //   classification timed inside Python (medians);
+// - individuals: the cells our classification took (N when it saw the
+//   same rows as the yardsticks);
 // - same_scipy, same_fastcluster: 1 when the sums of the merge levels, and
 //   of each level times the leaves its node joins, agree within 1e-9 (the
-//   levels alone: Ward's always add up to the total inertia).
+//   levels alone: Ward's always add up to the total inertia; neither sum
+//   depends on the order of the individuals).
 // scipy's linkage keeps the N (N - 1) / 2 distances and a copy of them
 // (9.8 GB at 35,000): it is not run where they would pass 2 GB, and
 // scipy_skipped says so.
 //
-// StopAtThirtyFiveThousand: the module run on a thread over the 35,000
-// cells by Ward's criterion, a stop requested after one second, and by
+// StopAtThirtyFiveThousand: the same diagram over the whole table, its
+// map and data modules run, then the classification run on a thread over
+// the 35,000 cells by Ward's criterion, a stop requested after one second, and by
 // the average distance (the long case: 4.9 GB of leaf distances, about
 // 45 s), a stop requested after ten: progress_at_stop is the progress the
 // module showed then, stop_s the time from the request to the end of the
@@ -62,6 +73,8 @@ constexpr const char* task_variable = "OSTREL_BENCH_HAC";
 // scipy is not asked for more distances than these bytes.
 constexpr double scipy_table_limit = 2e9;
 
+// The first n values of pop, area_km2 and density in the shared table;
+// empty when it has fewer rows.
 std::vector<std::vector<double>> hac_table(std::uint32_t n) {
     const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
     std::vector<std::vector<double>> columns;
@@ -74,13 +87,33 @@ std::vector<std::vector<double>> hac_table(std::uint32_t n) {
     return columns;
 }
 
-// The module over the columns, with the criterion; null when it cannot be
-// made (the group keeps everything).
-tq_mod_cah* make_module(dg_mod_group* group, const std::vector<std::vector<double>>& columns, std::int32_t criterion) {
-    return bench_module_over<tq_mod_cah, bench_column_module>(
-        group, dg_module_type::clustering, columns,
-        [criterion](kel_data_tree& tree) { return tree.set_child_integer("cah_type", criterion); });
+// The title line and the first n rows of the shared table copied into
+// `file`; false when the table has fewer rows or the file cannot be
+// written.
+[[nodiscard]] bool write_first_rows(std::uint32_t n, const std::string& file) {
+    std::ifstream in(bench_shared_data() + "/cells35k/cells35k_data.txt");
+    std::ofstream out(file);
+    std::string line;
+    for (std::uint32_t i = 0; i <= n; ++i) {
+        if (!std::getline(in, line)) return false;
+        out << line << '\n';
+    }
+    return bool(out.flush());
 }
+
+// A user's diagram: the map module reading the cells, three data modules
+// reading pop, area and density from the table, the classification by
+// the criterion fed by them, its parameters set as a document loads them.
+struct hac_diagram : bench_cells_diagram {
+    hac_diagram(const std::string& table, std::int32_t criterion) : bench_cells_diagram(dg_module_type::clustering) {
+        if (!error.empty()) return;
+        for (const std::int16_t c : {1, 2, 3}) (void)add_data(table, c, dg_data_type::numeric);
+        kel_owned<kel_data_tree> tree(chart->save_parameters());
+        bench_require(tree && tree->set_child_integer("cah_type", criterion) && chart->load_parameters(tree.get()),
+                      "classification parameters");
+    }
+    const tq_mod_cah& cah() const { return *chart_as<tq_mod_cah>(); }
+};
 
 // The sum of the merge levels, and that of each level times the leaves
 // its node joins.
@@ -92,32 +125,36 @@ double level_sum(const tq_mod_cah& cah, bool shape) {
     return sum;
 }
 
-// The child: "N CRITERION" runs one classification (the headline) and
-// prints its figures; "N CRITERION warm" then runs two more and prints the
-// least of their times (warm_s).
+// The child: "TABLE N CRITERION" builds the diagram over the table and
+// runs it once (the headline), printing its figures; "TABLE N CRITERION
+// warm" then runs the classification twice more and prints the least of
+// their times (warm_s).
 int classify_once(const std::string& task) {
     std::istringstream in(task);
+    std::string table;
     std::uint32_t n = 0;
     std::int32_t criterion = 0;
     std::string warm;
-    in >> n >> criterion >> warm;
-    const std::vector<std::vector<double>> columns = hac_table(n);
-    if (columns.empty()) return 2;
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    tq_mod_cah* cah = make_module(group.get(), columns, criterion);
-    if (!cah) return 3;
+    in >> table >> n >> criterion >> warm;
+    (void)bench_modules();
     auto start = std::chrono::steady_clock::now();
-    cah->run();
-    if (!cah->is_done() || cah->has_failed()) return 4;
+    hac_diagram d(table, criterion);
+    if (!d.error.empty()) {
+        std::fprintf(stderr, "%s\n", d.error.c_str());
+        return 2;
+    }
+    bench_stage_times times;
+    if (!d.run_steps(times, {}) || d.cah().has_failed()) return 4;
     bench_print_figure("run_s", bench_seconds_since(start));
+    times.print();
+    bench_print_figure("individuals", d.cah().tree().individuals());
     // At full precision: the comparison is within 1e-9.
-    std::printf("levels %.17g\nshape %.17g\n", level_sum(*cah, false), level_sum(*cah, true));
+    std::printf("levels %.17g\nshape %.17g\n", level_sum(d.cah(), false), level_sum(d.cah(), true));
     if (warm != "warm") return 0;
     double least = 0;
     for (int i = 0; i < 2; ++i) {
         start = std::chrono::steady_clock::now();
-        cah->run();
-        if (!cah->is_done() || cah->has_failed()) return 5;
+        if (!d.run_chart() || d.cah().has_failed()) return 5;
         const double s = bench_seconds_since(start);
         least = i == 0 ? s : std::min(least, s);
     }
@@ -150,7 +187,10 @@ void CellsClassified(benchmark::State& state) {
         state.SkipWithError("no cells table in the shared data");
         return;
     }
+    // Our children read the first N rows as text through the data
+    // modules; the yardsticks the same rows as float64.
     bench_scratch_folder scratch;
+    const std::string table = scratch.path + "/cells_data.txt";
     const std::string file = scratch.path + "/table.bin";
     {
         std::ofstream out(file, std::ios::binary);
@@ -158,7 +198,11 @@ void CellsClassified(benchmark::State& state) {
             for (const std::vector<double>& column : columns)
                 out.write(reinterpret_cast<const char*>(&column[i]), sizeof(double));
     }
-    const std::string task = std::to_string(n) + " " + std::to_string(criterion);
+    if (!write_first_rows(n, table)) {
+        state.SkipWithError("the first rows could not be written");
+        return;
+    }
+    const std::string task = table + " " + std::to_string(n) + " " + std::to_string(criterion);
     const bool run_scipy = double(n) * (n - 1) / 2 * sizeof(double) * 2 <= scipy_table_limit;
     const auto anchor = [&](const char* tool) {
         return bench_run_process({std::string(OSTREL_BENCH_SOURCE) + "/hac_anchor.sh", tool, file, std::to_string(n),
@@ -183,6 +227,9 @@ void CellsClassified(benchmark::State& state) {
     }
     bench_report_spread(state, "ours_process", "s", ours.of(&bench_process_run::wall_s));
     bench_report_spread(state, "ours_run", "s", ours.figure("run_s"));
+    bench_report_spread(state, "ours_read", "s", ours.figure("read_s"));
+    bench_report_spread(state, "ours_compute", "s", ours.figure("compute_s"));
+    state.counters["individuals"] = bench_median_of(ours.figure("individuals"));
     const std::map<std::string, double> warm_figures = bench_figures_of(warm.output);
     if (warm_figures.count("warm_s")) state.counters["ours_warm_s"] = warm_figures.at("warm_s");
     state.counters["ours_peak_mb"] = bench_median_of(ours.of(&bench_process_run::peak_mb));
@@ -202,16 +249,15 @@ void CellsClassified(benchmark::State& state) {
 }
 
 void StopAtThirtyFiveThousand(benchmark::State& state) {
-    const std::vector<std::vector<double>> columns = hac_table(35000);
-    if (columns.empty()) {
-        state.SkipWithError("no cells table in the shared data");
-        return;
-    }
     const auto criterion = static_cast<std::int32_t>(state.range(0));
     const auto wait = std::chrono::seconds(state.range(1));
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    tq_mod_cah* cah = make_module(group.get(), columns, criterion);
-    bench_require(cah != nullptr, "classification module");
+    hac_diagram d(bench_shared_data() + "/cells35k/cells35k_data.txt", criterion);
+    if (!bench_ready(state, d.error)) return;
+    if (!d.run_parents()) {
+        state.SkipWithError("the map or the table could not be read");
+        return;
+    }
+    tq_mod_cah* cah = d.chart_as<tq_mod_cah>();
     double stop_s = 0;
     double progress = 0;
     bool stopped = false;
