@@ -79,7 +79,7 @@ void kel_varrow::construct() {
     const double L = end_point.minus(start_point).length();
     kel_vector u{1.0, 0.0, 0.0};
     kel_vector n{0.0, 1.0, 0.0};
-    const bool loop = start_point.nearly_equals(end_point, s);
+    const bool loop = ends_meet(start_point, end_point);
     if (loop) {
         if (kel_nearly_equal(bend, 0.0, s)) bend = s / 50.0;
     } else {
@@ -123,7 +123,7 @@ void kel_varrow::build_straight(double L, const kel_vector& u, const kel_vector&
 }
 
 void kel_varrow::build_curved(double L, const kel_vector& u, const kel_vector& n) {
-    const bool loop = start_point.nearly_equals(end_point, scale());
+    const bool loop = ends_meet(start_point, end_point);
     const kel_vector M = start_point.plus(end_point) / 2.0;
     kel_vector P;  // the bulge: the middle of the arc
     if (loop) {

@@ -35,6 +35,11 @@
 // Tolerance. Comparisons use the scale s = |start| + |end| (the points'
 // distances from the origin). A curve whose radius exceeds 6 s is drawn
 // straight, and so is a curved head that cannot be fitted onto the band.
+// Ends closer than that tolerance (ends_meet) are one point: the arrow is
+// a loop through it, given a bend of s / 50 when it has none. The loop
+// is meant for an arrow from a place to itself; a caller whose arrow is
+// merely too short (a tiny value far from the origin) passes it over
+// rather than let it become a loop (geometry/objects/varrow_set.h).
 //
 // Moving and sizing. move_to, translate, fit_into_box and the resizing
 // operations built on them move and scale the outline as for any polygon,
@@ -66,6 +71,11 @@ public:
     void set_bend(double bend);
     // Builds the outline again from the parameters.
     void rebuild();
+    // The two points are one to an arrow (within |start| + |end| x 1e-10):
+    // an arrow between them is built as a loop.
+    static bool ends_meet(const kel_vector& start, const kel_vector& end) {
+        return start.nearly_equals(end, start.length() + end.length());
+    }
 
     // Polygon part, then every parameter and key point of the other.
     bool assign(const kel_varrow& other);

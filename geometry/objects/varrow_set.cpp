@@ -116,6 +116,7 @@ bool kel_varrow_set::add_arrow(const arrow& a) {
     if (!b || a.start >= points || a.end >= points || a.origin >= b->labels.size() ||
         a.destination >= b->labels.size() || a.style >= b->styles.size())
         return false;
+    if (too_short(a)) return true;
     try {
         b->arrows.push_back(a);
     } catch (const std::bad_alloc&) {
@@ -162,11 +163,18 @@ bool kel_varrow_set::arrow_name(std::size_t k, kel_string& out) const {
     return (!from || out.assign(from)) && (!between || out.append(between)) && (!to || out.append(to));
 }
 
+bool kel_varrow_set::too_short(const arrow& a) const {
+    return a.start != a.end && kel_varrow::ends_meet(point(a.start), point(a.end));
+}
+
 void kel_varrow_set::shape_arrow(kel_varrow& scratch, const arrow& a) const {
     const kel_arrow_shape& s = block_->shape;
     const double mirror = scale_x_ * scale_y_ < 0 ? -1.0 : 1.0;
     scratch.set_shape(point(a.start), point(a.end), s.margin * length_scale_, s.bend_is_distance ? 1 : 0,
                       s.bend * length_scale_ * mirror, a.width * length_scale_, s.head_factor, s.head_ratio);
+    // A move may bring two ends within the arrow's tolerance: the arrow
+    // keeps its parameters but has no outline, rather than turn into a loop.
+    if (too_short(a)) scratch.clear_points();
 }
 
 std::vector<kel_owned<kel_varrow>> kel_varrow_set::style_scratches() const {

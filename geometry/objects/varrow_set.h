@@ -21,6 +21,14 @@
 // refuses to be filled. Copies (clone, clone_into) share the block: a
 // drawing of a million arrows and the page's copy of it cost one block.
 //
+// Loops. An arrow from a point of the table to itself (the same index) is
+// a loop, as a kel_varrow between two equal points is. An arrow between two
+// points of the table that a kel_varrow would take for one (closer than
+// its tolerance, kel_varrow::ends_meet: a tiny vector far from the origin,
+// two entities on one centroid) has no direction to draw: add_arrow passes
+// it over, and one that a move brings that close has no outline (nothing
+// drawn, no box, no click), so that no such arrow ever becomes a loop.
+//
 // Box. The union of every arrow's box, stroke margin included.
 //
 // Clicks and names. intersects_box answers whether some arrow meets the box
@@ -90,7 +98,8 @@ public:
     // gradient and thickness); its index in `index`.
     [[nodiscard]] bool add_style(const kel_vect_object& source, std::uint16_t& index);
     // An arrow whose indices name points, labels and a style already added;
-    // false for one that names none of them.
+    // false for one that names none of them. An arrow too short to draw
+    // (Loops, above) is passed over: true, and nothing added.
     [[nodiscard]] bool add_arrow(const arrow& a);
     // Puts the arrows in drawing order (the widest first when asked, in no
     // defined order among equal widths; else as added) and makes the box.
@@ -127,8 +136,11 @@ private:
     struct block;
     // The block, made for filling; null when it is shared or memory fails.
     block* own_block();
-    // Gives `scratch` arrow k's shape (the set's mapping applied); its
-    // style is the caller's.
+    // Two different points of the table that an arrow takes for one, the
+    // set's mapping applied.
+    bool too_short(const arrow& a) const;
+    // Gives `scratch` arrow k's shape (the set's mapping applied), and no
+    // outline when it is too short; its style is the caller's.
     void shape_arrow(kel_varrow& scratch, const arrow& a) const;
     // One scratch arrow per style, each with its style; empty when memory
     // runs out.

@@ -30,7 +30,9 @@ public:
     tq_pair_arrows(kel_varrow_set& set, std::size_t map_objects, std::size_t entity_rows);
 
     bool valid() const { return valid_; }
-    // The index of the entity's centroid (computed once per map position).
+    // The index of the entity's centroid (computed once per map position,
+    // so that an arrow from an entity to itself goes from a point of the
+    // set to that point: the set's loop; geometry/objects/varrow_set.h).
     [[nodiscard]] bool centroid(const tq_entity& entity, std::uint32_t& index);
     // The centroid itself, as centroid() put it into the set.
     kel_vector centroid_point(std::uint32_t index) const { return set_.point(index); }

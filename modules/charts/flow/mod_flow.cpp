@@ -230,9 +230,16 @@ bool tq_mod_flow::compute() {
         const bool from_origin = arrow_reverse == negative;
         kel_varrow_set::arrow arrow;
         arrow.width = w;
+        // A pair of an entity with itself goes from its centroid to that
+        // same point of the set: its loop. Two entities on one centroid are
+        // two points, and an arrow between them too short to draw.
         std::uint32_t a = 0, b = 0;
-        if (!ends.centroid(pair.origin, a) || !ends.centroid(pair.destination, b) ||
-            !ends.label(pair.origin_row, pair.origin.head, arrow.origin) ||
+        if (!ends.centroid(pair.origin, a)) return false;
+        if (pair.origin_row == pair.destination_row)
+            b = a;
+        else if (!ends.centroid(pair.destination, b))
+            return false;
+        if (!ends.label(pair.origin_row, pair.origin.head, arrow.origin) ||
             !ends.label(pair.destination_row, pair.destination.head, arrow.destination) || !style_of(fill, arrow.style))
             return false;
         arrow.start = from_origin ? a : b;

@@ -14,7 +14,10 @@
 //
 // Arrows. Only pairs whose two entities are closed polygons or points are
 // drawn; a pair whose arrow is not wider than "min_size" counts as
-// accepted but is not drawn. Direction and bend:
+// accepted but is not drawn. A pair of an entity with itself is a loop
+// through its centroid; two entities whose centroids an arrow takes for
+// one point have no arrow to draw (the arrow set passes it over).
+// Direction and bend:
 //   reverse  negative  from  to  bend
 //   no       no        A     B   arrow_curve
 //   no       yes       B     A   arrow_curve

@@ -13,7 +13,12 @@
 // largest cell; "value" instead when "is_max_size" is off, 0 when "value"
 // is 0): its end is S + (C - S) x length / |C - S|, or S itself when the
 // two centroids coincide. An arrow not longer than "min_size" is not
-// drawn (so a value of 0 draws nothing). Shaft "thickness", head
+// drawn (so a value of 0 draws nothing), and neither is one too short to
+// draw, whose end an arrow takes for its start: two centroids in one
+// place, or a tiny value beside large ones (the arrow's tolerance grows
+// with the map's distance from the coordinates' origin). The arrow set
+// passes it over rather than draw a loop that says nothing of the value;
+// a mean arrow too short to draw likewise. Shaft "thickness", head
 // "arrow_head_thick" times as wide and "arrow_end" of the length long;
 // outlined in the stroke's colour and dash at "stroke_thickness" when
 // "has_stroke", filled with the fill's colour and hatch when "has_fill";

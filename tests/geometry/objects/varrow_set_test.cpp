@@ -111,7 +111,12 @@ kel_owned<kel_varrow_set> arrow_set(const kel_arrow_shape& shape, const std::vec
         a.origin = label;
         EXPECT_TRUE(set->add_label(&next, a.destination));
         label = a.destination;
-        EXPECT_TRUE(set->add_point(r.start, a.start) && set->add_point(r.end, a.end));
+        // A loop goes from a point of the table to itself.
+        EXPECT_TRUE(set->add_point(r.start, a.start));
+        if (r.end == r.start)
+            a.end = a.start;
+        else
+            EXPECT_TRUE(set->add_point(r.end, a.end));
         a.width = r.width;
         a.style = r.style;
         EXPECT_TRUE(set->add_arrow(a));
@@ -243,4 +248,63 @@ TEST(ArrowSet, CopiesShareTheArrowsAndClicksFindTheTopOne) {
     EXPECT_NEAR(moved->get_point(0).x, original->get_point(0).x + 10, 1e-9);
     EXPECT_NEAR(moved->get_point(0).y, original->get_point(0).y - 5, 1e-9);
     EXPECT_NEAR(copy->bounds.min.x, before.min.x + 10, 1e-9);
+}
+
+// Far from the coordinates' origin: an arrow from a point to itself is a
+// loop, as an arrow alone between two equal points is; an arrow between
+// two points that an arrow takes for one is too short to draw and passed
+// over, and one that a move brings that close draws nothing, never a loop.
+TEST(ArrowSet, OnlyAPointToItselfMakesALoop) {
+    kel_owned<kel_varrow_set> set = kel_make<kel_varrow_set>();
+    const kel_string separator(" => ");
+    std::uint16_t style = 0;
+    std::uint32_t label = 0;
+    ASSERT_TRUE(set->set_shape({0.0, true, 0.0, 2.0, 0.1}) && set->set_name_separator(&separator) &&
+                set->add_style(*styled(0), style) && set->add_label(&separator, label));
+    const auto add = [&](const kel_vector& from, const kel_vector& to, bool loop) {
+        kel_varrow_set::arrow a;
+        a.origin = a.destination = label;
+        a.width = 0.5;
+        EXPECT_TRUE(set->add_point(from, a.start));
+        if (loop)
+            a.end = a.start;
+        else
+            EXPECT_TRUE(set->add_point(to, a.end));
+        EXPECT_TRUE(set->add_arrow(a));
+    };
+    const kel_vector far{4.0e6, -1.5e6, 0};
+    add(far, far, true);                         // a loop
+    add(far, far.plus({1e-6, 2e-6, 0}), false);  // too short: passed over
+    add(far, far, false);                        // two points, one place: passed over
+    add(far, far.plus({30, 40, 0}), false);      // an arrow
+    add({1, 0, 0}, {1 + 1e-9, 0, 0}, false);     // short, but drawable here
+    ASSERT_TRUE(set->finish(false));
+    ASSERT_EQ(set->arrow_count(), 3u);
+
+    const kel_owned<kel_varrow> loop(set->make_arrow(0)), arrow(set->make_arrow(1)), tiny(set->make_arrow(2));
+    EXPECT_GT(loop->radius, 0.0);
+    EXPECT_EQ(arrow->count(), 8u);
+    EXPECT_EQ(tiny->count(), 8u);
+    // The box: the loop, the arrow and the short one, nothing else.
+    kel_bounds box = loop->bounds;
+    box.extend_to_bounds(arrow->bounds);
+    box.extend_to_bounds(tiny->bounds);
+    EXPECT_EQ(set->bounds.min, box.min);
+    EXPECT_EQ(set->bounds.max, box.max);
+
+    // Moved as far, the short arrow's ends become one point to an arrow:
+    // no outline, no box, no click; the loop stays a loop.
+    const kel_owned<kel_varrow_set> moved(set->clone());
+    moved->translate(far);
+    const kel_owned<kel_varrow> moved_tiny(moved->make_arrow(2)), moved_loop(moved->make_arrow(0));
+    EXPECT_EQ(moved_tiny->count(), 0u);
+    EXPECT_GT(moved_loop->radius, 0.0);
+    const kel_vector where = far.plus({1, 0, 0});
+    EXPECT_EQ(moved->arrow_at(kel_bounds(where, where), 1.0), -1);
+    moved->fit_into_box(moved->bounds);  // the same place: the box made again
+    const kel_owned<kel_varrow> moved_arrow(moved->make_arrow(1));
+    box = moved_loop->bounds;
+    box.extend_to_bounds(moved_arrow->bounds);
+    EXPECT_EQ(moved->bounds.min, box.min);
+    EXPECT_EQ(moved->bounds.max, box.max);
 }

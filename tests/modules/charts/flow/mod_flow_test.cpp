@@ -317,6 +317,29 @@ TEST(FlowModule, PairsNeedACellInEveryMatrixAndDrawableEnds) {
     EXPECT_EQ(fill_rgb(arrows[1]), rgb_of(s.flow->fill_at(1)->color));
 }
 
+// Near the coordinates' origin and far from it: a pair of an entity with
+// itself is a loop through its centroid; two entities on one centroid
+// have no arrow to draw, never a loop.
+TEST(FlowModule, OnlyAnEntityWithItselfMakesALoop) {
+    const struct { double x, y; } offsets[] = {{0, 0}, {2e6, -5e5}};
+    for (const auto& at : offsets) {
+        SCOPED_TRACE(std::to_string(at.x) + " " + std::to_string(at.y));
+        small_flow s;
+        s.numbers = s.add(dg_data_type::numeric_matrix);
+        s.numbers->corners = {{at.x, at.y}, {at.x, at.y}, {at.x + 6, at.y}};
+        s.numbers->cells = {{"A", "A", 2}, {"A", "B", 3}, {"A", "C", 4}};
+        ASSERT_TRUE(s.run()) << s.report();
+        const auto arrows = arrows_of(*s.flow);
+        ASSERT_EQ(arrows.size(), 2u);
+        EXPECT_EQ(text_of(arrows[0]->get_name()->text), "A => C");
+        EXPECT_EQ(arrows[0]->count(), 8u);
+        EXPECT_EQ(text_of(arrows[1]->get_name()->text), "A => A");
+        EXPECT_EQ(arrows[1]->start_point, kel_vector(at.x + 0.5, at.y + 0.5));
+        EXPECT_EQ(arrows[1]->start_point, arrows[1]->end_point);
+        EXPECT_GT(arrows[1]->radius, 0.0);  // a loop
+    }
+}
+
 // Save and load: 43 keys after the base's, and the corrections of a load.
 TEST(FlowModule, ParametersSaveAndLoadWithTheirCorrections) {
     owned_group g;

@@ -194,14 +194,13 @@ TEST(VectorModule, EdgeCasesOfPairs) {
         EXPECT_EQ(drawn_arrow_count(s.vect->map_drawing()), 0u);
     }
     {
-        SCOPED_TRACE("two entities on one centroid: the arrow starts and ends there");
+        SCOPED_TRACE("two entities on one centroid: no direction, no arrow (never a loop)");
         small_vectors s;
         s.numbers->corners = {{0, 0}, {0, 0}, {6, 0}};
         s.numbers->cells = {{"A", "B", 3}, {"A", "C", 6}};
         ASSERT_TRUE(s.run());
         const auto arrows = arrows_by_name(*s.vect);
-        ASSERT_EQ(arrows.size(), 2u);
-        EXPECT_EQ(arrows.at("A => B")->start_point, arrows.at("A => B")->end_point);
+        ASSERT_EQ(arrows.size(), 1u);
         EXPECT_DOUBLE_EQ(arrows.at("A => C")->end_point.x, 0.5 + s.vect->max_size);
         EXPECT_DOUBLE_EQ(arrows.at("A => C")->head_factor, 2.0);
     }
@@ -246,6 +245,57 @@ TEST(VectorModule, EdgeCasesOfPairs) {
         ASSERT_NE(a->get_fill_color(), nullptr);
         EXPECT_EQ(a->get_fill_color()->color->blue, 204);
         EXPECT_EQ(s.vect->value, 4);
+    }
+}
+
+// Values from 1e-6 to 1e6 on a map at a table of distances from the
+// coordinates' origin, arrow by arrow and as means: the arrows drawn are
+// straight and as long as their values say, and the drawing reaches no
+// further than they do. The tiny values are too short to draw and the 0
+// is passed over: neither becomes a loop, however far the map lies.
+TEST(VectorModule, TinyValuesBesideLargeOnesDrawNoLoopWhereverTheMapLies) {
+    const struct { double x, y; } offsets[] = {{0, 0}, {-40, 25}, {1e3, -2e3}, {5e5, 4.5e6}, {-3e7, 1e7}};
+    for (const auto& at : offsets) {
+        for (const bool mean : {false, true}) {
+            SCOPED_TRACE(std::to_string(at.x) + " " + std::to_string(at.y) + (mean ? " means" : " arrows"));
+            small_vectors s;
+            s.numbers->ids = {"A", "B", "C", "D"};
+            s.numbers->corners = {{at.x, at.y}, {at.x + 3, at.y}, {at.x + 3, at.y + 3}, {at.x + 6, at.y + 6}};
+            // C's only arrow is tiny: its mean is too.
+            s.numbers->cells = {{"A", "B", 1e6}, {"A", "C", 1e-6}, {"A", "D", 0}, {"B", "C", 5e5}, {"C", "D", 1e-6}};
+            s.vect->is_average = mean;
+            ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.vect));
+
+            const auto arrows = arrows_by_name(*s.vect);
+            std::vector<std::string> names;
+            for (const auto& [name, arrow] : arrows) names.push_back(name);
+            EXPECT_EQ(names, (std::vector<std::string>{"A => B", "B => C"}));
+            if (names.size() != 2) continue;
+            // Arrow by arrow: B => C half as long as A => B; the two means
+            // (A's: half of A => B, B's: B => C) equal, both the longest.
+            const double want[] = {s.vect->max_size, mean ? s.vect->max_size : s.vect->max_size / 2};
+            // The ends of the arrows drawn, grown by half the head's width.
+            // Coordinates far from the origin round at about 1e-16 of their size.
+            const double rounding = 1e-14 * (std::fabs(at.x) + std::fabs(at.y)) + 1e-9 * s.vect->max_size;
+            kel_bounds reach(arrows.begin()->second->start_point, arrows.begin()->second->start_point);
+            int k = 0;
+            for (const auto& [name, a] : arrows) {
+                EXPECT_EQ(a->count(), 8u) << name;  // a straight outline
+                EXPECT_NEAR(a->end_point.minus(a->start_point).length(), want[k++], rounding) << name;
+                const kel_vector half(a->head_factor * a->width / 2, a->head_factor * a->width / 2);
+                for (const kel_vector& p : {a->start_point, a->end_point}) {
+                    reach.extend_to_point(p.minus(half));
+                    reach.extend_to_point(p.plus(half));
+                }
+            }
+            const kel_vect_list* drawing = s.vect->map_drawing();
+            ASSERT_EQ(drawing->count(), 1u);
+            const kel_bounds& box = drawing->first_object()->bounds;
+            EXPECT_GE(box.min.x, reach.min.x - rounding);
+            EXPECT_GE(box.min.y, reach.min.y - rounding);
+            EXPECT_LE(box.max.x, reach.max.x + rounding);
+            EXPECT_LE(box.max.y, reach.max.y + rounding);
+        }
     }
 }
 
