@@ -28,8 +28,8 @@
 #include "geometry/objects/vrect.h"
 #include "modules/statistics/factor/factor_charts.h"
 #include "modules/statistics/factor/factor_panel_model.h"
+#include "tests/modules/results_numbers.h"
 #include "tests/modules/statistics/acp/acp_setup.h"
-#include "tests/modules/statistics/factor/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace acp_panel_model_test {
@@ -353,7 +353,7 @@ TEST(AcpPanelModel, EigenvaluesOfRoundingSizeShowAsZero) {
     EXPECT_EQ(*(shares_at + 4), "\t" + kel_message_utf8("axis_nb") + "3" + share + "0");
     const auto sums_at = block("sum_hierarchie");
     EXPECT_EQ(*(sums_at + 4), "\t" + kel_message_utf8("axis_count") + "3" + share + "100");
-    factor_test::expect_no_rounding_size(lines);
+    results_test::expect_no_rounding_size(lines);
 }
 
 // A file that cannot be made: false, and nothing there.

@@ -17,6 +17,7 @@
 #include "modules/statistics/cah/mod_cah.h"
 #include "modules/statistics/factor/factor_labels.h"
 #include "tests/data/math/reference_file.h"
+#include "tests/modules/results_numbers.h"
 #include "tests/modules/statistics/cah/cah_setup.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
@@ -226,6 +227,53 @@ TEST(CahReport, OtherCriteriaAddTheScaledColumn) {
     const std::vector<std::string> first_merge = fields_of(lines[param_at + 5]);
     ASSERT_EQ(first_merge.size(), 6u);
     EXPECT_NEAR(std::stod(first_merge[5]), 1000, 1e-9);
+}
+
+// Ten countries: income per head, life expectancy and population, in
+// units a table of countries gives them.
+const std::vector<doubles> countries = {
+    {1045.3, 2210.7, 870.45, 15320.9, 42870.2, 9810.6, 530.25, 23711.8, 3307.15, 61042.4},
+    {61.2, 67.9, 58.35, 74.1, 81.6, 72.45, 55.8, 77.3, 69.05, 82.7},
+    {12.3e6, 203.6e6, 45.1e6, 9.7e6, 66.9e6, 127.2e6, 18.4e6, 5.3e6, 32.8e6, 8.6e6}};
+
+// The classification of the countries, by each criterion, over the columns
+// centred and reduced or as they are, and over the coordinates of their
+// principal components: the root holds every country, so its centre is
+// the mean and its line of the interpretation helps reads 0 for its
+// contribution, its deviation and every coordinate (centred data: the
+// mean is 0; the columns as they are: each coordinate is the mean less
+// the mean). No number of the report is of rounding size, and a second
+// compute of the same data writes the same report.
+TEST(CahReport, TheRootReadsZeroAndNoNumberIsOfRoundingSize) {
+    enum class source { centred, raw, components };
+    for (const source from : {source::centred, source::raw, source::components})
+        for (const std::int32_t criterion : {701, 702, 703, 704, 705}) {
+            SCOPED_TRACE(std::to_string(criterion) + (from == source::centred ? " centred"
+                                                      : from == source::raw   ? " as they are"
+                                                                              : " over the components"));
+            cah_setup s(countries);
+            const bool factor = from == source::components;
+            ASSERT_TRUE(factor ? s.link_through_pca() : s.link());
+            if (factor) s.set("axis_nb", 3);
+            s.set("center_matrix", from == source::centred ? 1 : 0);
+            s.set("cah_type", criterion);
+            s.set("class_nb", 6);
+            ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.cah));
+            const tq_cah_report_choices choices{criterion - 701, from == source::centred, 6, factor};
+            const std::vector<std::string> lines = tq_cah_report_lines(*s.cah, choices);
+            results_test::expect_no_rounding_size(lines);
+
+            const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
+            ASSERT_LT(help_at + 3, lines.size());
+            const std::vector<std::string> root = fields_of(lines[help_at + 3]);
+            ASSERT_EQ(root.size(), 9u);
+            EXPECT_EQ(root[2], "19");
+            EXPECT_EQ(root[3], "1000") << "weight";
+            for (std::size_t f = 4; f < root.size(); ++f) EXPECT_EQ(root[f], "0") << "field " << f;
+
+            ASSERT_TRUE(s.run());
+            EXPECT_EQ(tq_cah_report_lines(*s.cah, choices), lines);
+        }
 }
 
 }  // namespace cah_report_test
