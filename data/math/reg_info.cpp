@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
 
 constexpr double no_minimum = 1e30;
 constexpr double no_maximum = -1e30;
+
+// The rounding a number made of n items' sums may carry, per unit of the
+// magnitude of its terms.
+double rounding_of(std::uint32_t n, std::uint32_t extra) {
+    return (double(n) + extra) * std::numeric_limits<double>::epsilon();
+}
 
 }  // namespace
 
@@ -86,7 +93,7 @@ bool kel_reg_info::compute() {
     mean_x_ = constant_x ? minimum_x_ : static_cast<double>(sx / used_);
     mean_y_ = constant_y ? minimum_y_ : static_cast<double>(sy / used_);
 
-    long double sxx = 0, syy = 0, sxy = 0;
+    long double sxx = 0, syy = 0, sxy = 0, products = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!is_used(i)) continue;
         const long double dx = static_cast<long double>(x_[i]) - mean_x_;
@@ -94,7 +101,9 @@ bool kel_reg_info::compute() {
         sxx += dx * dx;
         syy += dy * dy;
         sxy += dx * dy;
+        products += std::fabs(dx * dy);
     }
+    if (std::fabs(sxy) <= rounding_of(used_, 2) * products) sxy = 0;
     covariance_ = static_cast<double>(sxy / used_);
     variance_x_ = static_cast<double>(sxx / used_);
     variance_y_ = static_cast<double>(syy / used_);
@@ -104,11 +113,19 @@ bool kel_reg_info::compute() {
     deviation_y_ = std::sqrt(variance_y_);
     slope_ = covariance_ / variance_x_;
     intercept_ = mean_y_ - slope_ * mean_x_;
+    if (std::fabs(intercept_) <= rounding_of(used_, 4) * (std::fabs(mean_y_) + std::fabs(slope_ * mean_x_)))
+        intercept_ = 0;
     correlation_ = covariance_ / std::sqrt(variance_x_ * variance_y_);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (is_used(i)) residuals_[i] = y_[i] - (x_[i] * slope_ + intercept_);
+        if (is_used(i)) residuals_[i] = residual(x_[i], y_[i]);
     }
     return true;
+}
+
+double kel_reg_info::residual(double x, double y) const {
+    const double e = y - (x * slope_ + intercept_);
+    const double terms = std::fabs(y) + std::fabs(x * slope_) + std::fabs(mean_y_) + std::fabs(slope_ * mean_x_);
+    return std::fabs(e) <= rounding_of(used_, 4) * terms ? 0.0 : e;
 }
 
 void kel_reg_info::clear_item_labels() {
