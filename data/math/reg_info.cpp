@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
+
+#include "data/math/rounding.h"
 
 namespace {
 
 constexpr double no_minimum = 1e30;
 constexpr double no_maximum = -1e30;
-
-// The rounding a number made of n items' sums may carry, per unit of the
-// magnitude of its terms.
-double rounding_of(std::uint32_t n, std::uint32_t extra) {
-    return (double(n) + extra) * std::numeric_limits<double>::epsilon();
-}
 
 }  // namespace
 
@@ -103,8 +98,8 @@ bool kel_reg_info::compute() {
         sxy += dx * dy;
         products += std::fabs(dx * dy);
     }
-    if (std::fabs(sxy) <= rounding_of(used_, 2) * products) sxy = 0;
-    covariance_ = static_cast<double>(sxy / used_);
+    covariance_ = kel_zero_within_rounding(static_cast<double>(sxy / used_), double(used_) + 2,
+                                           static_cast<double>(products / used_));
     variance_x_ = static_cast<double>(sxx / used_);
     variance_y_ = static_cast<double>(syy / used_);
     if (variance_x_ == 0 || variance_y_ == 0) return false;
@@ -112,9 +107,8 @@ bool kel_reg_info::compute() {
     deviation_x_ = std::sqrt(variance_x_);
     deviation_y_ = std::sqrt(variance_y_);
     slope_ = covariance_ / variance_x_;
-    intercept_ = mean_y_ - slope_ * mean_x_;
-    if (std::fabs(intercept_) <= rounding_of(used_, 4) * (std::fabs(mean_y_) + std::fabs(slope_ * mean_x_)))
-        intercept_ = 0;
+    intercept_ = kel_zero_within_rounding(mean_y_ - slope_ * mean_x_, double(used_) + 4,
+                                          std::fabs(mean_y_) + std::fabs(slope_ * mean_x_));
     correlation_ = covariance_ / std::sqrt(variance_x_ * variance_y_);
     for (std::uint32_t i = 0; i < n; ++i) {
         if (is_used(i)) residuals_[i] = residual(x_[i], y_[i]);
@@ -123,9 +117,8 @@ bool kel_reg_info::compute() {
 }
 
 double kel_reg_info::residual(double x, double y) const {
-    const double e = y - (x * slope_ + intercept_);
-    const double terms = std::fabs(y) + std::fabs(x * slope_) + std::fabs(mean_y_) + std::fabs(slope_ * mean_x_);
-    return std::fabs(e) <= rounding_of(used_, 4) * terms ? 0.0 : e;
+    const double magnitude = std::fabs(y) + std::fabs(x * slope_) + std::fabs(mean_y_) + std::fabs(slope_ * mean_x_);
+    return kel_zero_within_rounding(y - (x * slope_ + intercept_), double(used_) + 4, magnitude);
 }
 
 void kel_reg_info::clear_item_labels() {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include "base/system/memory.h"
+#include "data/math/rounding.h"
 #include "modules/statistics/cah/cah_build.h"
 
 namespace {
@@ -241,12 +241,9 @@ void kel_cah_tree::centre_offsets(const double* sums, std::uint32_t count, std::
     out.assign(p_, 0.0);
     // The root's centre is g itself.
     if (count == 0 || count >= n_) return;
-    constexpr double epsilon = std::numeric_limits<double>::epsilon();
-    const double rounding = (double(count) + double(n_) + 2) * epsilon;
-    for (std::uint32_t i = 0; i < p_; ++i) {
-        const double offset = sums[i] / count - centre_[i];
-        out[i] = std::fabs(offset) <= rounding * scale_[i] ? 0.0 : offset;
-    }
+    const double terms = double(count) + double(n_) + 2;
+    for (std::uint32_t i = 0; i < p_; ++i)
+        out[i] = kel_zero_within_rounding(sums[i] / count - centre_[i], terms, scale_[i]);
 }
 
 void kel_cah_tree::compute_coordinates(std::span<const double> matrix) {
