@@ -45,9 +45,11 @@ inline std::vector<std::string> tab_fields(const std::string& line) {
 }
 
 // Every number of the lines is 0 or stands clear of rounding: its
-// magnitude is above 1e-9, and above 1e-9 of the largest magnitude of its
+// magnitude is above 1e-9, and above 1e-12 of the largest magnitude of its
 // column (the same field of the lines with as many fields, a table of the
 // file), so that noise shows in a column of millions as in one of units.
+// Rounding leaves 1e-16 to 1e-13 of a column's scale; a true value may be
+// small (a quality of 1.7e-9 on an axis that hardly sees its class).
 inline void expect_no_rounding_size(const std::vector<std::string>& lines) {
     using column = std::pair<std::size_t, std::size_t>;  // field count, field
     std::map<column, double> largest;
@@ -66,7 +68,7 @@ inline void expect_no_rounding_size(const std::vector<std::string>& lines) {
         for (std::size_t f = 0; f < fields.size(); ++f) {
             double value = 0;
             if (!number_of_field(fields[f], value) || value == 0) continue;
-            const double bound = 1e-9 * std::max(1.0, largest[{fields.size(), f}]);
+            const double bound = 1e-12 * std::max(1000.0, largest[{fields.size(), f}]);
             EXPECT_GT(std::fabs(value), bound) << "field " << f + 1 << " of \"" << line << "\"";
         }
     }

@@ -296,6 +296,7 @@ TEST(AcpPanelModel, ResultsFileNumbersAreRs) {
     nc_run nc(false);
     nc.run();
     const std::vector<std::string> lines = tq_acp_results_lines(*nc.s.acp, nc.labels);
+    results_test::expect_no_rounding_size(lines);
     const auto title_at = std::find(lines.begin(), lines.end(), kel_message_utf8("ind_coord"));
     ASSERT_NE(title_at, lines.end());
     const reference_section& theirs = nc.r.at("ind_coord");

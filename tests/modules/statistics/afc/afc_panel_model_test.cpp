@@ -217,6 +217,7 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
     ASSERT_TRUE(written_and_read(tq_afc_results_lines(afc, r.labels, r.modalities), bytes, lines));
     EXPECT_NE(bytes.find("\ttr\xE8s bas\t"), std::string::npos) << "Windows-1252";
     EXPECT_EQ(bytes.find("nan"), std::string::npos);
+    results_test::expect_no_rounding_size(lines);
 
     const auto block = [&](const char* key) {
         const auto at = std::find(lines.begin(), lines.end(), kel_message_utf8(key));
