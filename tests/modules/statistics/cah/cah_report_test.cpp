@@ -35,16 +35,7 @@ std::vector<doubles> columns_of(const reference_section& table) {
     return columns;
 }
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', at);
-        out.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-        if (tab == std::string::npos) return out;
-        at = tab + 1;
-    }
-}
+using results_test::tab_fields;
 
 std::string text(const char* key) { return kel_message_utf8(key); }
 
@@ -111,8 +102,8 @@ TEST_F(nc_report, WardFourClassesReadBack) {
     EXPECT_EQ(lines[4], "\t" + text("uid_tqcah_class_nb_lab") + "\t\t4");
     EXPECT_EQ(lines[7], text("unavail_id_list"));
     EXPECT_EQ(lines[9], "\te1");
-    ASSERT_EQ(fields_of(lines[12]).size(), 3u);
-    EXPECT_EQ(fields_of(lines[12])[0], text("cah_inertia"));
+    ASSERT_EQ(tab_fields(lines[12]).size(), 3u);
+    EXPECT_EQ(tab_fields(lines[12])[0], text("cah_inertia"));
 
     // The hierarchy of classes: every node, root first.
     const std::size_t classes_at = index_of(lines, text("cah_hierarchie_classes"));
@@ -122,7 +113,7 @@ TEST_F(nc_report, WardFourClassesReadBack) {
                                          "\t" + text("cah_id"));
     std::vector<std::string> classes_seen;
     for (std::uint32_t k = 0; k < 2 * n - 1; ++k) {
-        const std::vector<std::string> f = fields_of(lines[classes_at + 3 + k]);
+        const std::vector<std::string> f = tab_fields(lines[classes_at + 3 + k]);
         ASSERT_EQ(f.size(), 7u) << k;
         const std::uint32_t position = 2 * n - 1 - k;
         EXPECT_EQ(f[2], std::to_string(position));
@@ -146,23 +137,23 @@ TEST_F(nc_report, WardFourClassesReadBack) {
     // R's levels are those of all 100 counties: only the skeleton and the
     // sums are compared on the 99.
     for (std::uint32_t k = 0; k < n - 1; ++k) {
-        const std::vector<std::string> f = fields_of(lines[param_at + 3 + k]);
+        const std::vector<std::string> f = tab_fields(lines[param_at + 3 + k]);
         ASSERT_EQ(f.size(), 5u) << k;
         EXPECT_EQ(f[1], std::to_string(2 * n - 1 - k));
     }
-    const std::vector<std::string> last = fields_of(lines[param_at + 3 + n - 2]);
+    const std::vector<std::string> last = tab_fields(lines[param_at + 3 + n - 2]);
     EXPECT_NEAR(std::stod(last[4]), 1000, 1e-6) << "the cumulative rates reach 1000";
 
     // The interpretation helps: one column per variable, titled by its
     // parent.
     const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
-    const std::vector<std::string> header = fields_of(lines[help_at + 2]);
+    const std::vector<std::string> header = tab_fields(lines[help_at + 2]);
     ASSERT_EQ(header.size(), 6u + 6u);
     EXPECT_EQ(header[6], "BIR74");
     ASSERT_EQ(lines.size(), help_at + 3 + 2 * n - 1);
-    for (std::uint32_t k = 0; k < 2 * n - 1; ++k) EXPECT_EQ(fields_of(lines[help_at + 3 + k]).size(), 12u) << k;
+    for (std::uint32_t k = 0; k < 2 * n - 1; ++k) EXPECT_EQ(tab_fields(lines[help_at + 3 + k]).size(), 12u) << k;
     // The root: weight 1000, its coordinates the centre (0).
-    const std::vector<std::string> root = fields_of(lines[help_at + 3]);
+    const std::vector<std::string> root = tab_fields(lines[help_at + 3]);
     EXPECT_NEAR(std::stod(root[3]), 1000, 1e-9);
     EXPECT_NEAR(std::stod(root[6]), 0, 1e-9);
 }
@@ -187,7 +178,7 @@ TEST_F(nc_report, NumbersAreRsAndFactorAxesAreTitledAxisK) {
         const double inertia = c.at("inertia").values[0];
         bool found = false;
         for (const std::string& line : lines) {
-            const std::vector<std::string> f = fields_of(line);
+            const std::vector<std::string> f = tab_fields(line);
             if (f.size() == 3 && f[0] == text("cah_inertia")) {
                 EXPECT_NEAR(std::stod(f[2]), inertia, 1e-6 + 5e-6 * inertia);
                 found = true;
@@ -197,13 +188,13 @@ TEST_F(nc_report, NumbersAreRsAndFactorAxesAreTitledAxisK) {
         const std::size_t param_at = index_of(lines, text("cah_hierarchie_param"));
         const reference_section& levels = c.at("level_705");
         for (std::uint32_t k = 0; k < 99; ++k) {
-            const std::vector<std::string> f = fields_of(lines[param_at + 3 + k]);
+            const std::vector<std::string> f = tab_fields(lines[param_at + 3 + k]);
             const double theirs = levels.values[98 - k] * 1000;
             // The short form keeps six significant digits.
             EXPECT_NEAR(std::stod(f[2]), theirs, 1e-6 + 5e-6 * std::fabs(theirs)) << k;
         }
         const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
-        const std::vector<std::string> header = fields_of(lines[help_at + 2]);
+        const std::vector<std::string> header = tab_fields(lines[help_at + 2]);
         if (factor) {
             ASSERT_EQ(header.size(), 9u);
             EXPECT_EQ(header[6], text("axis") + "1");
@@ -222,9 +213,9 @@ TEST(CahReport, OtherCriteriaAddTheScaledColumn) {
     ASSERT_TRUE(s.run());
     const std::vector<std::string> lines = tq_cah_report_lines(*s.cah, {1, true, 6, false});
     const std::size_t param_at = index_of(lines, text("cah_hierarchie_param"));
-    EXPECT_EQ(fields_of(lines[param_at + 2]).size(), 6u);
-    EXPECT_EQ(fields_of(lines[param_at + 2])[5], text("cah_sum_mill_inert_rate"));
-    const std::vector<std::string> first_merge = fields_of(lines[param_at + 5]);
+    EXPECT_EQ(tab_fields(lines[param_at + 2]).size(), 6u);
+    EXPECT_EQ(tab_fields(lines[param_at + 2])[5], text("cah_sum_mill_inert_rate"));
+    const std::vector<std::string> first_merge = tab_fields(lines[param_at + 5]);
     ASSERT_EQ(first_merge.size(), 6u);
     EXPECT_NEAR(std::stod(first_merge[5]), 1000, 1e-9);
 }
@@ -265,7 +256,7 @@ TEST(CahReport, TheRootReadsZeroAndNoNumberIsOfRoundingSize) {
 
             const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
             ASSERT_LT(help_at + 3, lines.size());
-            const std::vector<std::string> root = fields_of(lines[help_at + 3]);
+            const std::vector<std::string> root = tab_fields(lines[help_at + 3]);
             ASSERT_EQ(root.size(), 9u);
             EXPECT_EQ(root[2], "19");
             EXPECT_EQ(root[3], "1000") << "weight";
