@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "data/math/rounding.h"
+
 namespace {
 
 constexpr double no_minimum = 1e30;
@@ -86,7 +88,7 @@ bool kel_reg_info::compute() {
     mean_x_ = constant_x ? minimum_x_ : static_cast<double>(sx / used_);
     mean_y_ = constant_y ? minimum_y_ : static_cast<double>(sy / used_);
 
-    long double sxx = 0, syy = 0, sxy = 0;
+    long double sxx = 0, syy = 0, sxy = 0, products = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!is_used(i)) continue;
         const long double dx = static_cast<long double>(x_[i]) - mean_x_;
@@ -94,8 +96,10 @@ bool kel_reg_info::compute() {
         sxx += dx * dx;
         syy += dy * dy;
         sxy += dx * dy;
+        products += std::fabs(dx * dy);
     }
-    covariance_ = static_cast<double>(sxy / used_);
+    covariance_ = kel_zero_within_rounding(static_cast<double>(sxy / used_), double(used_) + 2,
+                                           static_cast<double>(products / used_));
     variance_x_ = static_cast<double>(sxx / used_);
     variance_y_ = static_cast<double>(syy / used_);
     if (variance_x_ == 0 || variance_y_ == 0) return false;
@@ -103,12 +107,18 @@ bool kel_reg_info::compute() {
     deviation_x_ = std::sqrt(variance_x_);
     deviation_y_ = std::sqrt(variance_y_);
     slope_ = covariance_ / variance_x_;
-    intercept_ = mean_y_ - slope_ * mean_x_;
+    intercept_ = kel_zero_within_rounding(mean_y_ - slope_ * mean_x_, double(used_) + 4,
+                                          std::fabs(mean_y_) + std::fabs(slope_ * mean_x_));
     correlation_ = covariance_ / std::sqrt(variance_x_ * variance_y_);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (is_used(i)) residuals_[i] = y_[i] - (x_[i] * slope_ + intercept_);
+        if (is_used(i)) residuals_[i] = residual(x_[i], y_[i]);
     }
     return true;
+}
+
+double kel_reg_info::residual(double x, double y) const {
+    const double magnitude = std::fabs(y) + std::fabs(x * slope_) + std::fabs(mean_y_) + std::fabs(slope_ * mean_x_);
+    return kel_zero_within_rounding(y - (x * slope_ + intercept_), double(used_) + 4, magnitude);
 }
 
 void kel_reg_info::clear_item_labels() {

@@ -10,6 +10,15 @@
 // is y = slope x + intercept; the residual of a used item is
 // y - (slope x + intercept), that of an excluded item 0.
 //
+// Rounding. A number that is 0 in exact arithmetic comes out as 0, not as
+// the 1e-17 its sums leave behind: the covariance when within (n + 2) ε
+// of the sum of the magnitudes of its products (uncorrelated series give
+// a slope and a correlation of 0), the intercept when within (n + 4) ε of
+// the magnitudes of its terms (mean y and slope times mean x), and a
+// residual when within (n + 4) ε of the magnitudes of y, slope x and
+// those terms (the points of an exact line have residuals 0); n is the
+// number of used items, ε the double's epsilon.
+//
 // Failures: compute gives false, with nothing computed, when there is no
 // item, no series, a series shorter than the count, or a mask shorter than
 // the count (no mask at all means every item is used); it gives false after
@@ -51,6 +60,9 @@ public:
     double slope() const { return slope_; }
     double intercept() const { return intercept_; }
     std::span<const double> residuals() const { return residuals_; }
+    // The residual of the point (x, y) after a successful compute (see
+    // Rounding above).
+    double residual(double x, double y) const;
     double sum_x() const { return sum_x_; }
     double sum_y() const { return sum_y_; }
     double mean_x() const { return mean_x_; }

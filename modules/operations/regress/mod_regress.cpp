@@ -142,7 +142,7 @@ bool tq_mod_regress::compute() {
     double lowest = 1e30;
     double highest = -1e30;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const double e = y[i] - (b + a * x[i]);
+        const double e = r.residual(x[i], y[i]);
         output_values[i] = e;
         // The bounds name the fitted positions only: a residual where a
         // value is missing is no residual of the fit.

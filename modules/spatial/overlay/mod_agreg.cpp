@@ -6,6 +6,7 @@
 
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
+#include "data/math/rounding.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
 #include "geometry/objects/vrect.h"
@@ -13,8 +14,10 @@
 
 namespace {
 
+// A zone's values: values of both signs that cancel sum to 0, not to
+// their rounding.
 struct accumulator {
-    double sum = 0.0;
+    kel_signed_sum sum;
     std::int32_t count = 0;
 };
 
@@ -139,7 +142,7 @@ bool tq_mod_agreg::compute() {
                 gathered[zone] = 1;
                 accumulator& a = sums[zone];
                 a.count += 1;
-                a.sum += type_ == tq_agreg_type::count ? 1.0 : values[tq_map_position(q)];
+                a.sum.add(type_ == tq_agreg_type::count ? 1.0 : values[tq_map_position(q)]);
             }
         }
         minimum_index = maximum_index = 1;
@@ -153,7 +156,8 @@ bool tq_mod_agreg::compute() {
                 continue;
             }
             const accumulator& a = sums[zone];
-            const double v = type_ == tq_agreg_type::average ? a.sum / a.count : a.sum;
+            const double sum = a.sum.value();
+            const double v = type_ == tq_agreg_type::average ? sum / a.count : sum;
             output_values[p - 1] = v;
             if (v < smallest) {
                 smallest = v;

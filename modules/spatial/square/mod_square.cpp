@@ -10,6 +10,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "data/math/rounding.h"
 #include "geometry/algorithms/scatter_hull.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoint.h"
@@ -326,7 +327,10 @@ bool tq_mod_square::build_grid(const kel_vect_list& map, const tq_entities_view&
             double v = 0;
             bool keep = false;
             if (polygons) {
-                double acc = 0, covered = 0;
+                // Values of both signs that cancel give 0, not their
+                // rounding.
+                kel_signed_sum acc;
+                double covered = 0;
                 for (const std::uint32_t i : near) {
                     step();
                     const auto* polygon = static_cast<const kel_vpoly*>(used_objects[i]);
@@ -335,33 +339,31 @@ bool tq_mod_square::build_grid(const kel_vect_list& map, const tq_entities_view&
                     if (!clip) throw std::bad_alloc();
                     const double area = clip->compute_surface();
                     if (kel_nearly_equal(area, 0.0, s2)) continue;
-                    acc += area * values[used[i] - 1];
+                    acc.add(area * values[used[i] - 1]);
                     covered += area;
                 }
                 if (p.data_abs)
-                    v = acc / s2;
+                    v = acc.value() / s2;
                 else
-                    v = kel_nearly_equal(covered, 0.0, s2) ? 0.0 : acc / covered;
+                    v = kel_nearly_equal(covered, 0.0, s2) ? 0.0 : acc.value() / covered;
                 if (!kel_nearly_equal(v, 0.0, tol)) v = tq_round_nine_digits(v);
                 const double coverage = covered * 100 / s2;
                 keep = p.threshold * 0.99 <= coverage && !kel_nearly_equal(coverage, 0.0, s2);
             } else {
                 kel_owned<kel_vpoly> outline(cell->to_polygon());
                 if (!outline) throw std::bad_alloc();
-                double acc = 0;
+                kel_signed_sum acc;
                 std::uint32_t points = 0;
                 for (const std::uint32_t i : near) {
                     step();
                     if (taken[i] || !outline->contains_vpoint(*used_objects[i], tol)) continue;
                     taken[i] = 1;
-                    if (!p.data_abs || p.pt_calc_type == tq_square_points::count)
-                        acc += 1;
-                    else
-                        acc += values[used[i] - 1];
+                    acc.add(!p.data_abs || p.pt_calc_type == tq_square_points::count ? 1.0 : values[used[i] - 1]);
                     ++points;
                 }
                 keep = points > 0;
-                v = p.data_abs && p.pt_calc_type == tq_square_points::average && points > 0 ? acc / points : acc;
+                v = acc.value();
+                if (p.data_abs && p.pt_calc_type == tq_square_points::average && points > 0) v /= points;
             }
             if ((stopped = is_stop_requested())) break;
             if (!keep) continue;
@@ -386,16 +388,13 @@ bool tq_mod_square::build_grid(const kel_vect_list& map, const tq_entities_view&
         const std::uint64_t at = kept[k];
         double v = raw[at];
         if (blur > 1) {
-            double sum = 0;
-            std::uint32_t n = 0;
+            kel_signed_sum sum;
             for (std::int32_t dr = -m; dr <= m; ++dr)
                 for (std::int32_t dc = -m; dc <= m; ++dc) {
                     const std::uint64_t there = at + std::int64_t(dr) * std::int64_t(stride) + dc;
-                    if (!slot[there]) continue;
-                    sum += raw[there];
-                    ++n;
+                    if (slot[there]) sum.add(raw[there]);
                 }
-            v = sum / n;
+            v = sum.value() / double(sum.terms);
         }
         out.values[k] = v;
         out.track(k, smallest, largest);

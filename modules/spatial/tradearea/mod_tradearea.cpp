@@ -10,6 +10,7 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
+#include "data/math/rounding.h"
 #include "geometry/algorithms/merge_polygons.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
@@ -349,12 +350,16 @@ bool tq_mod_tradearea::share_values(const inputs& in, meter& m) {
         for (std::uint32_t r = 0; r < rows && !reached; ++r) reached = excluded[std::size_t(r) * P + k] == 0;
         if (!reached) total_flags_[k] = 1;
     }
+    // Shares of both signs that cancel give a total of 0, not their
+    // rounding.
+    std::vector<kel_signed_sum> totals(P);
     for (std::uint32_t e = 0; e < entities_; ++e) {
         if (!m.step()) return false;
         for (std::uint32_t k = 0; k < P; ++k)
             if (excluded[std::size_t(e) * P + k] == 0 && total_flags_[k] == 0)
-                totals_[k] += share_[std::size_t(e) * P + k];
+                totals[k].add(share_[std::size_t(e) * P + k]);
     }
+    for (std::uint32_t k = 0; k < P; ++k) totals_[k] = totals[k].value();
     return !m.stopped();
 }
 
@@ -404,7 +409,7 @@ bool tq_mod_tradearea::build_grouped_map(const inputs& in, bool qualitative, boo
     kel_owned_vect_list map(tq_spatial_new_map(*in.land_map, tq_side_tables::first));
     if (!map) throw std::bad_alloc();
     std::vector<std::uint32_t> group_of_object;
-    std::vector<double> group_value(zones_of.size(), 0.0);
+    std::vector<kel_signed_sum> group_value(zones_of.size());
     const std::vector<double>& shares = distribute_data ? part_share_ : share_;
     for (std::size_t g = 0; g < zones_of.size(); ++g) {
         if (!m.step()) return false;
@@ -415,7 +420,7 @@ bool tq_mod_tradearea::build_grouped_map(const inputs& in, bool qualitative, boo
             kel_vect_object* copy = zone->clone();
             if (!copy || !members->append_or_discard(copy)) throw std::bad_alloc();
             if (continuous)
-                for (const std::uint32_t k : reach_[row]) group_value[g] += shares[std::size_t(row) * P + k];
+                for (const std::uint32_t k : reach_[row]) group_value[g].add(shares[std::size_t(row) * P + k]);
         }
         kel_owned<kel_string> key = kel_make<kel_string>();
         if (!key || !key->set_utf8(keys[g].c_str())) throw std::bad_alloc();
@@ -462,7 +467,7 @@ bool tq_mod_tradearea::build_grouped_map(const inputs& in, bool qualitative, boo
         double smallest = 1e30, largest = -1e30;
         minimum_index = maximum_index = 1;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const double v = group_value[group_of_object[i]];
+            const double v = group_value[group_of_object[i]].value();
             output_values[i] = v;
             if (v < smallest) {
                 smallest = v;

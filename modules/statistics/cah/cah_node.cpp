@@ -5,17 +5,14 @@
 #include <new>
 
 #include "base/system/memory.h"
+#include "data/math/rounding.h"
 #include "modules/statistics/cah/cah_build.h"
 
 namespace {
 
-double squared_distance(std::span<const double> a, std::span<const double> b) {
-    const std::size_t n = std::min(a.size(), b.size());
+double squared_length(const std::vector<double>& offsets) {
     double sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double d = a[i] - b[i];
-        sum += d * d;
-    }
+    for (const double d : offsets) sum += d * d;
     return sum;
 }
 
@@ -79,6 +76,7 @@ void kel_cah_tree::clear() {
     nodes_.clear();
     nodes_.shrink_to_fit();
     centre_.clear();
+    scale_.clear();
     std::vector<std::uint32_t>().swap(order_);
     n_ = 0;
     p_ = 0;
@@ -124,6 +122,7 @@ tq_cah_init_status kel_cah_tree::init(std::span<const double> matrix, std::uint3
     criterion_ = criterion;
     try {
         centre_.assign(columns, 0.0);
+        scale_.assign(columns, 0.0);
         order_.resize(rows);
         nodes_.reserve(rows > 0 ? 2 * std::size_t(rows) - 1 : 0);
     } catch (const std::bad_alloc&) {
@@ -132,13 +131,19 @@ tq_cah_init_status kel_cah_tree::init(std::span<const double> matrix, std::uint3
     }
     for (std::uint32_t c = 0; c < columns; ++c) {
         double sum = 0;
-        for (std::uint32_t r = 0; r < rows; ++r) sum += matrix[std::size_t(r) * columns + c];
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const double x = matrix[std::size_t(r) * columns + c];
+            sum += x;
+            scale_[c] = std::max(scale_[c], std::fabs(x));
+        }
         centre_[c] = sum / rows;
     }
     std::vector<double> deviations(rows, 0.0);
+    std::vector<double> offsets;
     double total = 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
-        deviations[r] = squared_distance(matrix.subspan(std::size_t(r) * columns, columns), centre_);
+        centre_offsets(matrix.data() + std::size_t(r) * columns, 1, offsets);
+        deviations[r] = squared_length(offsets);
         total += deviations[r];
     }
     inertia_ = total / rows;
@@ -212,14 +217,18 @@ bool kel_cah_tree::build(const std::function<bool(std::uint64_t)>& keep_going) {
         for (std::uint32_t leaf = 1; leaf <= n_; ++leaf) order_[at(leaf).first_element_] = leaf;
         // The merged nodes' centres of gravity.
         const std::vector<double> sums = leaf_sums(*this, matrix);
-        std::vector<double> centroid(p_);
+        std::vector<double> offsets;
         for (std::uint32_t position = n_ + 1; position <= size(); ++position) {
             kel_cah_node& node = at(position);
+            const double* sum = sums.data() + std::size_t(position - 1) * p_;
             const double count = node.element_count_;
-            for (std::uint32_t i = 0; i < p_; ++i) centroid[i] = sums[std::size_t(position - 1) * p_ + i] / count;
-            node.centre_deviation = squared_distance(centroid, centre_);
+            centre_offsets(sum, node.element_count_, offsets);
+            node.centre_deviation = squared_length(offsets);
             node.contribution = count * node.centre_deviation / (n_ * inertia_);
-            if (criterion_ == tq_cah_criterion::gravity_centres) node.vector = centroid;
+            if (criterion_ == tq_cah_criterion::gravity_centres) {
+                node.vector.resize(p_);
+                for (std::uint32_t i = 0; i < p_; ++i) node.vector[i] = sum[i] / count;
+            }
         }
     } catch (const std::bad_alloc&) {
         nodes_.resize(n_);
@@ -228,22 +237,21 @@ bool kel_cah_tree::build(const std::function<bool(std::uint64_t)>& keep_going) {
     return size() == 2 * n_ - 1;
 }
 
-void kel_cah_tree::compute_coordinates(std::span<const double> matrix, bool less_mean) {
+void kel_cah_tree::centre_offsets(const double* sums, std::uint32_t count, std::vector<double>& out) const {
+    out.assign(p_, 0.0);
+    // The root's centre is g itself.
+    if (count == 0 || count >= n_) return;
+    const double terms = double(count) + double(n_) + 2;
+    for (std::uint32_t i = 0; i < p_; ++i)
+        out[i] = kel_zero_within_rounding(sums[i] / count - centre_[i], terms, scale_[i]);
+}
+
+void kel_cah_tree::compute_coordinates(std::span<const double> matrix) {
     if (matrix.size() < std::size_t(n_) * p_) return;
-    std::vector<double> means(p_, 0.0);
-    if (less_mean)
-        for (std::uint32_t c = 0; c < p_; ++c) {
-            double sum = 0;
-            for (std::uint32_t r = 0; r < n_; ++r) sum += matrix[std::size_t(r) * p_ + c];
-            means[c] = sum / n_;
-        }
     const std::vector<double> sums = leaf_sums(*this, matrix);
     for (std::uint32_t position = 1; position <= size(); ++position) {
         kel_cah_node& node = at(position);
-        node.coordinates.assign(p_, 0.0);
-        if (node.element_count_ == 0) continue;
-        for (std::uint32_t i = 0; i < p_; ++i)
-            node.coordinates[i] = sums[std::size_t(position - 1) * p_ + i] / node.element_count_ - means[i];
+        centre_offsets(sums.data() + std::size_t(position - 1) * p_, node.element_count_, node.coordinates);
     }
 }
 

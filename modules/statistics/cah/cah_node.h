@@ -22,6 +22,17 @@
 // root's leaves: each node's first son's, then its second son's), so the
 // tree keeps N positions for all of them.
 //
+// Centres. A node's coordinates are the offsets of its centre of gravity
+// from g, the centre of all the individuals (the column means of the
+// matrix; with a centred matrix g is 0 up to rounding), and its centre
+// deviation is their squared length. The root holds every individual: its
+// offsets are 0. Another node's offset on a variable is 0 when it lies
+// within the rounding the two means carry, (m + N + 2) ε times the
+// variable's largest magnitude (m the node's leaves, ε the double's
+// epsilon): each mean is a sum of at most N terms divided once, so a
+// centre that equals g in exact arithmetic never shows as 1e-17 of it,
+// whatever order the sums were taken in.
+//
 // Memory: the first three criteria keep the N (N - 1) / 2 leaf distances
 // while the tree is built, the centroid criteria N x P centroids; init
 // refuses a tree larger than the memory the system has available now
@@ -123,8 +134,8 @@ public:
     // the list then holds 2N - 1 nodes.
     [[nodiscard]] bool build(const std::function<bool(std::uint64_t)>& keep_going);
     // Every node's coordinates: per variable the mean over its leaves of
-    // the matrix, less the column mean when `less_mean`.
-    void compute_coordinates(std::span<const double> matrix, bool less_mean);
+    // the matrix less the column mean (see Centres above).
+    void compute_coordinates(std::span<const double> matrix);
     // The cut into k classes (limited to 1 .. N); the classes' nodes, in
     // class order, get their class numbers. Empty before a build.
     std::vector<std::uint32_t> cut(std::uint32_t k);
@@ -159,8 +170,13 @@ public:
     std::span<const std::uint32_t> leaf_order() const { return order_; }
 
 private:
+    // The offsets from g of the centre of a node of `count` leaves whose
+    // values sum to `sums` (P values), into out.
+    void centre_offsets(const double* sums, std::uint32_t count, std::vector<double>& out) const;
+
     std::vector<std::unique_ptr<kel_cah_node>> nodes_;
     std::vector<double> centre_;
+    std::vector<double> scale_;  // per variable, its largest magnitude in the matrix
     std::vector<std::uint32_t> order_;
     std::uint32_t n_ = 0;
     std::uint32_t p_ = 0;

@@ -334,7 +334,7 @@ bool tq_mod_cah::classify(std::vector<double>& matrix, std::uint32_t n, std::uin
         return !is_stop_requested();
     };
     if (!tree_.build(keep_going)) return false;
-    tree_.compute_coordinates(matrix, !centre_);
+    tree_.compute_coordinates(matrix);
     class_nb_ = std::clamp(class_nb_, 1, static_cast<std::int32_t>(std::min<std::uint32_t>(n, 0x7FFFFFFF)));
     selection_ = tree_.cut(static_cast<std::uint32_t>(class_nb_));
     return !selection_.empty();

@@ -7,6 +7,7 @@
 
 #include "base/graphics/vector.h"
 #include "data/math/matrix.h"
+#include "data/math/rounding.h"
 #include "data/math/symmetric_eigen.h"
 
 kel_owned<kel_matrix> tq_factor_zero_matrix(std::uint32_t rows, std::uint32_t columns) {
@@ -72,7 +73,7 @@ void zero_rounding(tq_factor_eigen& out) {
 }  // namespace
 
 double tq_factor_rounding(double trace, std::uint32_t terms, std::uint32_t p) {
-    return (static_cast<double>(terms) + p) * std::numeric_limits<double>::epsilon() * std::fabs(trace);
+    return kel_rounding_bound(static_cast<double>(terms) + p, trace);
 }
 
 bool tq_factor_decompose(const kel_matrix& m, std::uint32_t terms, tq_factor_eigen& out) {

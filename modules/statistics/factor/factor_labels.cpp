@@ -1,5 +1,8 @@
 #include "modules/statistics/factor/factor_labels.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/io/path.h"
 #include "base/io/store.h"
 #include "base/io/text_lines.h"
@@ -40,12 +43,15 @@ tq_factor_labels tq_read_factor_labels(tq_mod_gen& module, std::span<const std::
         labels.identifiers.push_back(id_text(head));
         labels.names.push_back(name_text(head));
     }
+    std::vector<std::pair<std::uint32_t, std::string>> left_out;  // map position, id
     for (const tq_entity entity : tq_entities_view(entities)) {
         if (summed.is_available(entity.position)) continue;
         labels.some_unavailable = true;
         std::string id = id_text(entity.head);
-        if (!id.empty()) labels.unavailable_ids.push_back(std::move(id));
+        if (!id.empty()) left_out.emplace_back(entity.position.number(), std::move(id));
     }
+    std::stable_sort(left_out.begin(), left_out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [position, id] : left_out) labels.unavailable_ids.push_back(std::move(id));
     return labels;
 }
 

@@ -8,8 +8,8 @@
 // output_row_positions, the classification's individuals): a data sheet
 // may have reordered the entity list since, so the list's order never
 // names a row. The ids of the entities left out (flag byte not 0, or no
-// object of the map) are kept for the results file, in the list's order,
-// those without an id skipped.
+// object of the map) are kept for the results file in the map's order, as
+// the rows, those without an id skipped.
 //
 // Threads: read on the interface thread while the diagram's worker is
 // idle, as the module's results.

@@ -1,5 +1,7 @@
 #include "modules/statistics/factor/mod_factor.h"
 
+#include <algorithm>
+
 #include "base/text/messages.h"
 #include "base/tree/data_tree.h"
 #include "engine/module/results_view.h"
@@ -26,6 +28,7 @@ std::vector<std::uint32_t> tq_individual_positions(const kel_list* entities, con
     std::vector<std::uint32_t> positions;
     for (const tq_entity entity : tq_entities_view(entities))
         if (summed.is_available(entity.position)) positions.push_back(entity.position.number());
+    std::sort(positions.begin(), positions.end());
     return positions;
 }
 

@@ -17,8 +17,11 @@ class kel_list;
 
 // The individuals of an analysis or a classification: the map positions
 // of the entities of the list whose summed flag (`flags`, `flag_count` of
-// them, indexed by map position - 1) is 0, in the list's order; an entity
-// whose position lies outside the map or beyond the flags is left out.
+// them, indexed by map position - 1) is 0, in the map's order (the list's
+// own until a data sheet sorts it), so that a sheet sorted before a
+// compute gives the very rows, sums and results a sheet sorted after it
+// does; an entity whose position lies outside the map or beyond the flags
+// is left out.
 std::vector<std::uint32_t> tq_individual_positions(const kel_list* entities, const std::uint8_t* flags,
                                                    std::uint32_t flag_count);
 
@@ -43,11 +46,11 @@ protected:
 
     // Factor coordinates out; inputs of the type, 2 to 100 of them.
     void declare_factor_ports(dg_data_type inputs);
-    // The individuals of the output list and flags, in the list's order
-    // now (tq_individual_positions). Their map positions become the rows of the table, of every
-    // result and of the values (output_row_positions), so that a data
-    // sheet that reorders the list afterwards changes none of them. The
-    // count recorded.
+    // The individuals of the output list and flags, in the map's order
+    // (tq_individual_positions). Their map positions become the rows of
+    // the table, of every result and of the values (output_row_positions),
+    // so that a data sheet that reorders the list, before the compute or
+    // after it, changes none of them. The count recorded.
     std::uint32_t record_individuals();
 
     bool all_axis_ = false;

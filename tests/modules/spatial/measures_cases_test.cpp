@@ -23,6 +23,7 @@
 #include "modules/spatial/measures/mod_length.h"
 #include "modules/spatial/measures/mod_matope.h"
 #include "modules/spatial/measures/mod_mindist.h"
+#include "tests/modules/results_numbers.h"
 #include "tests/modules/spatial/overlay_parents.h"
 
 namespace measures_cases_test {
@@ -270,6 +271,7 @@ TEST(FlyingDistance, SheetRowsWalkThePairs) {
 shape rect(const std::string& id, double x0, double y0, double x1, double y1) {
     return {id, kind::rect, {x0, y0, x1, y1}, {}};
 }
+shape poly(const std::string& id, std::vector<double> xy) { return {id, kind::closed, std::move(xy), {}}; }
 
 struct mindist_case {
     const char* name;
@@ -318,6 +320,13 @@ const std::vector<mindist_case>& mindist_cases() {
          {point("O", 0, 4)},
          false,
          {none, 3}},
+        // On the slanted edge y = x / 3 in decimals, not in binary: 0, not
+        // the 1e-17 a projection leaves.
+        {"a point and a vertex on a slanted edge of the operator",
+         {point("P", 0.3, 0.1), poly("A", {0.6, 0.2, 1.2, 0.1, 0.6, -1})},
+         {poly("O", {0, 0, 3, 1, 0, 1})},
+         false,
+         {0, 0}},
     };
     return table;
 }
@@ -337,6 +346,7 @@ TEST_P(MinimumDistanceCases, SmallestPerEntity) {
     ASSERT_TRUE(link(target, mindist) && link(operators, mindist));
     ASSERT_TRUE(run_ok(mindist)) << ::testing::PrintToString(messages_of(*mindist));
     expect_values(*mindist, c.values);
+    results_test::expect_no_rounding_size(results_test::sheet_lines(*mindist));
     EXPECT_EQ(mindist->get_output_map(), target->get_output_map());
     // No distance of 1e30 ever reaches the output.
     for (std::uint32_t i = 0; i < mindist->value_count; ++i)

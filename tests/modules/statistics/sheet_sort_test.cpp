@@ -146,4 +146,73 @@ TEST(SheetSort, AClassificationOfFactorCoordinatesComputedAgainReadsEachEntitysR
     EXPECT_EQ(s.classes(), classes);
 }
 
+// The user's second compute: the sheet sorted the list between two
+// computes of the same data (the entity d and a without a value). A
+// compute reads the entities in the map's order whenever the list was
+// sorted, so every results file is the one a compute on the unsorted list
+// writes: its rows, their order, the leaves' numbers, the entities listed
+// as unavailable and every digit of its numbers.
+TEST(SheetSort, AComputeAfterTheSortWritesWhatAComputeBeforeItWrites) {
+    const acp_test::bytes missing = {1, 0, 0, 1, 0};
+    const std::vector<acp_test::doubles> columns = {
+        {1.5, 2.25, 4.1, 8.3, 16.7}, {3.2, 1.1, 4.4, 1.9, 5.6}, {2.2, 7.7, 1.3, 8.8, 2.9}};
+    // Each case computes with its first parameters, lets the sheet sort
+    // the list when asked, computes with its last parameters and gives the
+    // file.
+    struct file_case {
+        const char* name;
+        std::function<texts(bool)> file;
+    };
+    const auto classification = [&](bool through_pca) {
+        return [&, through_pca](bool sort_between) {
+            cah_test::cah_setup s(columns, {missing}, map_ids);
+            if (!(through_pca ? s.link_through_pca() : s.link())) return texts{};
+            if (through_pca) s.set("axis_nb", 2);
+            s.set("class_nb", 2);
+            if (!s.run()) return texts{};
+            if (sort_between) sort_as_the_sheet_does(*s.first);
+            s.set("class_nb", 3);
+            if (!s.run()) return texts{};
+            return tq_cah_report_lines(*s.cah, {4, true, 3, through_pca});
+        };
+    };
+    const std::vector<file_case> cases = {
+        {"principal components",
+         [&](bool sort_between) {
+             acp_test::acp_setup s(columns, {missing});
+             s.first->ids = map_ids;
+             if (!s.link()) return texts{};
+             s.set_axes(true, 1, 3);
+             if (!s.run()) return texts{};
+             if (sort_between) sort_as_the_sheet_does(*s.first);
+             s.set_axes(true, 1, 2);
+             if (!s.run()) return texts{};
+             return tq_acp_results_lines(*s.acp, tq_read_factor_labels(*s.acp, s.acp->data_count()));
+         }},
+        {"correspondences",
+         [&](bool sort_between) {
+             afc_test::afc_setup s({{0, 2, 1, 0, 1}, {1, 1, 2, 2, 2}, {1, 2, 2, 1, 3}}, {2, 2, 3});
+             s.parents[0]->ids = map_ids;
+             if (!s.link()) return texts{};
+             s.set_axes(true, 1, 3);
+             if (!s.run()) return texts{};
+             if (sort_between) sort_as_the_sheet_does(*s.parents[0]);
+             s.set_axes(true, 1, 2);
+             if (!s.run()) return texts{};
+             tq_factor_labels labels = tq_read_factor_labels(*s.afc, 0);
+             const tq_afc_modalities modalities = tq_afc_read_modalities(*s.afc, s.afc->modality_count());
+             labels.variables = modalities.names;
+             return tq_afc_results_lines(*s.afc, labels, modalities);
+         }},
+        {"classification", classification(false)},
+        {"classification of the components", classification(true)},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const texts unsorted = c.file(false);
+        ASSERT_FALSE(unsorted.empty());
+        EXPECT_EQ(c.file(true), unsorted);
+    }
+}
+
 }  // namespace sheet_sort_test

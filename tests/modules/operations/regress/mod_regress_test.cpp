@@ -2,14 +2,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/containers/typed_array.h"
 #include "base/tree/data_tree.h"
 #include "modules/operations/regress/mod_regress.h"
+#include "modules/operations/regress/regress_form.h"
 #include "tests/data/math/reference_file.h"
 #include "tests/modules/operations/test_parents.h"
+#include "tests/modules/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace mod_regress_test {
@@ -157,6 +160,45 @@ TEST(RegressModule, ExactLineAndWhatItGivesOn) {
     ASSERT_NE(first, nullptr);
     EXPECT_NEAR(*first, 0.0, 1e-14);
     EXPECT_EQ(s.regress->get_value(4), nullptr);
+}
+
+// Series whose line is known in exact arithmetic, in the decimals a table
+// gives them: the residuals of points on the line, the intercept of a line
+// through the origin, the slope and correlation of series without
+// covariance are 0, not the rounding their sums leave; the sheet of the
+// residuals and the result text write no number of rounding size.
+TEST(RegressModule, ZerosOfExactArithmeticAreZero) {
+    struct fit_case {
+        const char* name;
+        doubles x, y;
+        bool on_line;                   // every residual 0
+        std::vector<const char*> zero;  // of "a", "b", "correlation"
+    };
+    const std::vector<fit_case> cases = {
+        {"through the origin", {0.1, 0.2, 0.3, 0.7, 1.3}, {0.3, 0.6, 0.9, 2.1, 3.9}, true, {"b"}},
+        {"a line with its intercept", {0.1, 0.7, 1.9, 2.3}, {1.7, 2.9, 5.3, 6.1}, true, {}},
+        {"no covariance", {1.1, 2.2, 3.3}, {0.7, 0.2, 0.7}, false, {"a", "correlation"}},
+    };
+    for (const fit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        regress_setup s(numbered_ids(c.x.size()), c.x, c.y);
+        ASSERT_TRUE(s.link());
+        ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.regress));
+        const tq_regress_results& r = s.regress->results_numbers();
+        for (const char* which : c.zero) {
+            const std::string key = which;
+            EXPECT_EQ(key == "a" ? r.coeff_a : key == "b" ? r.coeff_b : r.correlation, 0.0) << key;
+        }
+        const std::vector<std::string> sheet = results_test::sheet_lines(*s.regress);
+        ASSERT_EQ(sheet.size(), c.x.size());
+        if (c.on_line)
+            for (const std::string& line : sheet) EXPECT_EQ(line.substr(line.find('\t')), "\t0") << line;
+        results_test::expect_no_rounding_size(sheet);
+        std::vector<std::string> text;
+        std::istringstream lines(tq_regress_result_text(r));
+        for (std::string line; std::getline(lines, line);) text.push_back(line);
+        results_test::expect_no_rounding_size(text);
+    }
 }
 
 // A value missing in Y flags its entity 1, in both 2; such entities take

@@ -28,8 +28,8 @@
 #include "geometry/objects/vrect.h"
 #include "modules/statistics/factor/factor_charts.h"
 #include "modules/statistics/factor/factor_panel_model.h"
+#include "tests/modules/results_numbers.h"
 #include "tests/modules/statistics/acp/acp_setup.h"
-#include "tests/modules/statistics/factor/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace acp_panel_model_test {
@@ -296,6 +296,7 @@ TEST(AcpPanelModel, ResultsFileNumbersAreRs) {
     nc_run nc(false);
     nc.run();
     const std::vector<std::string> lines = tq_acp_results_lines(*nc.s.acp, nc.labels);
+    results_test::expect_no_rounding_size(lines);
     const auto title_at = std::find(lines.begin(), lines.end(), kel_message_utf8("ind_coord"));
     ASSERT_NE(title_at, lines.end());
     const reference_section& theirs = nc.r.at("ind_coord");
@@ -353,7 +354,7 @@ TEST(AcpPanelModel, EigenvaluesOfRoundingSizeShowAsZero) {
     EXPECT_EQ(*(shares_at + 4), "\t" + kel_message_utf8("axis_nb") + "3" + share + "0");
     const auto sums_at = block("sum_hierarchie");
     EXPECT_EQ(*(sums_at + 4), "\t" + kel_message_utf8("axis_count") + "3" + share + "100");
-    factor_test::expect_no_rounding_size(lines);
+    results_test::expect_no_rounding_size(lines);
 }
 
 // A file that cannot be made: false, and nothing there.

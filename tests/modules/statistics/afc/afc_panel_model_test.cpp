@@ -22,8 +22,8 @@
 #include "catalogue/catalogue_tables.h"
 #include "modules/area/prj/panel_rules.h"
 #include "modules/statistics/factor/factor_panel_model.h"
+#include "tests/modules/results_numbers.h"
 #include "tests/modules/statistics/afc/afc_setup.h"
-#include "tests/modules/statistics/factor/results_numbers.h"
 #include "tests/support/fixtures.h"
 
 namespace afc_panel_model_test {
@@ -166,7 +166,7 @@ TEST(AfcPanelModel, ResultsFileSkeleton) {
     ASSERT_TRUE(written_and_read(tq_afc_results_lines(*r.s.afc, r.labels, r.modalities), bytes, lines));
     std::vector<std::string> shape;
     for (const std::string& line : lines) shape.push_back(skeleton(line));
-    factor_test::expect_no_rounding_size(lines);
+    results_test::expect_no_rounding_size(lines);
     if (const char* asked = std::getenv("OSTREL_WRITE_FIXTURES"); asked && std::string(asked) == "1") {
         std::ofstream out(ostrel_test::fixture_path("modules/statistics/afc_results_skeleton.txt"));
         for (const std::string& line : shape) out << line << '\n';
@@ -217,6 +217,7 @@ TEST(AfcPanelModel, ResultsFileNumbersAreRs) {
     ASSERT_TRUE(written_and_read(tq_afc_results_lines(afc, r.labels, r.modalities), bytes, lines));
     EXPECT_NE(bytes.find("\ttr\xE8s bas\t"), std::string::npos) << "Windows-1252";
     EXPECT_EQ(bytes.find("nan"), std::string::npos);
+    results_test::expect_no_rounding_size(lines);
 
     const auto block = [&](const char* key) {
         const auto at = std::find(lines.begin(), lines.end(), kel_message_utf8(key));

@@ -17,6 +17,7 @@
 #include "modules/statistics/cah/mod_cah.h"
 #include "modules/statistics/factor/factor_labels.h"
 #include "tests/data/math/reference_file.h"
+#include "tests/modules/results_numbers.h"
 #include "tests/modules/statistics/cah/cah_setup.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scratch_folder.h"
@@ -34,16 +35,7 @@ std::vector<doubles> columns_of(const reference_section& table) {
     return columns;
 }
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', at);
-        out.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-        if (tab == std::string::npos) return out;
-        at = tab + 1;
-    }
-}
+using results_test::tab_fields;
 
 std::string text(const char* key) { return kel_message_utf8(key); }
 
@@ -110,8 +102,8 @@ TEST_F(nc_report, WardFourClassesReadBack) {
     EXPECT_EQ(lines[4], "\t" + text("uid_tqcah_class_nb_lab") + "\t\t4");
     EXPECT_EQ(lines[7], text("unavail_id_list"));
     EXPECT_EQ(lines[9], "\te1");
-    ASSERT_EQ(fields_of(lines[12]).size(), 3u);
-    EXPECT_EQ(fields_of(lines[12])[0], text("cah_inertia"));
+    ASSERT_EQ(tab_fields(lines[12]).size(), 3u);
+    EXPECT_EQ(tab_fields(lines[12])[0], text("cah_inertia"));
 
     // The hierarchy of classes: every node, root first.
     const std::size_t classes_at = index_of(lines, text("cah_hierarchie_classes"));
@@ -121,7 +113,7 @@ TEST_F(nc_report, WardFourClassesReadBack) {
                                          "\t" + text("cah_id"));
     std::vector<std::string> classes_seen;
     for (std::uint32_t k = 0; k < 2 * n - 1; ++k) {
-        const std::vector<std::string> f = fields_of(lines[classes_at + 3 + k]);
+        const std::vector<std::string> f = tab_fields(lines[classes_at + 3 + k]);
         ASSERT_EQ(f.size(), 7u) << k;
         const std::uint32_t position = 2 * n - 1 - k;
         EXPECT_EQ(f[2], std::to_string(position));
@@ -145,23 +137,23 @@ TEST_F(nc_report, WardFourClassesReadBack) {
     // R's levels are those of all 100 counties: only the skeleton and the
     // sums are compared on the 99.
     for (std::uint32_t k = 0; k < n - 1; ++k) {
-        const std::vector<std::string> f = fields_of(lines[param_at + 3 + k]);
+        const std::vector<std::string> f = tab_fields(lines[param_at + 3 + k]);
         ASSERT_EQ(f.size(), 5u) << k;
         EXPECT_EQ(f[1], std::to_string(2 * n - 1 - k));
     }
-    const std::vector<std::string> last = fields_of(lines[param_at + 3 + n - 2]);
+    const std::vector<std::string> last = tab_fields(lines[param_at + 3 + n - 2]);
     EXPECT_NEAR(std::stod(last[4]), 1000, 1e-6) << "the cumulative rates reach 1000";
 
     // The interpretation helps: one column per variable, titled by its
     // parent.
     const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
-    const std::vector<std::string> header = fields_of(lines[help_at + 2]);
+    const std::vector<std::string> header = tab_fields(lines[help_at + 2]);
     ASSERT_EQ(header.size(), 6u + 6u);
     EXPECT_EQ(header[6], "BIR74");
     ASSERT_EQ(lines.size(), help_at + 3 + 2 * n - 1);
-    for (std::uint32_t k = 0; k < 2 * n - 1; ++k) EXPECT_EQ(fields_of(lines[help_at + 3 + k]).size(), 12u) << k;
+    for (std::uint32_t k = 0; k < 2 * n - 1; ++k) EXPECT_EQ(tab_fields(lines[help_at + 3 + k]).size(), 12u) << k;
     // The root: weight 1000, its coordinates the centre (0).
-    const std::vector<std::string> root = fields_of(lines[help_at + 3]);
+    const std::vector<std::string> root = tab_fields(lines[help_at + 3]);
     EXPECT_NEAR(std::stod(root[3]), 1000, 1e-9);
     EXPECT_NEAR(std::stod(root[6]), 0, 1e-9);
 }
@@ -186,7 +178,7 @@ TEST_F(nc_report, NumbersAreRsAndFactorAxesAreTitledAxisK) {
         const double inertia = c.at("inertia").values[0];
         bool found = false;
         for (const std::string& line : lines) {
-            const std::vector<std::string> f = fields_of(line);
+            const std::vector<std::string> f = tab_fields(line);
             if (f.size() == 3 && f[0] == text("cah_inertia")) {
                 EXPECT_NEAR(std::stod(f[2]), inertia, 1e-6 + 5e-6 * inertia);
                 found = true;
@@ -196,13 +188,13 @@ TEST_F(nc_report, NumbersAreRsAndFactorAxesAreTitledAxisK) {
         const std::size_t param_at = index_of(lines, text("cah_hierarchie_param"));
         const reference_section& levels = c.at("level_705");
         for (std::uint32_t k = 0; k < 99; ++k) {
-            const std::vector<std::string> f = fields_of(lines[param_at + 3 + k]);
+            const std::vector<std::string> f = tab_fields(lines[param_at + 3 + k]);
             const double theirs = levels.values[98 - k] * 1000;
             // The short form keeps six significant digits.
             EXPECT_NEAR(std::stod(f[2]), theirs, 1e-6 + 5e-6 * std::fabs(theirs)) << k;
         }
         const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
-        const std::vector<std::string> header = fields_of(lines[help_at + 2]);
+        const std::vector<std::string> header = tab_fields(lines[help_at + 2]);
         if (factor) {
             ASSERT_EQ(header.size(), 9u);
             EXPECT_EQ(header[6], text("axis") + "1");
@@ -221,11 +213,58 @@ TEST(CahReport, OtherCriteriaAddTheScaledColumn) {
     ASSERT_TRUE(s.run());
     const std::vector<std::string> lines = tq_cah_report_lines(*s.cah, {1, true, 6, false});
     const std::size_t param_at = index_of(lines, text("cah_hierarchie_param"));
-    EXPECT_EQ(fields_of(lines[param_at + 2]).size(), 6u);
-    EXPECT_EQ(fields_of(lines[param_at + 2])[5], text("cah_sum_mill_inert_rate"));
-    const std::vector<std::string> first_merge = fields_of(lines[param_at + 5]);
+    EXPECT_EQ(tab_fields(lines[param_at + 2]).size(), 6u);
+    EXPECT_EQ(tab_fields(lines[param_at + 2])[5], text("cah_sum_mill_inert_rate"));
+    const std::vector<std::string> first_merge = tab_fields(lines[param_at + 5]);
     ASSERT_EQ(first_merge.size(), 6u);
     EXPECT_NEAR(std::stod(first_merge[5]), 1000, 1e-9);
+}
+
+// Ten countries: income per head, life expectancy and population, in
+// units a table of countries gives them.
+const std::vector<doubles> countries = {
+    {1045.3, 2210.7, 870.45, 15320.9, 42870.2, 9810.6, 530.25, 23711.8, 3307.15, 61042.4},
+    {61.2, 67.9, 58.35, 74.1, 81.6, 72.45, 55.8, 77.3, 69.05, 82.7},
+    {12.3e6, 203.6e6, 45.1e6, 9.7e6, 66.9e6, 127.2e6, 18.4e6, 5.3e6, 32.8e6, 8.6e6}};
+
+// The classification of the countries, by each criterion, over the columns
+// centred and reduced or as they are, and over the coordinates of their
+// principal components: the root holds every country, so its centre is
+// the mean and its line of the interpretation helps reads 0 for its
+// contribution, its deviation and every coordinate (centred data: the
+// mean is 0; the columns as they are: each coordinate is the mean less
+// the mean). No number of the report is of rounding size, and a second
+// compute of the same data writes the same report.
+TEST(CahReport, TheRootReadsZeroAndNoNumberIsOfRoundingSize) {
+    enum class source { centred, raw, components };
+    for (const source from : {source::centred, source::raw, source::components})
+        for (const std::int32_t criterion : {701, 702, 703, 704, 705}) {
+            SCOPED_TRACE(std::to_string(criterion) + (from == source::centred ? " centred"
+                                                      : from == source::raw   ? " as they are"
+                                                                              : " over the components"));
+            cah_setup s(countries);
+            const bool factor = from == source::components;
+            ASSERT_TRUE(factor ? s.link_through_pca() : s.link());
+            if (factor) s.set("axis_nb", 3);
+            s.set("center_matrix", from == source::centred ? 1 : 0);
+            s.set("cah_type", criterion);
+            s.set("class_nb", 6);
+            ASSERT_TRUE(s.run()) << ::testing::PrintToString(messages_of(*s.cah));
+            const tq_cah_report_choices choices{criterion - 701, from == source::centred, 6, factor};
+            const std::vector<std::string> lines = tq_cah_report_lines(*s.cah, choices);
+            results_test::expect_no_rounding_size(lines);
+
+            const std::size_t help_at = index_of(lines, text("cah_interpretation_help"));
+            ASSERT_LT(help_at + 3, lines.size());
+            const std::vector<std::string> root = tab_fields(lines[help_at + 3]);
+            ASSERT_EQ(root.size(), 9u);
+            EXPECT_EQ(root[2], "19");
+            EXPECT_EQ(root[3], "1000") << "weight";
+            for (std::size_t f = 4; f < root.size(); ++f) EXPECT_EQ(root[f], "0") << "field " << f;
+
+            ASSERT_TRUE(s.run());
+            EXPECT_EQ(tq_cah_report_lines(*s.cah, choices), lines);
+        }
 }
 
 }  // namespace cah_report_test
