@@ -293,6 +293,27 @@ void tq_stdlib::fit_docked_height(bool grow_only) {
     owner->aui.Update();
 }
 
+void tq_stdlib::fit_standard_libraries(tq_auimain* frame, bool named_only, bool grow_only) {
+    if (!frame) return;
+    tq_stdlib* const libraries[] = {frame->operators_library, frame->displayers_library};
+    const auto proportions = [&] {
+        std::vector<int> now;
+        for (tq_stdlib* library : libraries) now.push_back(library ? frame->aui.GetPane(library).dock_proportion : 0);
+        return now;
+    };
+    // Each round moves the shares less than the one before (a library takes
+    // a third of the column at most): a few rounds settle them.
+    constexpr int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<int> before = proportions();
+        for (tq_stdlib* library : libraries) {
+            tq_diagram_handler* h = library ? library->handler() : nullptr;
+            if (h && (h->show_names || !named_only)) library->fit_docked_height(grow_only);
+        }
+        if (proportions() == before) break;
+    }
+}
+
 void tq_stdlib::on_move(wxCommandEvent& event) {
     tq_diagram_handler* h = handler();
     if (!h || !user_library_) return;
