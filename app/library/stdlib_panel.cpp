@@ -117,10 +117,7 @@ bool tq_stdlib::add_module(dg_family family, dg_module_type type, kel_data_tree*
         (void)h->delete_icon(icon);
         return false;
     }
-    if (parameters) {
-        (void)module->load_parameters(parameters);
-        icon->set_label(module->get_name(), false);
-    }
+    if (parameters) (void)module->load_parameters(parameters);
     return true;
 }
 
