@@ -534,7 +534,7 @@ bool tq_auimain_handler::autosave_tick(tq_auimain* frame, std::time_t now) {
 bool tq_auimain_handler::ask_save_before_close(tq_auimain* frame) {
     tq_diagram_handler* h = frame && frame->doc ? frame->doc->handler() : nullptr;
     if (!h || !h->modified) return true;
-    const wxString question = kel_wx_catalogue_text("app_ask_save") + " '" + kel_wx_text(frame->doc->title()) + " '";
+    const wxString question = kel_wx_catalogue_text("app_ask_save") + " '" + kel_wx_text(frame->doc->title()) + "'";
     const int answer = kel_wxwin_message_box(question, "Message", wxYES_NO | wxCANCEL | wxICON_QUESTION, frame);
     if (answer == wxCANCEL) return false;
     if (answer == wxNO) return true;
