@@ -124,18 +124,24 @@ wxRect sheet_pixels(const kel_wxdom& view) {
     return {x, y, w, h};
 }
 
+// A page of the size shown whole across the view: the sheet's pixels.
+wxRect show_whole_page(page_dialog& page, std::uint32_t width, std::uint32_t height) {
+    kel_wxdom& view = *page->page_view;
+    page->show_export_mode(width, height);
+    view.zoom_to_rect(view.page_bounds);
+    view.Refresh();
+    settle(200);
+    return sheet_pixels(view);
+}
+
 TEST(PageSetupDialog, ThePageOnScreenIsThePageExported) {
     nc_canvas map;
     page_dialog page(map);
     kel_wxdom& view = *page->page_view;
     // A wide page across the view, about 100 pixels a degree, where the
     // screen and the raster draw hatches and dot screens alike.
-    page->show_export_mode(1000, 340);
-    view.zoom_to_rect(view.page_bounds);
-    view.Refresh();
-    settle(200);
+    const wxRect sheet = show_whole_page(page, 1000, 340);
     ASSERT_TRUE(view.update_back_buffer(true));
-    const wxRect sheet = sheet_pixels(view);
     const int x = sheet.x, y = sheet.y, w = sheet.width, h = sheet.height;
     ASSERT_GT(w, 200);
     ASSERT_GT(h, 100);
@@ -165,11 +171,7 @@ TEST(PageSetupDialog, APictureAddedByAClickIsPaintedWhole) {
     nc_canvas map;
     page_dialog page(map);
     kel_wxdom& view = *page->page_view;
-    page->show_export_mode(600, 400);
-    view.zoom_to_rect(view.page_bounds);
-    view.Refresh();
-    settle(200);
-    const wxRect sheet = sheet_pixels(view);
+    const wxRect sheet = show_whole_page(page, 600, 400);
     const int x = sheet.x, y = sheet.y, w = sheet.width, h = sheet.height;
     ASSERT_GT(w, 200);
     ASSERT_GT(h, 150);
