@@ -115,6 +115,10 @@ public:
     static void fit_standard_libraries(tq_auimain* frame, bool named_only, bool grow_only);
 
 private:
+    // The dock proportion that gives the pane the height fit_docked_height
+    // gives it, from the column's present heights and the other panes'
+    // proportions; 0 when the pane keeps its own.
+    int fitted_proportion(bool grow_only) const;
     void arrange();
     void on_menu_button(wxCommandEvent& event);
     void on_toggle_names(wxCommandEvent& event);

@@ -144,10 +144,11 @@ TEST(WindowLayouts, DockAllDocksTheUserLibrariesOnTop) {
 // Mend: a library floated and docked again came back under the document
 // pane (the docking manager had numbered the column again meanwhile), and a
 // library whose pane had been sized without the other one showed one row
-// of two with a scroll bar. Both libraries hold the program's number of
-// modules and show their names; the names are hidden while some float, in
-// each order the libraries may have left the column, one after the other
-// in the same frame.
+// of two with a scroll bar; the names shown in one library cut the rows of
+// the other. Both libraries hold the program's number of modules and show
+// their names; the names are hidden while some float, in each order the
+// libraries may have left the column, one after the other in the same
+// frame.
 TEST(WindowLayouts, DockAllPutsTheLibrariesBackInTheirPlacesWithEveryRowInSight) {
     library_context context;
     tq_auimain_handler controller;
@@ -168,13 +169,19 @@ TEST(WindowLayouts, DockAllPutsTheLibrariesBackInTheirPlacesWithEveryRowInSight)
         {tq_displayers_library_name},
         {tq_operators_library_name, tq_displayers_library_name},
         {tq_displayers_library_name, tq_operators_library_name},
-        {tq_operators_library_name},
     };
     for (const std::vector<const char*>& floated : cases) {
         std::string trace = "floated:";
         for (const char* name : floated) trace += std::string(" ") + name;
         SCOPED_TRACE(trace);
-        for (tq_stdlib* library : {operators, displayers}) run_menu(library, tq_stdlib::id_names);
+        // The names shown in the operators keep every row of the displayers
+        // in sight.
+        run_menu(operators, tq_stdlib::id_names);
+        settle(30);
+        const rows_in_sight beside = rows_of(displayers);
+        EXPECT_EQ(beside.cut, 0u) << beside.cut << " of " << beside.rows << " rows of the displayers cut off";
+        EXPECT_FALSE(beside.bar);
+        run_menu(displayers, tq_stdlib::id_names);
         settle(30);
         ASSERT_TRUE(operators->handler()->show_names && displayers->handler()->show_names);
         for (const char* name : floated) {
