@@ -268,7 +268,13 @@ int tq_stdlib::fitted_proportion(bool grow_only) const {
     }
     // Every row of icons, with the margin above the first one also below
     // the last, and what the panel shows around its diagram's client area.
-    const kel_bounds box = h->get_icons_bounds();
+    // Icons the library arranges are measured as they lie in the diagram's
+    // whole width: the pane that shows them all has no scroll bar, whatever
+    // it has now (the toolkit arranges them anew only once it has sized
+    // the window again).
+    const kel_bounds box = h->icons_movable
+                               ? h->get_icons_bounds()
+                               : h->arranged_bounds(diagram->GetSize().x - diagram->GetWindowBorderSize().x);
     const int icons = static_cast<int>(std::ceil(box.max.y + std::max(box.min.y, 0.0)));
     const int around = pane.rect.height - diagram->GetClientSize().y;
     const int wanted = std::min(icons, windows / 3) + around;

@@ -209,6 +209,7 @@ TEST(WindowLayouts, DockAllPutsTheLibrariesBackInTheirPlacesWithEveryRowInSight)
             EXPECT_EQ(sight.cut, 0u) << sight.cut << " of " << sight.rows << " rows cut off in a pane "
                                      << library->diagram->GetClientSize().y << " high";
             EXPECT_FALSE(sight.bar);
+            EXPECT_LT(sight.room_below, 15) << "no empty row under the last";
         }
     }
 }

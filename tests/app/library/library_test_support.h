@@ -132,11 +132,13 @@ inline std::vector<tq_stdlib*> user_libraries(tq_auimain* frame) {
 }
 
 // The rows of the library's icons that its pane cuts off at the bottom,
-// and whether its diagram shows a vertical scroll bar.
+// whether its diagram shows a vertical scroll bar, and the room left below
+// the last row (beyond the margin above the first).
 struct rows_in_sight {
     std::size_t rows = 0;
     std::size_t cut = 0;
     bool bar = false;
+    int room_below = 0;
 };
 inline rows_in_sight rows_of(tq_stdlib* library) {
     const tq_diagram_handler* h = library->handler();
@@ -147,7 +149,9 @@ inline rows_in_sight rows_of(tq_stdlib* library) {
         rows.insert(icon->position.y);
         if (icon->whole_box.max.y - h->scroll_y > diagram->GetClientSize().y) cut.insert(icon->position.y);
     }
-    return {rows.size(), cut.size(), diagram->GetScrollThumb(wxVERTICAL) < diagram->GetScrollRange(wxVERTICAL)};
+    const kel_bounds box = library->handler()->get_icons_bounds();
+    return {rows.size(), cut.size(), diagram->GetScrollThumb(wxVERTICAL) < diagram->GetScrollRange(wxVERTICAL),
+            diagram->GetClientSize().y - static_cast<int>(box.max.y + box.min.y)};
 }
 
 // Sends a menu command of the library panel as its menu would.
