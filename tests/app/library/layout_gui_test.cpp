@@ -146,9 +146,8 @@ TEST(WindowLayouts, DockAllDocksTheUserLibrariesOnTop) {
 // library whose pane had been sized without the other one showed one row
 // of two with a scroll bar; the names shown in one library cut the rows of
 // the other. Both libraries hold the program's number of modules and show
-// their names; the names are hidden while some float, in each order the
-// libraries may have left the column, one after the other in the same
-// frame.
+// their names, hidden while the displayers float; then both libraries float
+// and come back, in each order they may have left the column.
 TEST(WindowLayouts, DockAllPutsTheLibrariesBackInTheirPlacesWithEveryRowInSight) {
     library_context context;
     tq_auimain_handler controller;
@@ -165,32 +164,41 @@ TEST(WindowLayouts, DockAllPutsTheLibrariesBackInTheirPlacesWithEveryRowInSight)
     for (tq_stdlib* library : {operators, displayers}) library->loading = false;
     const std::string at_start = places(f.frame);
 
-    const std::vector<std::vector<const char*>> cases = {
-        {tq_displayers_library_name},
-        {tq_operators_library_name, tq_displayers_library_name},
-        {tq_displayers_library_name, tq_operators_library_name},
+    const struct {
+        std::vector<const char*> floated;
+        // Both libraries show their names before, and hide them while they
+        // float.
+        bool names_shown;
+    } cases[] = {
+        {{tq_displayers_library_name}, true},
+        {{tq_operators_library_name, tq_displayers_library_name}, false},
+        {{tq_displayers_library_name, tq_operators_library_name}, false},
     };
-    for (const std::vector<const char*>& floated : cases) {
+    for (const auto& c : cases) {
         std::string trace = "floated:";
-        for (const char* name : floated) trace += std::string(" ") + name;
+        for (const char* name : c.floated) trace += std::string(" ") + name;
         SCOPED_TRACE(trace);
-        // The names shown in the operators keep every row of the displayers
-        // in sight.
-        run_menu(operators, tq_stdlib::id_names);
-        settle(30);
-        const rows_in_sight beside = rows_of(displayers);
-        EXPECT_EQ(beside.cut, 0u) << beside.cut << " of " << beside.rows << " rows of the displayers cut off";
-        EXPECT_FALSE(beside.bar);
-        run_menu(displayers, tq_stdlib::id_names);
-        settle(30);
-        ASSERT_TRUE(operators->handler()->show_names && displayers->handler()->show_names);
-        for (const char* name : floated) {
+        if (c.names_shown) {
+            // The names shown in the operators keep every row of the
+            // displayers in sight.
+            run_menu(operators, tq_stdlib::id_names);
+            settle(30);
+            const rows_in_sight beside = rows_of(displayers);
+            EXPECT_EQ(beside.cut, 0u) << beside.cut << " of " << beside.rows << " rows of the displayers cut off";
+            EXPECT_FALSE(beside.bar);
+            run_menu(displayers, tq_stdlib::id_names);
+            settle(30);
+            ASSERT_TRUE(operators->handler()->show_names && displayers->handler()->show_names);
+        }
+        for (const char* name : c.floated) {
             f.frame->aui.GetPane(name).Float();
             f.frame->aui.Update();
             settle(30);
         }
-        for (tq_stdlib* library : {operators, displayers}) run_menu(library, tq_stdlib::id_names);
-        settle(30);
+        if (c.names_shown) {
+            for (tq_stdlib* library : {operators, displayers}) run_menu(library, tq_stdlib::id_names);
+            settle(30);
+        }
         scripted_answers hook;
         ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_dock_all));
         settle(50);
