@@ -108,9 +108,7 @@ bool tq_diagram_handler::on_drop_files(const wxArrayString& files, std::int32_t 
             }
             recompute_needed();
             // A map that could not be read after all is said and goes.
-            for (const auto& [icon, path] : new_maps)
-                if (!doc->remove_unread_map(icon, path.get()))
-                    if (const dg_mod_gen* m = dg_module_of(icon)) icon->set_label(m->get_name(), false);
+            for (const auto& [icon, path] : new_maps) (void)doc->remove_unread_map(icon, path.get());
         }
     }
     window->Refresh(true);

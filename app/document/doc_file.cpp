@@ -188,7 +188,6 @@ bool tq_doc::open_path(kel_path* path, wxWindow* asker) {
         start_new_document();
         return false;
     }
-    if (map_icon->module()) map_icon->set_label(map_icon->module()->get_name(), false);
     return true;
 }
 

@@ -494,16 +494,6 @@ void tq_auimain_handler::apply_perspective(const kel_string* text, tq_auimain* f
     aui.Update();
 }
 
-namespace {
-
-// Libraries that show their names: several rows in sight.
-void fit_named_libraries(tq_auimain* frame, bool grow_only) {
-    for (tq_stdlib* library : {frame->operators_library, frame->displayers_library})
-        if (library && library->handler() && library->handler()->show_names) library->fit_docked_height(grow_only);
-}
-
-}  // namespace
-
 void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* prefs) {
     if (!frame || !frame->doc) return;
     if (prefs) {
@@ -511,7 +501,7 @@ void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* pref
         if (prefs->found && stored && stored->length() > 0) {
             kel_owned<kel_string> copy(kel_new_copy(stored));
             apply_perspective(copy.get(), frame);
-            fit_named_libraries(frame, true);
+            tq_stdlib::fit_standard_libraries(frame, true, true);
             return;
         }
     }
@@ -520,7 +510,7 @@ void tq_auimain_handler::apply_first_layout(tq_auimain* frame, kel_prefman* pref
     frame->aui.Update();
     pane.MinSize(minimum_side, minimum_side);
     frame->aui.Update();
-    fit_named_libraries(frame, false);
+    tq_stdlib::fit_standard_libraries(frame, true, false);
     if (!prefs) return;
     kel_owned<kel_string> text = layout_text(frame->aui);
     if (!text) return;
@@ -544,7 +534,7 @@ bool tq_auimain_handler::autosave_tick(tq_auimain* frame, std::time_t now) {
 bool tq_auimain_handler::ask_save_before_close(tq_auimain* frame) {
     tq_diagram_handler* h = frame && frame->doc ? frame->doc->handler() : nullptr;
     if (!h || !h->modified) return true;
-    const wxString question = kel_wx_catalogue_text("app_ask_save") + " '" + kel_wx_text(frame->doc->title()) + " '";
+    const wxString question = kel_wx_catalogue_text("app_ask_save") + " '" + kel_wx_text(frame->doc->title()) + "'";
     const int answer = kel_wxwin_message_box(question, "Message", wxYES_NO | wxCANCEL | wxICON_QUESTION, frame);
     if (answer == wxCANCEL) return false;
     if (answer == wxNO) return true;

@@ -189,7 +189,7 @@ public:
 
     // ---- answered simply here; the application shell overrides them
     // Whether the frame's document may be closed: true when it is not
-    // modified; otherwise "app_ask_save" 'title ' is asked (Yes saves and
+    // modified; otherwise "app_ask_save" 'title' is asked (Yes saves and
     // answers whether the document is saved now, No true, Cancel false).
     virtual bool ask_save_before_close(tq_auimain* frame);
     // The path becomes the first recent document ("recent1" to

@@ -4,7 +4,10 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "app/frame/app_context.h"
 #include "app/frame/controller.h"
@@ -86,6 +89,34 @@ kel_owned<kel_string> stored_layout(const char* key) {
     kel_string* stored = prefs->get_string(key);
     if (prefs->found && stored) (void)copy->assign(stored);
     return copy;
+}
+
+// Each floating pane goes back into its dock (side, layer, row) at the
+// position it had there. The docking manager numbered that dock's panes
+// again when the pane left it, so the panes that left last come back
+// first: each finds its dock as it was when it left. The floating windows
+// were made, and listed among the top-level windows, as the panes left.
+void dock_floating_panes(wxAuiManager& aui) {
+    wxAuiPaneInfoArray& panes = aui.GetAllPanes();
+    std::vector<wxAuiPaneInfo*> floating;
+    for (std::size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes.Item(i).IsFloating()) floating.push_back(&panes.Item(i));
+    const auto left_at = [](const wxAuiPaneInfo* pane) {
+        const int at = pane->frame ? wxTopLevelWindows.IndexOf(pane->frame) : wxNOT_FOUND;
+        return at == wxNOT_FOUND ? std::numeric_limits<int>::max() : at;
+    };
+    std::stable_sort(floating.begin(), floating.end(),
+                     [&](const wxAuiPaneInfo* a, const wxAuiPaneInfo* b) { return left_at(a) > left_at(b); });
+    for (wxAuiPaneInfo* pane : floating) {
+        for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+            wxAuiPaneInfo& other = panes.Item(i);
+            if (!other.IsFloating() && other.dock_direction == pane->dock_direction &&
+                other.dock_layer == pane->dock_layer && other.dock_row == pane->dock_row &&
+                other.dock_pos >= pane->dock_pos)
+                ++other.dock_pos;
+        }
+        pane->Dock();
+    }
 }
 
 }  // namespace
@@ -197,10 +228,9 @@ void tq_auimain_handler::on_reset_layout(wxCommandEvent&, tq_auimain* frame) {
 
 void tq_auimain_handler::on_dock_all(wxCommandEvent&, tq_auimain* frame) {
     if (!frame || !user_says_yes("perspective_dockall", frame)) return;
-    wxAuiPaneInfoArray& panes = frame->aui.GetAllPanes();
-    for (std::size_t i = 0; i < panes.GetCount(); ++i)
-        if (panes.Item(i).IsFloating()) panes.Item(i).Dock();
+    dock_floating_panes(frame->aui);
     frame->aui.Update();
+    tq_stdlib::fit_standard_libraries(frame, false, false);
 }
 
 void tq_auimain_handler::on_show_hide_libraries(wxCommandEvent&, tq_auimain* frame) {

@@ -117,10 +117,7 @@ bool tq_stdlib::add_module(dg_family family, dg_module_type type, kel_data_tree*
         (void)h->delete_icon(icon);
         return false;
     }
-    if (parameters) {
-        (void)module->load_parameters(parameters);
-        icon->set_label(module->get_name(), false);
-    }
+    if (parameters) (void)module->load_parameters(parameters);
     return true;
 }
 
@@ -218,18 +215,29 @@ void tq_stdlib::on_toggle_names(wxCommandEvent&) {
     SetSize(size.x + 1, size.y);
     SetSize(size);
     Layout();
-    fit_docked_height();
+    // The other standard library shares the column: both keep their rows.
+    if (user_library_ || !owner)
+        fit_docked_height();
+    else
+        fit_standard_libraries(owner, false, false);
     diagram->Refresh();
     if (kel_prefman* prefs = tq_app().prefs)
         (void)prefs->set_bool(tq_library_names_key(library_name_.get()).c_str(), h->show_names);
 }
 
 void tq_stdlib::fit_docked_height(bool grow_only) {
+    const int proportion = fitted_proportion(grow_only);
+    if (proportion <= 0) return;
+    owner->aui.GetPane(this).dock_proportion = proportion;
+    owner->aui.Update();
+}
+
+int tq_stdlib::fitted_proportion(bool grow_only) const {
     tq_diagram_handler* h = handler();
-    if (!owner || !diagram || !h) return;
-    wxAuiPaneInfo& pane = owner->aui.GetPane(this);
-    if (!pane.IsOk() || !pane.IsShown() || !pane.IsDocked()) return;
-    if (pane.dock_direction != wxAUI_DOCK_LEFT && pane.dock_direction != wxAUI_DOCK_RIGHT) return;
+    if (!owner || !diagram || !h) return 0;
+    const wxAuiPaneInfo& pane = owner->aui.GetPane(const_cast<tq_stdlib*>(this));
+    if (!pane.IsOk() || !pane.IsShown() || !pane.IsDocked()) return 0;
+    if (pane.dock_direction != wxAUI_DOCK_LEFT && pane.dock_direction != wxAUI_DOCK_RIGHT) return 0;
     // The panes of the column, each with its frame (caption, borders): the
     // docking manager shares the column's height among them in proportion
     // to their dock proportions, and a pane whose share would be less than
@@ -260,12 +268,18 @@ void tq_stdlib::fit_docked_height(bool grow_only) {
     }
     // Every row of icons, with the margin above the first one also below
     // the last, and what the panel shows around its diagram's client area.
-    const kel_bounds box = h->get_icons_bounds();
+    // Icons the library arranges are measured as they lie in the diagram's
+    // whole width: the pane that shows them all has no scroll bar, whatever
+    // it has now (the toolkit arranges them anew only once it has sized
+    // the window again).
+    const kel_bounds box = h->icons_movable
+                               ? h->get_icons_bounds()
+                               : h->arranged_bounds(diagram->GetSize().x - diagram->GetWindowBorderSize().x);
     const int icons = static_cast<int>(std::ceil(box.max.y + std::max(box.min.y, 0.0)));
     const int around = pane.rect.height - diagram->GetClientSize().y;
     const int wanted = std::min(icons, windows / 3) + around;
-    if (others.empty() || wanted <= 0 || wanted >= windows) return;
-    if (grow_only && pane.rect.height >= wanted) return;
+    if (others.empty() || wanted <= 0 || wanted >= windows) return 0;
+    if (grow_only && pane.rect.height >= wanted) return 0;
     const int target = std::max(wanted + own_frame, own_least);
     std::vector<bool> kept_least(others.size(), false);
     long long sharing = 0;
@@ -280,7 +294,7 @@ void tq_stdlib::fit_docked_height(bool grow_only) {
             else
                 sharing += others[i].proportion;
         }
-        if (sharing <= 0 || rest <= 0) return;
+        if (sharing <= 0 || rest <= 0) return 0;
         for (std::size_t i = 0; i < others.size(); ++i) {
             if (kept_least[i] || double(rest) * double(others[i].proportion) / double(sharing) >= others[i].least)
                 continue;
@@ -288,9 +302,39 @@ void tq_stdlib::fit_docked_height(bool grow_only) {
             again = true;
         }
     }
-    pane.dock_proportion = static_cast<int>(
+    return static_cast<int>(
         std::clamp<long long>(static_cast<long long>(std::ceil(double(sharing) * target / rest)), 1, 1 << 30));
-    owner->aui.Update();
+}
+
+void tq_stdlib::fit_standard_libraries(tq_auimain* frame, bool named_only, bool grow_only) {
+    if (!frame) return;
+    tq_stdlib* const libraries[] = {frame->operators_library, frame->displayers_library};
+    // One round gives each library the proportion its rows want beside the
+    // others' present ones; the column's heights stay as they are meanwhile.
+    const auto round = [&] {
+        bool moved = false;
+        for (tq_stdlib* library : libraries) {
+            tq_diagram_handler* h = library ? library->handler() : nullptr;
+            if (!h || (named_only && !h->show_names)) continue;
+            const int proportion = library->fitted_proportion(grow_only);
+            wxAuiPaneInfo& pane = frame->aui.GetPane(library);
+            if (proportion <= 0 || proportion == pane.dock_proportion) continue;
+            pane.dock_proportion = proportion;
+            moved = true;
+        }
+        return moved;
+    };
+    // Each round moves the shares less than the one before (a library takes
+    // a third of the column at most), so a few settle them. A pane that got
+    // or lost its scroll bar arranges its icons anew in the width it has:
+    // the rows are measured again after each update, a few times at most.
+    constexpr int rounds = 8, updates = 3;
+    for (int update = 0; update < updates; ++update) {
+        bool changed = false;
+        for (int r = 0; r < rounds && round(); ++r) changed = true;
+        if (!changed) break;
+        frame->aui.Update();
+    }
 }
 
 void tq_stdlib::on_move(wxCommandEvent& event) {

@@ -109,8 +109,16 @@ public:
     // With `grow_only`, a pane that shows that much already keeps its height
     // (a layout the user stored).
     void fit_docked_height(bool grow_only = false);
+    // The fit above for both standard libraries of the frame (only those
+    // showing their names when `named_only`), repeated until the two agree:
+    // the share of each pane in a column depends on the others'.
+    static void fit_standard_libraries(tq_auimain* frame, bool named_only, bool grow_only);
 
 private:
+    // The dock proportion that gives the pane the height fit_docked_height
+    // gives it, from the column's present heights and the other panes'
+    // proportions; 0 when the pane keeps its own.
+    int fitted_proportion(bool grow_only) const;
     void arrange();
     void on_menu_button(wxCommandEvent& event);
     void on_toggle_names(wxCommandEvent& event);

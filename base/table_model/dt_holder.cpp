@@ -204,6 +204,7 @@ bool kel_dt_holder::set_name(const kel_string* text) {
         else
             displayer_->on_column_name_changed(this);
     }
+    on_renamed();
     return true;
 }
 

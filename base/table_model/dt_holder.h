@@ -91,8 +91,9 @@ public:
     // callers keep no item pointer across a sort.
     [[nodiscard]] virtual bool sort_rows_by(kel_dt_holder* other);
 
-    // Replaces the name by a copy of the text (null: empty) and tells the
-    // displayer at once. False when the copy cannot be made.
+    // Replaces the name by a copy of the text (null: empty), tells the
+    // displayer at once, then on_renamed. False when the copy cannot be
+    // made (the name is kept and nobody is told).
     [[nodiscard]] bool set_name(const kel_string* text);
     const kel_string* get_name() const { return name_; }
     kel_dt_displayer* get_displayer() const { return displayer_; }
@@ -112,6 +113,9 @@ public:
     std::int16_t sort_type = 5;
 
 protected:
+    // Every rename passes here, whoever made it and on whichever thread,
+    // after the displayer was told. Nothing here.
+    virtual void on_renamed() {}
     // Stores the displayer and the holder's kind without telling the
     // displayer, for holders that announce the change through the
     // displayer's queue themselves (a worker thread must not call the

@@ -49,6 +49,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/containers/list.h"
 #include "base/graphics/color.h"
@@ -126,6 +127,10 @@ public:
     // Lays the icons out in a grid of the window's width (columns as many
     // as fit, pictures centred in their columns), offsets back to 0.
     virtual void arrange_icons();
+    // The union of the icons' whole boxes as arrange_icons would lay them
+    // out in a window of that client width, without moving them; a zero
+    // box when there is none.
+    kel_bounds arranged_bounds(int client_width) const;
     // Each run of selected icons one place towards the start of the list
     // (drawn earlier, under) or towards the end (on top).
     virtual void move_selection_in_order(bool to_end, bool mark_modified);
@@ -216,6 +221,7 @@ public:
     bool rename_enabled = false;
     bool range_from_content = false;  // scroll ranges follow the icons' bounds
     bool in_size_handler = false;
+    bool in_second_sizing = false;  // on_size lays the icons out again after a bar came or went
     bool tooltips_enabled = true;
     // The selection marks; the timer flips its lightness 80 <-> 180.
     kel_color blink_colour;
@@ -268,6 +274,9 @@ private:
     void toggle_feedback(const kel_overlay_figure& figure);
     void wipe_feedback();
     void set_scroll_offset(int orientation, std::int32_t offset);
+    // The top-left corners arrange_icons gives the icons, in list order, in
+    // a window of that client width.
+    std::vector<kel_vector> arranged_positions(int client_width) const;
 
     kel_wxdom_overlay overlay_;
 };

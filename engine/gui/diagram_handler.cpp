@@ -220,12 +220,11 @@ void kel_wxdiagram_handler::delete_selection_by_key(bool cut) {
 
 // ==================================================================== layout
 
-void kel_wxdiagram_handler::arrange_icons() {
+std::vector<kel_vector> kel_wxdiagram_handler::arranged_positions(int W) const {
     const std::uint32_t n = icons.count();
-    scroll_x = scroll_y = 0;
-    if (n == 0) return;
-    const int W = window->GetClientSize().x;
-    std::vector<kel_wxdiagicon*> all;
+    std::vector<kel_vector> at;
+    if (n == 0) return at;
+    std::vector<const kel_wxdiagicon*> all;
     for (kel_list_node* node = icons.first_node(); node; node = icons.next_node(node)) all.push_back(kel_icon_of(node));
     std::vector<std::int32_t> C(n);
     for (std::uint32_t i = 0; i < n; ++i) C[i] = static_cast<std::int32_t>(all[i]->whole_box.width());
@@ -256,14 +255,39 @@ void kel_wxdiagram_handler::arrange_icons() {
     std::int32_t x = x0, y = 2;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t j = i % k;
-        all[i]->set_position(x + A[j] / 2 - w0 / 2, y);
+        at.emplace_back(x + A[j] / 2 - w0 / 2, y, 0.0);
         x += A[j] + 2;
         if (j == k - 1) {
             x = x0;
             y += B[i / k];
         }
     }
+    return at;
+}
+
+void kel_wxdiagram_handler::arrange_icons() {
     scroll_x = scroll_y = 0;
+    const std::vector<kel_vector> at = arranged_positions(window->GetClientSize().x);
+    std::size_t i = 0;
+    for (kel_list_node* node = icons.first_node(); node && i < at.size(); node = icons.next_node(node), ++i)
+        kel_icon_of(node)->set_position(static_cast<std::int32_t>(at[i].x), static_cast<std::int32_t>(at[i].y));
+}
+
+kel_bounds kel_wxdiagram_handler::arranged_bounds(int client_width) const {
+    const std::vector<kel_vector> at = arranged_positions(client_width);
+    kel_bounds box;
+    std::size_t i = 0;
+    for (kel_list_node* node = icons.first_node(); node && i < at.size(); node = icons.next_node(node), ++i) {
+        // An icon's boxes move with its corner.
+        const kel_wxdiagicon* icon = kel_icon_of(node);
+        kel_bounds moved = icon->whole_box;
+        moved.translate(kel_vector(at[i].x - icon->position.x, at[i].y - icon->position.y, 0.0));
+        if (i == 0)
+            box = moved;
+        else
+            box.extend_to_bounds(moved);
+    }
+    return box;
 }
 
 // ==================================================================== helpers

@@ -86,6 +86,13 @@ void kel_wxdiagram_handler::on_size(wxSizeEvent&) {
         height = static_cast<std::int32_t>(box.height());
         show_x = client.x < box.width();
         show_y = client.y < box.height();
+        // Icons laid out in the window's width may take more rows beside the
+        // bar than without it: when they all fit in the height in the whole
+        // width, the bar goes, and the sizing that follows lays them out
+        // in that width, every row in sight.
+        if (show_y && !icons_movable &&
+            arranged_bounds(window->GetSize().x - window->GetWindowBorderSize().x).height() <= client.y)
+            show_y = false;
     }
     scroll_x = show_x ? std::clamp(kept_x, 0, std::max(width - client.x, 0)) : 0;
     scroll_y = show_y ? std::clamp(kept_y, 0, std::max(height - client.y, 0)) : 0;
@@ -100,4 +107,13 @@ void kel_wxdiagram_handler::on_size(wxSizeEvent&) {
     else
         set_bar(window, wxVERTICAL, 0, client.y, client.y - 1);
     in_size_handler = false;
+    // A bar shown or hidden changed the client area; the toolkit told it
+    // inside set_bar, which this handler did not take: the icons are laid
+    // out again in the width they have now, once.
+    if (!icons_movable && window->GetClientSize().x != client.x && !in_second_sizing) {
+        in_second_sizing = true;
+        wxSizeEvent again(window->GetSize());
+        on_size(again);
+        in_second_sizing = false;
+    }
 }

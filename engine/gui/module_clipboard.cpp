@@ -25,13 +25,6 @@ std::uint16_t code_in(const kel_data_tree* tree, const char* name) {
     return static_cast<std::uint16_t>(tree->get_child_integer(name) & 0xFFFF);
 }
 
-// The module becomes its icon's label, made unique, and needs
-// recomputation; the icon shows it.
-void settle_new_module(dg_diagicon* icon, dg_mod_gen* module) {
-    icon->set_label(module->get_name(), false);
-    icon->make_unique_name();
-}
-
 }  // namespace
 
 void dg_diagram_handler::copy_icons(kel_list& selection) {
@@ -86,7 +79,7 @@ std::uint32_t dg_diagram_handler::paste_modules(kel_data_tree* root) {
         }
         icon->set_position(scroll_x + paste_step * static_cast<std::int32_t>(e) + paste_step,
                            scroll_y + (e % 2 == 1 ? paste_low_row : paste_high_row));
-        settle_new_module(icon, m);
+        icon->make_unique_name();
         set_modified(true);
         m->set_needs_recompute(true);
         icon->refresh_state();
@@ -113,7 +106,7 @@ void dg_diagram_handler::drop(dg_modorfiledrop_data& data, std::int32_t x, std::
         return;
     }
     (void)m->load_parameters(tree);
-    settle_new_module(icon, m);
+    icon->make_unique_name();
     const std::int32_t w = icon->picture ? icon->picture->GetWidth() : 0;
     const std::int32_t h = icon->picture ? icon->picture->GetHeight() : 0;
     const std::int32_t at_x = std::min(std::max(x + scroll_x - w / 2, 0), kel_diagram_extent - w);

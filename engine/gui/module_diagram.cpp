@@ -337,11 +337,6 @@ dg_diagicon* dg_diagram_handler::find_icon_of_module(const dg_mod_gen* module) c
 void dg_diagram_handler::recompute_needed() {
     if (!run_command("ALLFROMNEED", nullptr)) return;
     refresh_icons();
-    for (kel_list_node* n = icons.first_node(); n; n = icons.next_node(n)) {
-        kel_wxdiagicon* icon = kel_icon_of(n);
-        const dg_mod_gen* m = dg_module_of(icon);
-        if (m && !icon->label->equals(m->get_name())) icon->set_label(m->get_name(), false);
-    }
 }
 
 void dg_diagram_handler::run_module(dg_mod_gen* module) {

@@ -1,5 +1,6 @@
 #include "engine/gui/module_icon.h"
 
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <cassert>
@@ -114,6 +115,7 @@ void dg_diagicon::refresh_state() {
     if (!module_) return;
     check_worker_idle();
     dg_diagram_handler* h = module_handler();
+    if (renamed.exchange(0) != 0) take_module_name();
     if (needs_recompute_changed.exchange(0) != 0) {
         if (h) {
             if (module_->needs_recompute())
@@ -146,6 +148,19 @@ void dg_diagicon::refresh_state() {
 void dg_diagicon::on_needs_recompute_changed(dg_mod_gen*) { needs_recompute_changed = 1; }
 
 void dg_diagicon::on_run(dg_mod_gen*) { ran = 1; }
+
+void dg_diagicon::on_renamed(dg_mod_gen*) {
+    renamed = 1;
+    if (!wxThread::IsMain()) return;
+    const dg_diagram_handler* h = module_handler();
+    if (!h || h->worker_idle()) take_module_name();
+}
+
+void dg_diagicon::take_module_name() {
+    renamed = 0;
+    const kel_string* name = module_ ? module_->get_name() : nullptr;
+    if (name && label && !label->equals(name)) set_label(name, false);
+}
 
 // ==================================================================== hooks
 
@@ -194,9 +209,11 @@ void dg_diagicon::unlink_all() {
 }
 
 void dg_diagicon::on_label_changed() {
-    if (!module_ || !label) return;
-    check_worker_idle();
-    (void)module_->set_name(label.get());
+    if (module_ && label) {
+        check_worker_idle();
+        (void)module_->set_name(label.get());
+    }
+    if (parameters) parameters->show_title();
 }
 
 void dg_diagicon::post_link_command(const char* name, dg_diagicon* child) {

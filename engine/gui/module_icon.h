@@ -12,9 +12,10 @@
 // it only clears its results), unlinks every arrow (one "DISCONNECTED"
 // each), then deletes the module with the icon.
 //
-// Observer. The module calls on_needs_recompute_changed and on_run from
-// the worker; each only raises a byte flag. refresh_state, after the wait,
-// reads and clears them: the needs-recompute mark and the diagram's flag,
+// Observer. The module calls on_needs_recompute_changed, on_run and
+// on_renamed from the worker; each only raises a byte flag. refresh_state,
+// after the wait, reads and clears them: the label from the module's name
+// (whatever renamed it), the needs-recompute mark and the diagram's flag,
 // the modified flag, the closing of a parameter window that is not in its
 // own Apply or OK, then the module's queued sheet notifications. It also
 // gives the icon the failed mark while the module's last run failed, the
@@ -29,8 +30,13 @@
 // goes first (Map 2 colliding becomes Map 3, A B becomes A 2, Map 100
 // becomes Map 100 2); the walk starts again after each change.
 //
+// A module renamed on the interface thread while the worker is idle (a
+// panel, a document read, the module's parameters loaded) gives the label
+// its name at once. Every new label shows in the icon, in the title of the
+// open parameter window and wherever on_label_changed's overrides show it.
+//
 // Threads: the interface thread, touching the module only while the
-// worker is idle (asserted), except the two observer calls.
+// worker is idle (asserted), except the observer calls.
 #pragma once
 
 #include <atomic>
@@ -103,12 +109,14 @@ public:
     // ---- observer (worker thread)
     void on_needs_recompute_changed(dg_mod_gen* module) override;
     void on_run(dg_mod_gen* module) override;
+    void on_renamed(dg_mod_gen* module) override;
 
     dg_thread* worker = nullptr;        // not owned
     dg_mod_builder* builder = nullptr;  // not owned
     dg_param* parameters = nullptr;     // the open parameter window; not owned
     std::atomic<std::uint8_t> needs_recompute_changed{0};
     std::atomic<std::uint8_t> ran{0};
+    std::atomic<std::uint8_t> renamed{0};
 
 private:
     // Builds the module of the family and type in the worker's group and
@@ -118,6 +126,8 @@ private:
     // The module made: observer, label, picture, unique name.
     void adopt(dg_mod_gen* module, dg_mod_gen* model);
     void check_worker_idle() const;
+    // The label becomes the module's name, when they differ.
+    void take_module_name();
     // Posts the link command of this icon and the child unless closing.
     void post_link_command(const char* name, dg_diagicon* child);
 

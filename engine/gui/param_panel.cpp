@@ -163,10 +163,9 @@ bool dg_panel_handler::recompute() {
     kel_owned<kel_table> arguments = kel_make<kel_table>();
     if (!arguments || !arguments->append(module)) return true;
     if (!h->run_command("NEWPARAM", arguments.release())) return true;
+    // The icons take the names the compute gave before any question about
+    // a failure comes over the diagram.
     h->refresh_icons();
-    // The icon takes the name the compute gave before any question about
-    // its failure comes over the diagram.
-    if (icon) icon->set_label(module->get_name(), false);
     load_parameters();
     return check_module_errors();
 }

@@ -257,9 +257,7 @@ void dg_param::create_controls() {
 
     SetSizer(column);
     (void)kel_wxwin_translate_labels(this);
-    wxString title = kel_wx_catalogue_text("param_title");
-    if (h->module) title += kel_wx_text(h->module->get_name());
-    SetTitle(title);
+    show_title();
     show_module_errors();
     column->Fit(this);
     column->SetSizeHints(this);
@@ -269,6 +267,13 @@ void dg_param::create_controls() {
         for (const int id : {dg_param_id_ok_no_compute, dg_param_id_apply, dg_param_id_help})
             if (wxWindow* button = FindWindow(id)) button->Disable();
     }
+}
+
+void dg_param::show_title() {
+    const dg_panel_handler* h = panel_handler();
+    wxString title = kel_wx_catalogue_text("param_title");
+    if (h && h->module) title += kel_wx_text(h->module->get_name());
+    SetTitle(title);
 }
 
 void dg_param::show_module_errors() {

@@ -106,6 +106,8 @@ public:
     // needs room. Nothing before create_controls. The panel handler's
     // load calls it.
     void show_module_errors();
+    // The title: "param_title" and the module's present name.
+    void show_title();
 
     dg_diagicon* icon = nullptr;     // not owned; null once detached
     dg_panel* panel = nullptr;       // a child window

@@ -350,6 +350,10 @@ void dg_mod_gen::set_needs_recompute(bool on) {
 
 void dg_mod_gen::set_observer(dg_mod_observer* observer) { observer_ = observer; }
 
+void dg_mod_gen::on_renamed() {
+    if (dg_mod_observer* o = observer_.load()) o->on_renamed(this);
+}
+
 // ---- data sheet
 
 kel_dt_displayer* dg_mod_gen::find_displayer() {

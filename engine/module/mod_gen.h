@@ -56,8 +56,9 @@ using dg_type_counts = std::array<std::uint16_t, dg_type_slots>;
 
 class dg_mod_gen;
 
-// What a module tells its icon, from whichever thread runs it. Both calls
-// only raise flags that the interface thread reads later.
+// What a module tells its icon, from whichever thread runs it. The calls
+// from another thread only raise flags that the interface thread reads
+// later.
 class dg_mod_observer {
 public:
     virtual ~dg_mod_observer() = default;
@@ -65,6 +66,8 @@ public:
     virtual void on_needs_recompute_changed(dg_mod_gen* module) = 0;
     // The compute step of a run has returned.
     virtual void on_run(dg_mod_gen* module) = 0;
+    // The module's name was set (changed or not), by whatever renamed it.
+    virtual void on_renamed(dg_mod_gen*) {}
 };
 
 // While a group runs its modules, no link changes and no sheet is opened
@@ -240,6 +243,8 @@ public:
     [[nodiscard]] kel_string* note_lines() const;
 
 protected:
+    // Tells the observer, so that the icon shows the new name.
+    void on_renamed() override;
     // Called by module constructors.
     void set_codes(dg_family family, dg_module_type type) {
         family_ = family;

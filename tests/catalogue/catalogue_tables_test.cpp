@@ -353,6 +353,25 @@ TEST(CatalogueTables, TranslatedTablesDifferFromEnglish) {
     EXPECT_EQ(pt.at("col_percent"), " = %d %% \n");
 }
 
+// A question mark after a word: right after it in English and Portuguese
+// ("Do you want to proceed?"), after a no-break space in French, so that
+// no line of a message box starts with it.
+TEST(CatalogueTables, QuestionMarksFollowEachLanguagesTypography) {
+    const std::string no_break = "\xc2\xa0";
+    for (const auto& [name, table] : all_tables) {
+        const bool french = table == &kel_catalogue_french;
+        for (std::size_t i = 0; i < table->count; ++i) {
+            const std::string text = table->entries[i].text;
+            for (std::size_t at = text.find('?'); at != std::string::npos; at = text.find('?', at + 1)) {
+                const bool after_blank = at > 0 && text[at - 1] == ' ';
+                const bool after_no_break = at >= 2 && text.compare(at - 2, 2, no_break) == 0;
+                EXPECT_FALSE(after_blank) << name << " " << table->entries[i].key << ": " << text;
+                if (!french) EXPECT_FALSE(after_no_break) << name << " " << table->entries[i].key << ": " << text;
+            }
+        }
+    }
+}
+
 // Decodes UTF-8 and checks that every character has a place in Windows code
 // page 1252; line breaks and tabs are the only control characters.
 bool fits_code_page_1252(const std::string& s, std::string& why) {

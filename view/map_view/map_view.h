@@ -767,7 +767,8 @@ private:
     void release_text_tool(const kel_bounds& gesture);
     void release_image_tool(const kel_bounds& gesture);
     // Common steps 2 and 3 of a creation: every object unselected, the new
-    // one added to the layer, selected and recorded with what rebuilds it.
+    // one added to the layer, selected, painted and recorded with what
+    // rebuilds it.
     // The caller holds the lock; false (the object destroyed) when it
     // could not be added.
     bool add_drawn_object(kel_vect_object* object, kel_vlayer* layer, std::int32_t tool, const kel_string* words,

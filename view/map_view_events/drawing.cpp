@@ -169,6 +169,8 @@ bool kel_map_view::add_drawn_object(kel_vect_object* object, kel_vlayer* layer, 
     }
     kel_vect_object* one[] = {object};
     select_list(true, one, true, true, true, false);
+    // Whatever the gesture covered, the whole new object is painted.
+    refresh_world_area(object->bounds);
     record->keys.push_back(d->order);
     record->start_position = press_point;
     record->end_position = current_point;

@@ -278,7 +278,7 @@ TEST(Document, ModulesThatFailInTheFirstRunAreSaidOnceAndTheDocumentStaysOpen) {
         ASSERT_EQ(boxes.shown.size(), r.boxes);
         if (r.boxes > 0) {
             EXPECT_EQ(boxes.shown[0], "Some modules of the diagram '" + document +
-                                          "' could not be computed. Do you want to see the error report ?");
+                                          "' could not be computed. Do you want to see the error report?");
             EXPECT_EQ(boxes.extended[0],
                       "Map\nCannot open '" + needed + "' for reading\n" + catalogue("err_map_file_not_openable"));
             EXPECT_EQ(boxes.parents[0], asker.frame);

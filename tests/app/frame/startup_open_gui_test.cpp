@@ -329,8 +329,9 @@ TEST(CloseAndQuit, ChangedDocumentsAreAskedAboutAndACancelKeepsOnlyThatFrame) {
         settle(50);
         EXPECT_EQ(controller.frames().size(), r.left);
         ASSERT_FALSE(boxes.shown.empty());
-        EXPECT_EQ(boxes.shown[0].rfind(kel_wx_catalogue_text("app_ask_save").utf8_string() + " '", 0), 0u)
-            << boxes.shown[0];
+        // The title in quotes, without a blank inside them.
+        const std::string ask = kel_wx_catalogue_text("app_ask_save").utf8_string();
+        EXPECT_TRUE(boxes.shown[0] == ask + " 'no name'" || boxes.shown[0] == ask + " 'no name 2'") << boxes.shown[0];
         for (tq_auimain* f : std::vector<tq_auimain*>(controller.frames())) f->Destroy();
         settle(30);
     }

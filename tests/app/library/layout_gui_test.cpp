@@ -140,3 +140,84 @@ TEST(WindowLayouts, DockAllDocksTheUserLibrariesOnTop) {
     EXPECT_FALSE(f.frame->aui.GetPane("tq_stdlib_ope").IsFloating());
     EXPECT_EQ(f.frame->aui.GetPane("tq_stdlib_ope").dock_direction, wxAUI_DOCK_LEFT);
 }
+
+// Mend: a library floated and docked again came back under the document
+// pane (the docking manager had numbered the column again meanwhile), and a
+// library whose pane had been sized without the other one showed one row
+// of two with a scroll bar; the names shown in one library cut the rows of
+// the other. Both libraries hold the program's number of modules and show
+// their names, hidden while the displayers float; then both libraries float
+// and come back, in each order they may have left the column.
+TEST(WindowLayouts, DockAllPutsTheLibrariesBackInTheirPlacesWithEveryRowInSight) {
+    library_context context;
+    tq_auimain_handler controller;
+    shown_frame f(controller);
+    ASSERT_NE(f.frame, nullptr);
+    tq_stdlib* operators = f.frame->operators_library;
+    tq_stdlib* displayers = f.frame->displayers_library;
+    // Filled as the frame fills them, arranged once.
+    for (tq_stdlib* library : {operators, displayers}) library->loading = true;
+    for (int i = 0; i < 26; ++i)
+        ASSERT_TRUE(operators->add_module(dg_family::processing, dg_module_type::quantization, nullptr));
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE(displayers->add_module(dg_family::representation, dg_module_type::fill, nullptr));
+    for (tq_stdlib* library : {operators, displayers}) library->loading = false;
+    const std::string at_start = places(f.frame);
+
+    const struct {
+        std::vector<const char*> floated;
+        // Both libraries show their names before, and hide them while they
+        // float.
+        bool names_shown;
+    } cases[] = {
+        {{tq_displayers_library_name}, true},
+        {{tq_operators_library_name, tq_displayers_library_name}, false},
+        {{tq_displayers_library_name, tq_operators_library_name}, false},
+    };
+    for (const auto& c : cases) {
+        std::string trace = "floated:";
+        for (const char* name : c.floated) trace += std::string(" ") + name;
+        SCOPED_TRACE(trace);
+        if (c.names_shown) {
+            // The names shown in the operators keep every row of the
+            // displayers in sight.
+            run_menu(operators, tq_stdlib::id_names);
+            settle(30);
+            const rows_in_sight beside = rows_of(displayers);
+            EXPECT_EQ(beside.cut, 0u) << beside.cut << " of " << beside.rows << " rows of the displayers cut off";
+            EXPECT_FALSE(beside.bar);
+            run_menu(displayers, tq_stdlib::id_names);
+            settle(30);
+            ASSERT_TRUE(operators->handler()->show_names && displayers->handler()->show_names);
+        }
+        for (const char* name : c.floated) {
+            f.frame->aui.GetPane(name).Float();
+            f.frame->aui.Update();
+            settle(30);
+        }
+        if (c.names_shown) {
+            for (tq_stdlib* library : {operators, displayers}) run_menu(library, tq_stdlib::id_names);
+            settle(30);
+        }
+        scripted_answers hook;
+        ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_dock_all));
+        settle(50);
+        ASSERT_EQ(hook.shown.size(), 1u);
+
+        EXPECT_EQ(places(f.frame), at_start);
+        const wxRect above = pane_of(f.frame, operators).rect, middle = pane_of(f.frame, displayers).rect,
+                     below = pane_of(f.frame, f.doc()).rect;
+        EXPECT_LT(above.GetBottom(), middle.GetTop());
+        EXPECT_LT(middle.GetBottom(), below.GetTop());
+        for (tq_stdlib* library : {operators, displayers}) {
+            SCOPED_TRACE(diagram_test::text_of(library->library_name()));
+            ASSERT_FALSE(library->handler()->show_names);
+            const rows_in_sight sight = rows_of(library);
+            EXPECT_GE(sight.rows, 2u);
+            EXPECT_EQ(sight.cut, 0u) << sight.cut << " of " << sight.rows << " rows cut off in a pane "
+                                     << library->diagram->GetClientSize().y << " high";
+            EXPECT_FALSE(sight.bar);
+            EXPECT_LT(sight.room_below, 15) << "no empty row under the last";
+        }
+    }
+}

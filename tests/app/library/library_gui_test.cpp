@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <functional>
-#include <set>
 
 #include "engine/gui/module_data.h"
 #include "geometry/screen/wx_text.h"
@@ -474,18 +473,12 @@ TEST(ModuleLibraries, ALibraryScrollsAndShowsEveryRowOnceNamesAreHidden) {
     run_menu(displayers, tq_stdlib::id_names);
     settle(50);
 
-    const tq_diagram_handler* h = displayers->handler();
-    ASSERT_FALSE(h->show_names);
-    std::set<double> rows, cut;
-    for (std::uint32_t k = 1; k <= h->icons.count(); ++k) {
-        const kel_wxdiagicon* icon = kel_icon_of(h->icons.node_at(k));
-        rows.insert(icon->position.y);
-        if (icon->whole_box.max.y - h->scroll_y > diagram->GetClientSize().y) cut.insert(icon->position.y);
-    }
-    EXPECT_GE(rows.size(), 2u);
-    EXPECT_TRUE(cut.empty()) << cut.size() << " of " << rows.size() << " rows cut off in a pane "
+    ASSERT_FALSE(displayers->handler()->show_names);
+    const rows_in_sight sight = rows_of(displayers);
+    EXPECT_GE(sight.rows, 2u);
+    EXPECT_EQ(sight.cut, 0u) << sight.cut << " of " << sight.rows << " rows cut off in a pane "
                              << diagram->GetClientSize().y << " high";
-    EXPECT_GE(diagram->GetScrollThumb(wxVERTICAL), diagram->GetScrollRange(wxVERTICAL)) << "no bar";
+    EXPECT_FALSE(sight.bar) << "no bar";
 
     scripted_answers hook;
     ASSERT_TRUE(controller.run_command(f.frame, tq_auimain_handler::cmd_layout_reset));

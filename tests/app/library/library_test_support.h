@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,29 @@ inline std::vector<tq_stdlib*> user_libraries(tq_auimain* frame) {
         if (auto* library = dynamic_cast<tq_stdlib*>(panes.Item(i).window); library && library->is_user_library())
             found.push_back(library);
     return found;
+}
+
+// The rows of the library's icons that its pane cuts off at the bottom,
+// whether its diagram shows a vertical scroll bar, and the room left below
+// the last row (beyond the margin above the first).
+struct rows_in_sight {
+    std::size_t rows = 0;
+    std::size_t cut = 0;
+    bool bar = false;
+    int room_below = 0;
+};
+inline rows_in_sight rows_of(tq_stdlib* library) {
+    const tq_diagram_handler* h = library->handler();
+    const wxWindow* diagram = library->diagram;
+    std::set<double> rows, cut;
+    for (std::uint32_t k = 1; k <= h->icons.count(); ++k) {
+        const kel_wxdiagicon* icon = kel_icon_of(h->icons.node_at(k));
+        rows.insert(icon->position.y);
+        if (icon->whole_box.max.y - h->scroll_y > diagram->GetClientSize().y) cut.insert(icon->position.y);
+    }
+    const kel_bounds box = library->handler()->get_icons_bounds();
+    return {rows.size(), cut.size(), diagram->GetScrollThumb(wxVERTICAL) < diagram->GetScrollRange(wxVERTICAL),
+            diagram->GetClientSize().y - static_cast<int>(box.max.y + box.min.y)};
 }
 
 // Sends a menu command of the library panel as its menu would.

@@ -258,7 +258,7 @@ TEST(ModuleDiagram, ASlowModuleBringsTheWaitAfterThreeSecondsStopsAndRepaintsGoO
     EXPECT_GE(shown_at - began, std::chrono::milliseconds(3000));
     EXPECT_LT(shown_at - began, std::chrono::milliseconds(4000));
     EXPECT_TRUE(stopped_pressed);
-    EXPECT_EQ(hook.messages, strings{"Are you sure you want to stop the process ?"});
+    EXPECT_EQ(hook.messages, strings{"Are you sure you want to stop the process?"});
     EXPECT_LT(ended - shown_at, std::chrono::milliseconds(2000)) << "the stop ended the command";
     EXPECT_FALSE(slow->module()->is_done());
     EXPECT_TRUE(f.handler->worker_idle());

@@ -6,12 +6,14 @@
 // a failed module shows the module's error report in its error band. A
 // link drawn through the display server's own input while the wait window
 // of a long compute shows is made once the compute is over, also when its
-// button is released only after that.
+// button is released only after that. An icon bears its module's name,
+// whatever renamed the module.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/html/htmlwin.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "engine/gui/wait_dialog.h"
@@ -187,6 +189,75 @@ TEST(ModuleFailures, SeveralCascadesAreCountedAndAFailureOnlyOnceSaid) {
     f.handler->recompute_needed();
     EXPECT_TRUE(f.listener.statuses.empty());
     EXPECT_TRUE(first->failed && second->failed && third->failed);
+}
+
+// Mend: a module renamed by another cause than its own icon kept its old
+// label: a data module named by the user, whose compute names it after
+// its file once its map failed and was mended in its window, showed its
+// new name in the alert strip, its tooltip and its sheet but not under its
+// icon, even after a repaint. Whatever renames a module, on the worker or
+// on the interface thread, its icon takes the name and paints it.
+TEST(ModuleFailures, AnIconShowsItsModulesNameWhateverRenamedIt) {
+    using rename_path = std::function<void(module_frame&, dg_diagicon * map, dg_diagicon * data)>;
+    const auto ok_in_window = [](module_frame& f, dg_diagicon* icon, const char* level) {
+        f.double_click(icon);
+        diagram_test::settle(30);
+        ASSERT_NE(icon->parameters, nullptr);
+        static_cast<test_panel*>(icon->parameters->panel)->level->ChangeValue(level);
+        press(icon->parameters, dg_param_id_ok);
+        diagram_test::settle(30);
+    };
+    const struct {
+        const char* how;
+        rename_path rename;
+    } cases[] = {
+        {"its map failed, then mended in its window",
+         [&](module_frame& f, dg_diagicon* map, dg_diagicon*) {
+             set_mode(map, test_module::behaviour::fail);
+             ok_in_window(f, map, "3");
+             set_mode(map, test_module::behaviour::succeed);
+             ok_in_window(f, map, "4");
+         }},
+        {"recomputed as needed",
+         [](module_frame& f, dg_diagicon*, dg_diagicon* data) {
+             data->module()->set_needs_recompute(true);
+             f.handler->recompute_needed();
+         }},
+        {"its window's OK", [&](module_frame& f, dg_diagicon*, dg_diagicon* data) { ok_in_window(f, data, "2"); }},
+        {"named on the interface thread, as a document read names it",
+         [](module_frame&, dg_diagicon*, dg_diagicon* data) {
+             noting(data->module())->renamed_by_compute.clear();
+             kel_string name("boro_pop.txt (1)", kel_charset_win);
+             ASSERT_TRUE(data->module()->set_name(&name));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        wxRegion painted;
+        module_frame f;
+        dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 60);
+        dg_diagicon* data = f.add(dg_family::processing, dg_module_type::calculator, 200, 60, "pop");
+        ASSERT_TRUE(map && data);
+        f.right_drag(map, data);
+        ASSERT_EQ(f.label_of(data), "pop");
+        noting(data->module())->renamed_by_compute = "boro_pop.txt (1)";
+        diagram_test::settle(50);
+        f.window->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+            painted.Union(f.window->GetUpdateRegion());
+            event.Skip();
+        });
+        answering_hook no(wxID_NO);
+
+        c.rename(f, map, data);
+        diagram_test::settle(50);
+
+        ASSERT_EQ(diagram_test::text_of(data->module()->get_name()), "boro_pop.txt (1)");
+        EXPECT_EQ(f.label_of(data), "boro_pop.txt (1)");
+        EXPECT_EQ(painted.Contains(data->whole_rect()), wxInRegion) << "the new label painted";
+        f.window->Refresh();
+        diagram_test::settle(50);
+        EXPECT_EQ(f.label_of(data), "boro_pop.txt (1)") << "after a repaint";
+    }
 }
 
 TEST(ModuleFailures, AParameterWindowOpenedOnAFailedModuleShowsItsErrors) {

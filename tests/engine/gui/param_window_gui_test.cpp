@@ -173,7 +173,8 @@ TEST(ParamWindow, TheButtonsAsATable) {
 }
 
 // The module's compute renames it, as a data module takes its file's name:
-// the icon bears the new name by the time the question comes.
+// the icon bears the new name by the time the question comes, and the
+// window shown again bears it in its title.
 TEST(ParamWindow, AFailedModuleAfterOkShowsItsReportOnYes) {
     module_frame f;
     dg_diagicon* map = f.add(dg_family::map, dg_module_type::none, 40, 40);
@@ -189,6 +190,7 @@ TEST(ParamWindow, AFailedModuleAfterOkShowsItsReportOnYes) {
     ASSERT_EQ(hook.messages.size(), 1u);
     EXPECT_EQ(label_at_question, "flows.txt (1)");
     EXPECT_TRUE(is_open(map)) << "shown again";
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Parameters of module flows.txt (1)") << "the module's new name";
     wxDialog* report = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* d = dynamic_cast<wxDialog*>(w); d && d->GetName() == "dialog" && d->GetParent() == frame) report = d;

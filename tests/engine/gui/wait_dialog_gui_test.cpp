@@ -372,7 +372,7 @@ TEST(WaitDialog, StopAsksNoChangesNothingYesStopsTheJob) {
     EXPECT_TRUE(after_yes_stopping);
     EXPECT_EQ(questions_after_yes, 2u);
     EXPECT_EQ(hook.messages.size(), 2u) << "a third press asks nothing";
-    EXPECT_EQ(hook.messages[0], "Are you sure you want to stop the process ?");
+    EXPECT_EQ(hook.messages[0], "Are you sure you want to stop the process?");
     EXPECT_EQ(hook.captions[0], "Message");
     // While stopping the bar flips between empty and full.
     bool flipped = false;

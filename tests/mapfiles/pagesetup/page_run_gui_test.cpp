@@ -252,7 +252,7 @@ TEST(PageRunDialog, PrintingToAPdfFile) {
     const view_mapping before(*page->page_view);
     page.press(id::run);
     ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[1], "Do you want to print the text comment associated with this map ?");
+    EXPECT_EQ(messages.texts[1], "Do you want to print the text comment associated with this map?");
     EXPECT_EQ(page->page_view->selected_count(), 0u) << "nothing stays selected on the printed page";
     EXPECT_TRUE(view_mapping(*page->page_view) == before) << "the printout gave the view back";
 

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <wx/splitter.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "mapfiles/export/page_export.h"
 #include "mapfiles/pagesetup/page_printout.h"
 #include "tests/mapfiles/pagesetup/page_setup_gui_support.h"
+#include "tests/support/display_pictures.h"
+#include "tests/support/fixtures.h"
 #include "widgets/layers/layers_panel.h"
 #include "widgets/properties/properties.h"
 
@@ -104,26 +110,39 @@ TEST(PageSetupDialog, TheLayerListShowsEveryRow) {
     }
 }
 
+// The whole pixels inside the page's box that the white sheet covers (its
+// shadow lies one unit further where the box's far edge truncates), in the
+// view's pixels.
+wxRect sheet_pixels(const kel_wxdom& view) {
+    kel_bounds device;
+    view.world_to_device_rect(view.page_bounds, device);
+    const kel_device_rect sheet = kel_view_model::bounds_to_rect(device);
+    const int x = std::max(static_cast<int>(std::ceil(device.min.x)), sheet.x);
+    const int y = std::max(static_cast<int>(std::ceil(device.min.y)), sheet.y);
+    const int w = std::min(static_cast<int>(std::floor(device.max.x)), sheet.x + sheet.width) - x;
+    const int h = std::min(static_cast<int>(std::floor(device.max.y)), sheet.y + sheet.height) - y;
+    return {x, y, w, h};
+}
+
+// A page of the size shown whole across the view: the sheet's pixels.
+wxRect show_whole_page(page_dialog& page, std::uint32_t width, std::uint32_t height) {
+    kel_wxdom& view = *page->page_view;
+    page->show_export_mode(width, height);
+    view.zoom_to_rect(view.page_bounds);
+    view.Refresh();
+    settle(200);
+    return sheet_pixels(view);
+}
+
 TEST(PageSetupDialog, ThePageOnScreenIsThePageExported) {
     nc_canvas map;
     page_dialog page(map);
     kel_wxdom& view = *page->page_view;
     // A wide page across the view, about 100 pixels a degree, where the
     // screen and the raster draw hatches and dot screens alike.
-    page->show_export_mode(1000, 340);
-    view.zoom_to_rect(view.page_bounds);
-    view.Refresh();
-    settle(200);
+    const wxRect sheet = show_whole_page(page, 1000, 340);
     ASSERT_TRUE(view.update_back_buffer(true));
-    kel_bounds device;
-    view.world_to_device_rect(view.page_bounds, device);
-    // The whole pixels inside the page's box that the white sheet covers
-    // (its shadow lies one unit further where the box's far edge truncates).
-    const kel_device_rect sheet = kel_view_model::bounds_to_rect(device);
-    const int x = std::max(static_cast<int>(std::ceil(device.min.x)), sheet.x);
-    const int y = std::max(static_cast<int>(std::ceil(device.min.y)), sheet.y);
-    const int w = std::min(static_cast<int>(std::floor(device.max.x)), sheet.x + sheet.width) - x;
-    const int h = std::min(static_cast<int>(std::floor(device.max.y)), sheet.y + sheet.height) - y;
+    const int x = sheet.x, y = sheet.y, w = sheet.width, h = sheet.height;
     ASSERT_GT(w, 200);
     ASSERT_GT(h, 100);
     kel_image screen;
@@ -142,6 +161,77 @@ TEST(PageSetupDialog, ThePageOnScreenIsThePageExported) {
     keep_render(dir / "page.png");
     keep_render(dir / "page_screen.png");
     expect_rasters_close(exported, screen, "page view against its PNG export", 0.02, 0.15);
+}
+
+// Mend: a picture added with the image tool by a click on the page showed
+// only the patch around the click until something else painted the page
+// again, though the export held it whole. Where the picture lies, the
+// display shows what the export of the page draws.
+TEST(PageSetupDialog, APictureAddedByAClickIsPaintedWhole) {
+    nc_canvas map;
+    page_dialog page(map);
+    kel_wxdom& view = *page->page_view;
+    const wxRect sheet = show_whole_page(page, 600, 400);
+    const int x = sheet.x, y = sheet.y, w = sheet.width, h = sheet.height;
+    ASSERT_GT(w, 200);
+    ASSERT_GT(h, 150);
+
+    save_answers chooser;
+    chooser.answers.push_back({true, wxString::FromUTF8(ostrel_test::fixture_file("geometry/images/logo.png")), 0});
+    page.press(id::tool_image);
+    ASSERT_EQ(view.mouse_mode, mode_draw_image);
+    // The page's pictures, in any layer.
+    const auto pictures = [&] {
+        std::vector<const kel_vect_object*> found;
+        for (std::size_t k = 0; k < layer_names(view).size(); ++k)
+            for (const kel_vect_object* o : *layer_at(view, k)->objects)
+                if (o->is_image()) found.push_back(o);
+        return found;
+    };
+    ASSERT_TRUE(pictures().empty());
+    // Below the middle of the sheet: the picture goes right and up from it.
+    const wxPoint click(x + w / 2, y + h * 4 / 5);
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(view.ClientToScreen(click));
+    settle(30);
+    pointer.MouseClick();
+    ASSERT_TRUE(test_gui::settle_until([&] { return pictures().size() == 1; }, 2000));
+    settle(300);
+    const wxImage display = test_gui::display_image();
+    ASSERT_TRUE(display.IsOk());
+
+    // The picture's box on the sheet, in the sheet's pixels.
+    const kel_vect_object* picture = pictures().front();
+    kel_bounds on_view;
+    view.world_to_device_rect(picture->bounds, on_view);
+    // Inside the selection marks drawn around it.
+    const int marks = 3;
+    const wxRect box =
+        wxRect(static_cast<int>(std::ceil(on_view.min.x)) - x + marks,
+               static_cast<int>(std::ceil(on_view.min.y)) - y + marks, static_cast<int>(on_view.width()) - 2 * marks,
+               static_cast<int>(on_view.height()) - 2 * marks)
+            .Intersect(wxRect(0, 0, w, h));
+    ASSERT_GT(box.width, 40);
+    ASSERT_GT(box.height, 24);
+
+    scratch_folder dir;
+    kel_path png;
+    ASSERT_TRUE(png.set_native_text((dir / "page.png").c_str()));
+    ASSERT_TRUE(
+        export_view_as_png(view, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), png, view.get_layers()));
+    wxImage exported_page;
+    ASSERT_TRUE(exported_page.LoadFile(wxString::FromUTF8((dir / "page.png").c_str()), wxBITMAP_TYPE_PNG));
+    const wxPoint sheet_on_display = view.ClientToScreen(wxPoint(x, y));
+    const wxImage shown = display.GetSubImage(wxRect(box.GetPosition() + sheet_on_display, box.GetSize()));
+    const wxImage drawn = exported_page.GetSubImage(box);
+    kel_image shown_picture, drawn_picture;
+    ASSERT_TRUE(picture_of(shown, shown_picture));
+    ASSERT_TRUE(picture_of(drawn, drawn_picture));
+    ASSERT_TRUE(shown_picture.save_png(dir / "picture_shown.png"));
+    ASSERT_TRUE(drawn_picture.save_png(dir / "picture_exported.png"));
+    keep_render(dir / "picture_shown.png");
+    keep_render(dir / "picture_exported.png");
+    expect_colours_kept(shown_picture, drawn_picture, "the picture on the display against its export", 0.5);
 }
 
 TEST(PageSetupDialog, AThousandSquareOnA4) {

@@ -252,7 +252,7 @@ TEST_F(search_fixture, nothing_found_asks_again_and_cancel_keeps_the_selection) 
         });
     });
     view->run_search();
-    EXPECT_EQ(questions, (std::vector<std::string>(2, "No object found. Do you want to do another search ?")));
+    EXPECT_EQ(questions, (std::vector<std::string>(2, "No object found. Do you want to do another search?")));
     EXPECT_EQ(selected_ids(*view).size(), 4u);
 
     // Cancel stores what was typed and changes nothing.

@@ -187,14 +187,14 @@ TEST_F(manager_fixture, DeletingAsksAsTheLayerHolds) {
     answers.answer = wxID_NO;
     press_button(manager, kel_layers_manager::id_delete);
     ASSERT_EQ(answers.messages.size(), 1u);
-    EXPECT_EQ(answers.messages[0], "This layer contains 1 object. Do you really want to delete it ?");
+    EXPECT_EQ(answers.messages[0], "This layer contains 1 object. Do you really want to delete it?");
     EXPECT_EQ(answers.captions[0], "Layers management");
     EXPECT_EQ(view().get_layers().count(), 3u);
     // Three objects: the plural; the layer above becomes active.
     answers.answer = wxID_YES;
     view().active_layer = A;
     press_button(manager, kel_layers_manager::id_delete);
-    EXPECT_EQ(answers.messages.back(), "This layer contains 3 objects. Do you really want to delete it ?");
+    EXPECT_EQ(answers.messages.back(), "This layer contains 3 objects. Do you really want to delete it?");
     EXPECT_EQ(drawing_order(view()), (std::vector<std::string>{"B", "C"}));
     EXPECT_EQ(view().active_layer, B);
     EXPECT_EQ(column(1), (std::vector<std::string>{"Names", "C", "B"}));

@@ -318,7 +318,7 @@ TEST_F(symbol_chooser_fixture, delete_after_yes_removes_the_entry_and_chooses_it
         message_answerer no(wxID_NO);
         dialog->select_path(native(symbols + "/c.gif").get());
         press(kel_symb_panel::id_delete);
-        ASSERT_EQ(no.messages, (std::vector<std::string>{"Do you really want to delete this image file ?"}));
+        ASSERT_EQ(no.messages, (std::vector<std::string>{"Do you really want to delete this image file?"}));
         EXPECT_TRUE(kel_fs::is_file(symbols + "/c.gif"));
     }
     message_answerer yes(wxID_YES);

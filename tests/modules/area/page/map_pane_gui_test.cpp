@@ -310,7 +310,7 @@ TEST_F(map_pane_session, the_page_setup_opens_in_its_mode_and_offers_the_setting
     widgets_test::message_answerer boxes(wxID_OK);
     shown->pane->on_print(none);
     (void)kel_set_printer_dialog(previous);
-    EXPECT_EQ(questions, std::vector<std::string>{"Apply your last page setup ?"});
+    EXPECT_EQ(questions, std::vector<std::string>{"Apply your last page setup?"});
     EXPECT_EQ(printer_dialogs, 1);
     EXPECT_EQ(boxes.messages.size(), 1U) << "the printer warning";
     EXPECT_TRUE(last.print);
