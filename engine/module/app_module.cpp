@@ -54,21 +54,25 @@ void discard_sort_items(kel_table* items) {
 
 // The second column of a map-making module's own sheet: the value the
 // module carries for the entity of each row, read through the module's
-// rows (its entity list, in the order the key column sorted it). Its type
-// follows the module's output type at every hand-over; it is attached to
-// the sheet only while that type carries values.
+// rows (its entity list, in the order the key column sorted it), or, when
+// the rows are pairs, the cell of each row's pair. Its type follows the
+// module's output type at every hand-over; it is attached to the sheet
+// only while that type carries values.
 class tq_mod_gen::sheet_values : public kel_dt_holder {
 public:
     explicit sheet_values(tq_mod_gen* owner) : owner_(owner) { sort_type = sort_none; }
 
-    // The holder type of the owner's values: 2, 9, 10 or 5; 0 when its
-    // output carries none per entity.
+    // The holder type of the owner's values: 2, 9, 10 or 5, or 11, 12 or
+    // 13 per pair; 0 when its output carries none per entity or pair.
     std::int16_t wanted_type() const {
         switch (owner_->output_type()) {
             case dg_data_type::numeric:
             case dg_data_type::quantified:
             case dg_data_type::qualitative:
             case dg_data_type::text:
+            case dg_data_type::numeric_matrix:
+            case dg_data_type::quantified_matrix:
+            case dg_data_type::qualitative_matrix:
                 return dg_code(owner_->output_type());
             default:
                 return 0;
@@ -105,6 +109,10 @@ public:
                            ? owner_->output_texts[position - 1]
                            : nullptr;
             }
+            case dg_data_type::numeric_matrix:
+            case dg_data_type::quantified_matrix:
+            case dg_data_type::qualitative_matrix:
+                return owner_->matrix_sheet_cell(row);
             default:
                 return nullptr;
         }
@@ -267,6 +275,7 @@ void tq_mod_gen::clear_results() {
     sheet_rows_.reset();
     matrix_rows_.reset();
     matrix_columns_.reset();
+    if (pair_names_) pair_names_->reset();
 }
 
 // ---- the sheet of a module that makes a map
@@ -280,6 +289,12 @@ void tq_mod_gen::show_entities_in_sheet() {
         values_column_.reset();
         valid = false;
     }
+    if (!pair_names_) pair_names_.reset(kel_create<tq_pair_rows>(output_entities));
+    if (!pair_names_) valid = false;
+}
+
+bool tq_mod_gen::sheet_rows_are_pairs() const {
+    return values_column_ && pair_names_ && dg_is_matrix_type(output_type());
 }
 
 kel_dt_holder* tq_mod_gen::values_column() const { return values_column_.get(); }
@@ -289,6 +304,7 @@ void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
         values_column_->get_displayer()->on_column_detached(values_column_.get());
         values_column_->forget_displayer();
     }
+    set_column_flag(kel_dt_column_pair_rows, sheet_rows_are_pairs());
     dg_mod_gen::attach_displayer(displayer, as_key);
     if (!values_column_ || !displayer || !as_key) return;
     const std::int16_t type = values_column_->wanted_type();
@@ -298,6 +314,9 @@ void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
 }
 
 void tq_mod_gen::update_displayer() {
+    // Told before the sheet hears of the rows: the key column's kind
+    // follows the output type.
+    set_column_flag(kel_dt_column_pair_rows, sheet_rows_are_pairs());
     dg_mod_gen::update_displayer();
     if (!values_column_) return;
     sheet_values& column = *values_column_;
@@ -388,9 +407,22 @@ const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_contain
     return key ? table->get_object_key(key.get()) : nullptr;
 }
 
-std::uint32_t tq_mod_gen::get_row_count() { return output_entities ? output_entities->count() : 0; }
+const void* tq_mod_gen::matrix_sheet_cell(std::uint32_t row) {
+    if (output_type() == dg_data_type::quantified_matrix || output_type() == dg_data_type::qualitative_matrix)
+        return matrix_cell_at(row, output_class_matrix);
+    if (!output_pairs) return matrix_cell_at(row, output_matrix);
+    // By the row's two entities, wherever the list's sort put them.
+    tq_entity a, b;
+    return matrix_pair_at(row, a, b) ? output_pairs->at(a, b) : nullptr;
+}
+
+std::uint32_t tq_mod_gen::get_row_count() {
+    if (sheet_rows_are_pairs()) return matrix_row_count();
+    return output_entities ? output_entities->count() : 0;
+}
 
 const void* tq_mod_gen::get_value(std::uint32_t row) {
+    if (sheet_rows_are_pairs()) return pair_names_->get_value(row);
     if (!label_) return nullptr;
     label_->clear();
     const kel_list_node* node = label_rows_.at(output_entities, row);
@@ -430,6 +462,12 @@ bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
     if (!is_key_holder() || !other || !output_entities) return true;
     kel_table* items = get_sort_items();
     discard_sort_items(items);
+    if (sheet_rows_are_pairs()) {
+        // A row is a pair of entities: the rows keep the list's order and
+        // name no entity.
+        if (kel_array* keys = get_row_keys()) keys->clear();
+        return true;
+    }
     bool ok = true;
     if (other == this) {
         std::uint32_t row = 1;

@@ -33,7 +33,12 @@
 // holder of its own sheet: the labels are its key column, and the values
 // it carries for its entities (numbers, classes or texts) are a second
 // column beside them, so that every such module's sheet shows its
-// entities with their identifier, name and values.
+// entities with their identifier, name and values. When what it passes on
+// is a matrix (numeric, quantified or qualitative), its sheet's rows are
+// the n x n pairs of its n entities instead: the key column names each
+// pair "idA>idB" (tq_pair_rows) and the second column shows the pair's
+// cell, so that the modules below it show their matrices beside them and
+// the sheet's saved text reads back into a data module as the matrix.
 //
 // Threads. Getters and clearing run on the worker during commands; the
 // sheet operations run on the interface thread between commands. A label
@@ -63,6 +68,7 @@ struct kel_list_node;
 class kel_vect_list;
 class kel_vect_object;
 class tq_pair_matrix;
+class tq_pair_rows;
 
 // Appends the label the data sheet gives the entity of the object: its
 // id, "-" and its name (the id alone, "-name", or nothing when it has
@@ -125,23 +131,39 @@ public:
     // by text; when its output type carries a value per entity (numeric
     // data, quantified, qualitative or text data), a second column, named
     // after that data type, shows the value of each row, "----" where the
-    // entity has none. Constructors of the modules that make a map call it.
+    // entity has none. When the output type is a matrix (numeric,
+    // quantified or qualitative), the rows are pairs instead
+    // (sheet_rows_are_pairs). Constructors of the modules that make a map
+    // call it.
     void show_entities_in_sheet();
     // That second column (null for other modules); for tests and views.
     kel_dt_holder* values_column() const;
+    // The module shows its entities in a sheet (show_entities_in_sheet)
+    // and passes on a matrix: the rows are the n x n pairs of its n
+    // entities in the order of its entity list (the matrix rows below),
+    // the key column names each pair "idA>idB" (an empty text where either
+    // entity has no identifier), raises kel_dt_column_pair_rows, and never
+    // sorts; the second column, named after the matrix type, shows the
+    // pair's cell ("----" where the matrix has none). Read again at every
+    // hand-over to a sheet: the output type follows the first parent
+    // linked.
+    bool sheet_rows_are_pairs() const;
     // As the key holder of a sheet, the values column joins it after the
     // labels.
     void attach_displayer(kel_dt_displayer* displayer, bool as_key) override;
     // The base's hand-over, then the values column's (queued).
     void update_displayer() override;
+    // The entities, or their pairs (sheet_rows_are_pairs).
     std::uint32_t get_row_count() override;
-    // The label of the row (a kel_string owned by the module), empty
-    // outside the rows. Reading row n + 1 after row n costs one step.
+    // The label of the row, or the name of its pair (a kel_string owned by
+    // the module), empty outside the rows. Reading row n + 1 after row n
+    // costs one step.
     const void* get_value(std::uint32_t row) override;
     // Only as the key holder: sorts the rows by the other holder's values,
     // or, when it is this module, by the entities' names (the id when
     // there is no name; entities with neither first). Each entity keeps
-    // its map position; the row keys receive the entities' ids.
+    // its map position; the row keys receive the entities' ids. Rows that
+    // are pairs keep their order and get no row keys.
     bool sort_rows_by(kel_dt_holder* other) override;
 
     // ---- what the document's windows ask of a module (nothing here; the
@@ -270,6 +292,11 @@ protected:
     // (r from 1), without table, when either entity's head object has no
     // identifier (or an empty one), or when the table has no such cell.
     const void* matrix_cell_at(std::uint32_t row, const kel_hash_container* table);
+    // The cell of the module's own matrix that row r shows: of the numeric
+    // matrix (from the numbers per pair, found by the row's two entities,
+    // when the module keeps them so; else from the keyed table), or, for
+    // an output of classes per pair, of the class matrix. Null as above.
+    const void* matrix_sheet_cell(std::uint32_t row);
 
     // ---- passing a parent's results on
     // This module's slot takes the parent's, with its count, through the
@@ -325,4 +352,7 @@ private:
     tq_row_cursor matrix_columns_;
     kel_owned<kel_string> label_;
     kel_owned<sheet_values> values_column_;
+    // The names of the pairs when the sheet's rows are pairs; made with
+    // the values column.
+    kel_owned<tq_pair_rows> pair_names_;
 };
