@@ -275,7 +275,8 @@ void tq_mod_gen::clear_results() {
     sheet_rows_.reset();
     matrix_rows_.reset();
     matrix_columns_.reset();
-    if (pair_names_) pair_names_->reset();
+    sheet_pairs_.clear();
+    sheet_pairs_made_ = false;
 }
 
 // ---- the sheet of a module that makes a map
@@ -289,13 +290,9 @@ void tq_mod_gen::show_entities_in_sheet() {
         values_column_.reset();
         valid = false;
     }
-    if (!pair_names_) pair_names_.reset(kel_create<tq_pair_rows>(output_entities));
-    if (!pair_names_) valid = false;
 }
 
-bool tq_mod_gen::sheet_rows_are_pairs() const {
-    return values_column_ && pair_names_ && dg_is_matrix_type(output_type());
-}
+bool tq_mod_gen::sheet_rows_are_pairs() const { return values_column_ && dg_is_matrix_type(output_type()); }
 
 kel_dt_holder* tq_mod_gen::values_column() const { return values_column_.get(); }
 
@@ -378,13 +375,52 @@ void tq_mod_gen::build_entities_from_map() {
 
 // ---- data sheet
 
-std::uint32_t tq_mod_gen::matrix_row_count() const {
+tq_mod_gen* tq_mod_gen::sheet_key() {
+    tq_mod_gen* module = this;
+    while (module && !module->is_key_holder()) module = module->parent_modules().first();
+    return module;
+}
+
+const std::vector<tq_mod_gen::sheet_pair>& tq_mod_gen::sheet_pairs() {
+    if (sheet_pairs_made_ && output_entities && output_entities->changes() == sheet_pairs_changes_) return sheet_pairs_;
+    sheet_pairs_.clear();
+    sheet_pairs_made_ = true;
+    const bool classes = output_type() != dg_data_type::numeric_matrix;
+    const kel_hash_container* table = classes ? output_class_matrix : output_matrix;
+    if (!output_entities || !table) return sheet_pairs_;
+    sheet_pairs_changes_ = output_entities->changes();
+    // A walk cut short by memory leaves no row rather than some.
+    try {
+        std::vector<tq_matrix_pair> pairs;
+        const tq_pair_walk walked =
+            classes ? tq_walk_matrix_pairs(tq_entities_view(output_entities), nullptr, table, pairs)
+                    : tq_walk_matrix_pairs(tq_entities_view(output_entities), table, nullptr, pairs);
+        if (walked != tq_pair_walk::done) return sheet_pairs_;
+        sheet_pairs_.reserve(pairs.size());
+        for (const tq_matrix_pair& pair : pairs)
+            sheet_pairs_.push_back({pair.origin, pair.destination, (classes ? pair.class_cell : pair.cell)->value});
+    } catch (const std::bad_alloc&) {
+        sheet_pairs_.clear();
+    }
+    return sheet_pairs_;
+}
+
+std::uint32_t tq_mod_gen::matrix_row_count() {
+    if (tq_mod_gen* key = sheet_key(); key && key->sheet_rows_are_pairs())
+        return static_cast<std::uint32_t>(std::min<std::size_t>(key->sheet_pairs().size(), UINT32_MAX));
     if (!output_entities) return 0;
     const std::uint64_t n = output_entities->count();
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n * n, UINT32_MAX));
 }
 
 bool tq_mod_gen::matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination) {
+    if (tq_mod_gen* key = sheet_key(); key && key->sheet_rows_are_pairs()) {
+        const std::vector<sheet_pair>& pairs = key->sheet_pairs();
+        if (row < 1 || row > pairs.size()) return false;
+        origin = pairs[row - 1].origin;
+        destination = pairs[row - 1].destination;
+        return true;
+    }
     if (!output_entities || row < 1) return false;
     const std::uint32_t n = output_entities->count();
     if (n == 0 || row > matrix_row_count()) return false;
@@ -408,6 +444,11 @@ const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_contain
 }
 
 const void* tq_mod_gen::matrix_sheet_cell(std::uint32_t row) {
+    // The rows of the module's own sheet are the cells it holds.
+    if (sheet_rows_are_pairs()) {
+        const std::vector<sheet_pair>& pairs = sheet_pairs();
+        return row >= 1 && row <= pairs.size() ? pairs[row - 1].cell : nullptr;
+    }
     if (output_type() == dg_data_type::quantified_matrix || output_type() == dg_data_type::qualitative_matrix)
         return matrix_cell_at(row, output_class_matrix);
     if (!output_pairs) return matrix_cell_at(row, output_matrix);
@@ -422,9 +463,15 @@ std::uint32_t tq_mod_gen::get_row_count() {
 }
 
 const void* tq_mod_gen::get_value(std::uint32_t row) {
-    if (sheet_rows_are_pairs()) return pair_names_->get_value(row);
     if (!label_) return nullptr;
     label_->clear();
+    if (sheet_rows_are_pairs()) {
+        // The pair's name, "idA>idB".
+        tq_entity a, b;
+        if (matrix_pair_at(row, a, b) && !kel_set_matrix_key(*label_, a.head->entity_key(), b.head->entity_key()))
+            label_->clear();
+        return label_.get();
+    }
     const kel_list_node* node = label_rows_.at(output_entities, row);
     if (!node) return label_.get();
     tq_append_entity_label(label_.get(), kel_list_item<const kel_vect_object>(node));

@@ -35,10 +35,10 @@
 // column beside them, so that every such module's sheet shows its
 // entities with their identifier, name and values. When what it passes on
 // is a matrix (numeric, quantified or qualitative), its sheet's rows are
-// the n x n pairs of its n entities instead: the key column names each
-// pair "idA>idB" (tq_pair_rows) and the second column shows the pair's
-// cell, so that the modules below it show their matrices beside them and
-// the sheet's saved text reads back into a data module as the matrix.
+// the pairs its matrix holds instead: the key column names each pair
+// "idA>idB" and the second column shows the pair's cell, the modules
+// below it show their matrices for the same pairs beside them, and the
+// sheet's saved text reads back into a data module as the matrix.
 //
 // Threads. Getters and clearing run on the worker during commands; the
 // sheet operations run on the interface thread between commands. A label
@@ -68,7 +68,6 @@ struct kel_list_node;
 class kel_vect_list;
 class kel_vect_object;
 class tq_pair_matrix;
-class tq_pair_rows;
 
 // Appends the label the data sheet gives the entity of the object: its
 // id, "-" and its name (the id alone, "-name", or nothing when it has
@@ -139,14 +138,12 @@ public:
     // That second column (null for other modules); for tests and views.
     kel_dt_holder* values_column() const;
     // The module shows its entities in a sheet (show_entities_in_sheet)
-    // and passes on a matrix: the rows are the n x n pairs of its n
-    // entities in the order of its entity list (the matrix rows below),
-    // the key column names each pair "idA>idB" (an empty text where either
-    // entity has no identifier), raises kel_dt_column_pair_rows, and never
-    // sorts; the second column, named after the matrix type, shows the
-    // pair's cell ("----" where the matrix has none). Read again at every
-    // hand-over to a sheet: the output type follows the first parent
-    // linked.
+    // and passes on a matrix: the rows are the pairs its matrix holds (the
+    // matrix rows below), the key column names each pair "idA>idB",
+    // raises kel_dt_column_pair_rows and never sorts; the second column,
+    // named after the matrix type, shows the pair's cell. Read again at
+    // every hand-over to a sheet: the output type follows the first
+    // parent linked.
     bool sheet_rows_are_pairs() const;
     // As the key holder of a sheet, the values column joins it after the
     // labels.
@@ -273,21 +270,32 @@ public:
 
 protected:
     // ---- the sheet of a matrix (numeric or of classes)
-    // Row r of the sheet of a matrix over n entities is the pair of the
-    // entity at row (r - 1) div n + 1 of the entity list with the one at row
-    // (r - 1) mod n + 1: row (A - 1) x n + B shows the cell "A>B" (keys as
-    // kel_make_matrix_key makes them). Each of the two entities is found
-    // from a cursor of its own when it is the entity asked last or the next
-    // one, else by walking the list (row_cursor.h); clear_results resets
-    // both.
+    // The rows of the sheet a matrix shows in (the sheet of the key holder
+    // it descends from through first parents, sheet_key) are pairs of
+    // entities, each showing the cell "A>B" of its pair (keys as
+    // kel_make_matrix_key makes them). The sheet of a key holder whose rows
+    // are the pairs its own matrix holds (sheet_rows_are_pairs) has those
+    // pairs as rows, in the order of its entity list, origin first (the
+    // pair walk of matrix_pairs.h, made at the first question after a
+    // compute); every matrix shown there reads its rows as those pairs.
+    // Elsewhere row r of a matrix over n entities is the pair of the
+    // entity at row (r - 1) div n + 1 of the module's entity list with the
+    // one at row (r - 1) mod n + 1: row (A - 1) x n + B shows the cell
+    // "A>B". Each of the two entities is then found from a cursor of its
+    // own when it is the entity asked last or the next one, else by
+    // walking the list (row_cursor.h); clear_results resets both.
     //
-    // n x n, 0 without entity list; an n x n beyond the largest row number
-    // gives the largest row number.
-    std::uint32_t matrix_row_count() const;
+    // The pairs held, or n x n (0 without entity list; an n x n beyond the
+    // largest row number gives the largest row number).
+    std::uint32_t matrix_row_count();
     // The two entities of row r, in the list's order now (a sort of the
     // sheet may have changed it since the compute); false outside the rows
     // (r from 1) or without entity list.
     bool matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination);
+    // The key holder whose sheet the module's values show in: the module
+    // itself when it is one, else that of its first parent; null when
+    // none.
+    tq_mod_gen* sheet_key();
     // The block of the cell row r shows in the table; null outside the rows
     // (r from 1), without table, when either entity's head object has no
     // identifier (or an empty one), or when the table has no such cell.
@@ -352,7 +360,18 @@ private:
     tq_row_cursor matrix_columns_;
     kel_owned<kel_string> label_;
     kel_owned<sheet_values> values_column_;
-    // The names of the pairs when the sheet's rows are pairs; made with
-    // the values column.
-    kel_owned<tq_pair_rows> pair_names_;
+
+    // The rows of the sheet when they are the pairs the module's matrix
+    // holds (sheet_rows_are_pairs): each pair's entities and the block of
+    // its cell. Made at the first question after a compute, for the entity
+    // list as it then is (its change count kept).
+    struct sheet_pair {
+        tq_entity origin;
+        tq_entity destination;
+        const void* cell = nullptr;
+    };
+    const std::vector<sheet_pair>& sheet_pairs();
+    std::vector<sheet_pair> sheet_pairs_;
+    bool sheet_pairs_made_ = false;
+    std::uint64_t sheet_pairs_changes_ = 0;
 };

@@ -256,8 +256,7 @@ private:
 //
 // The list is the one the slot given points to at each question (a
 // module's entity list); two cursors walk it, as tq_mod_gen's matrix rows
-// do. A key holder whose own rows are pairs (tq_mod_gen's
-// sheet_rows_are_pairs) names them through one that is attached nowhere.
+// do.
 //
 // Threads. The sheet's: the interface thread, between commands. reset()
 // belongs to the module's clearing.

@@ -8,9 +8,11 @@
 // diagram shows the same sheets. So does every other module that passes
 // on a matrix (a filter on the distances, free operations, a
 // quantization), in its own sheet or in that of the key holder above it,
-// with the column of free operations "A" on it beside its own; a filter's
-// sheet open before its first link turns to pairs when the link gives it a
-// matrix, and back to entities when a map replaces it.
+// with the column of free operations "A" on it beside its own; the rows
+// of a filter's sheet are the pairs it kept, and the matrices below it
+// show theirs on those rows. A filter's sheet open before its first link
+// turns to pairs when the link gives it a matrix, and back to entities
+// when a map replaces it.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -204,6 +206,8 @@ sheet_seen sheet_of(dg_diagicon* icon, tq_pane_host& host, const std::string& fi
 }
 
 const std::vector<std::string> pair_names = {"A>A", "A>B", "A>C", "B>A", "B>B", "B>C", "C>A", "C>B", "C>C"};
+// Those under 4.5 apart: all but B>C and C>B.
+const std::vector<std::string> near_pairs = {"A>A", "A>B", "A>C", "B>A", "B>B", "C>A", "C>C"};
 
 // The rows of a sheet: the pair's name, then its cell.
 std::map<std::string, std::string> rows_of(const tq_sheet_contents& contents) {
@@ -408,9 +412,10 @@ TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its
         ASSERT_TRUE(join(diagram, parent, child));
 
     // Each module's matrix, in the sheet that shows it: its own, or that of
-    // the key holder above it. Its column is labelled with its name, but
-    // in the filter's own sheet: there the filter names the pairs, and
-    // its cells are the column of its output's type.
+    // the key holder above it. The distances' sheets have every pair as a
+    // row, the filter's the pairs it kept. A module's column is labelled
+    // with its name, but in the filter's own sheet: there the filter names
+    // the pairs, and its cells are the column of its output's type.
     const std::string output_type = kel_message_text("dt_mat_double")->to_utf8();
     const struct {
         const char* what;
@@ -453,15 +458,7 @@ TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its
          filter_icon,
          true,
          true,
-         {{"A>A", "0"},
-          {"A>B", "3"},
-          {"A>C", "4"},
-          {"B>A", "3"},
-          {"B>B", "0"},
-          {"B>C", "----"},
-          {"C>A", "4"},
-          {"C>B", "----"},
-          {"C>C", "0"}}},
+         {{"A>A", "0"}, {"A>B", "3"}, {"A>C", "4"}, {"B>A", "3"}, {"B>B", "0"}, {"C>A", "4"}, {"C>C", "0"}}},
         {"free operations on the distances",
          twice_icon,
          fly_icon,
@@ -481,15 +478,7 @@ TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its
          filter_icon,
          false,
          true,
-         {{"A>A", "1"},
-          {"A>B", "4"},
-          {"A>C", "5"},
-          {"B>A", "4"},
-          {"B>B", "1"},
-          {"B>C", "----"},
-          {"C>A", "5"},
-          {"C>B", "----"},
-          {"C>C", "1"}}},
+         {{"A>A", "1"}, {"A>B", "4"}, {"A>C", "5"}, {"B>A", "4"}, {"B>B", "1"}, {"C>A", "5"}, {"C>C", "1"}}},
         // Two classes of equal width over 0 .. 5.
         {"quantization",
          classes_icon,
@@ -520,7 +509,9 @@ TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its
         }
         const std::string file = folder.file(std::string(c.what) + ".txt");
         const sheet_seen seen = seen_in(*panes.at(c.sheet), file);
-        EXPECT_EQ(keys_of(seen.contents), pair_names);
+        std::vector<std::string> rows;
+        for (const auto& [pair, text] : c.cells) rows.push_back(pair);
+        EXPECT_EQ(keys_of(seen.contents), rows);
         const std::string label = c.typed_column ? output_type : name_of(c.module);
         EXPECT_EQ(column_of(seen.contents, label), c.cells);
         if (same) {
@@ -546,7 +537,7 @@ TEST_F(matrix_sheets, a_filter_sheet_follows_what_its_first_link_passes_on) {
     shown_pane shown(filter_icon, &host, wxPoint(0, 420));
     ASSERT_TRUE(join(diagram, fly_icon, filter_icon));
     ASSERT_TRUE(filter_icon->module()->is_done()) << why(filter_icon);
-    EXPECT_EQ(keys_of(shown.pane->contents()), pair_names);
+    EXPECT_EQ(keys_of(shown.pane->contents()), near_pairs);
 
     fly_icon->unlink(filter_icon);
     ASSERT_TRUE(diagram.wait());
