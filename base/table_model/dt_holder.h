@@ -46,8 +46,9 @@ enum kel_dt_column_flag : std::uint32_t {
     // Qualitative values must be existing classes: no missing value and no
     // new class can be entered.
     kel_dt_column_closed_classes = 2,
-    // As a key holder: its rows are the n x n pairs of n entities (a
-    // matrix's sheet), so the matrix columns show their cells beside it.
+    // As a key holder: its rows are pairs of entities (a matrix's sheet:
+    // the n x n pairs of n entities, or those a matrix holds), so the
+    // matrix columns show their cells beside it.
     kel_dt_column_pair_rows = 4,
 };
 

@@ -17,7 +17,7 @@
 // input matrix dialog, opened by a double-click on the column's label),
 // except in the sheet of a matrix key holder, or of a key holder whose
 // rows are pairs (kel_dt_column_pair_rows, the names "idA>idB" of a
-// matrix's n x n pairs): its rows are those pairs in its own order, and
+// matrix's pairs): its rows are those pairs in its own order, and
 // the matrix columns beside it show their cells. A holder's name change
 // relabels its column wherever it stands.
 // Editable columns (kel_dt_column_editable) have black text; the others are

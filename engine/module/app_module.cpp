@@ -54,21 +54,25 @@ void discard_sort_items(kel_table* items) {
 
 // The second column of a map-making module's own sheet: the value the
 // module carries for the entity of each row, read through the module's
-// rows (its entity list, in the order the key column sorted it). Its type
-// follows the module's output type at every hand-over; it is attached to
-// the sheet only while that type carries values.
+// rows (its entity list, in the order the key column sorted it), or, when
+// the rows are pairs, the cell of each row's pair. Its type follows the
+// module's output type at every hand-over; it is attached to the sheet
+// only while that type carries values.
 class tq_mod_gen::sheet_values : public kel_dt_holder {
 public:
     explicit sheet_values(tq_mod_gen* owner) : owner_(owner) { sort_type = sort_none; }
 
-    // The holder type of the owner's values: 2, 9, 10 or 5; 0 when its
-    // output carries none per entity.
+    // The holder type of the owner's values: 2, 9, 10 or 5, or 11, 12 or
+    // 13 per pair; 0 when its output carries none per entity or pair.
     std::int16_t wanted_type() const {
         switch (owner_->output_type()) {
             case dg_data_type::numeric:
             case dg_data_type::quantified:
             case dg_data_type::qualitative:
             case dg_data_type::text:
+            case dg_data_type::numeric_matrix:
+            case dg_data_type::quantified_matrix:
+            case dg_data_type::qualitative_matrix:
                 return dg_code(owner_->output_type());
             default:
                 return 0;
@@ -105,6 +109,10 @@ public:
                            ? owner_->output_texts[position - 1]
                            : nullptr;
             }
+            case dg_data_type::numeric_matrix:
+            case dg_data_type::quantified_matrix:
+            case dg_data_type::qualitative_matrix:
+                return owner_->matrix_sheet_cell(row);
             default:
                 return nullptr;
         }
@@ -267,6 +275,8 @@ void tq_mod_gen::clear_results() {
     sheet_rows_.reset();
     matrix_rows_.reset();
     matrix_columns_.reset();
+    sheet_pairs_.clear();
+    sheet_pairs_made_ = false;
 }
 
 // ---- the sheet of a module that makes a map
@@ -282,6 +292,8 @@ void tq_mod_gen::show_entities_in_sheet() {
     }
 }
 
+bool tq_mod_gen::sheet_rows_are_pairs() const { return values_column_ && dg_is_matrix_type(output_type()); }
+
 kel_dt_holder* tq_mod_gen::values_column() const { return values_column_.get(); }
 
 void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
@@ -289,6 +301,7 @@ void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
         values_column_->get_displayer()->on_column_detached(values_column_.get());
         values_column_->forget_displayer();
     }
+    set_column_flag(kel_dt_column_pair_rows, sheet_rows_are_pairs());
     dg_mod_gen::attach_displayer(displayer, as_key);
     if (!values_column_ || !displayer || !as_key) return;
     const std::int16_t type = values_column_->wanted_type();
@@ -298,6 +311,9 @@ void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
 }
 
 void tq_mod_gen::update_displayer() {
+    // Told before the sheet hears of the rows: the key column's kind
+    // follows the output type.
+    set_column_flag(kel_dt_column_pair_rows, sheet_rows_are_pairs());
     dg_mod_gen::update_displayer();
     if (!values_column_) return;
     sheet_values& column = *values_column_;
@@ -359,13 +375,52 @@ void tq_mod_gen::build_entities_from_map() {
 
 // ---- data sheet
 
-std::uint32_t tq_mod_gen::matrix_row_count() const {
+tq_mod_gen* tq_mod_gen::sheet_key() {
+    tq_mod_gen* module = this;
+    while (module && !module->is_key_holder()) module = module->parent_modules().first();
+    return module;
+}
+
+const std::vector<tq_mod_gen::sheet_pair>& tq_mod_gen::sheet_pairs() {
+    if (sheet_pairs_made_ && output_entities && output_entities->changes() == sheet_pairs_changes_) return sheet_pairs_;
+    sheet_pairs_.clear();
+    sheet_pairs_made_ = true;
+    const bool classes = output_type() != dg_data_type::numeric_matrix;
+    const kel_hash_container* table = classes ? output_class_matrix : output_matrix;
+    if (!output_entities || !table) return sheet_pairs_;
+    sheet_pairs_changes_ = output_entities->changes();
+    // A walk cut short by memory leaves no row rather than some.
+    try {
+        std::vector<tq_matrix_pair> pairs;
+        const tq_pair_walk walked =
+            classes ? tq_walk_matrix_pairs(tq_entities_view(output_entities), nullptr, table, pairs)
+                    : tq_walk_matrix_pairs(tq_entities_view(output_entities), table, nullptr, pairs);
+        if (walked != tq_pair_walk::done) return sheet_pairs_;
+        sheet_pairs_.reserve(pairs.size());
+        for (const tq_matrix_pair& pair : pairs)
+            sheet_pairs_.push_back({pair.origin, pair.destination, (classes ? pair.class_cell : pair.cell)->value});
+    } catch (const std::bad_alloc&) {
+        sheet_pairs_.clear();
+    }
+    return sheet_pairs_;
+}
+
+std::uint32_t tq_mod_gen::matrix_row_count() {
+    if (tq_mod_gen* key = sheet_key(); key && key->sheet_rows_are_pairs())
+        return static_cast<std::uint32_t>(std::min<std::size_t>(key->sheet_pairs().size(), UINT32_MAX));
     if (!output_entities) return 0;
     const std::uint64_t n = output_entities->count();
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n * n, UINT32_MAX));
 }
 
 bool tq_mod_gen::matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination) {
+    if (tq_mod_gen* key = sheet_key(); key && key->sheet_rows_are_pairs()) {
+        const std::vector<sheet_pair>& pairs = key->sheet_pairs();
+        if (row < 1 || row > pairs.size()) return false;
+        origin = pairs[row - 1].origin;
+        destination = pairs[row - 1].destination;
+        return true;
+    }
     if (!output_entities || row < 1) return false;
     const std::uint32_t n = output_entities->count();
     if (n == 0 || row > matrix_row_count()) return false;
@@ -388,11 +443,35 @@ const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_contain
     return key ? table->get_object_key(key.get()) : nullptr;
 }
 
-std::uint32_t tq_mod_gen::get_row_count() { return output_entities ? output_entities->count() : 0; }
+const void* tq_mod_gen::matrix_sheet_cell(std::uint32_t row) {
+    // The rows of the module's own sheet are the cells it holds.
+    if (sheet_rows_are_pairs()) {
+        const std::vector<sheet_pair>& pairs = sheet_pairs();
+        return row >= 1 && row <= pairs.size() ? pairs[row - 1].cell : nullptr;
+    }
+    if (output_type() == dg_data_type::quantified_matrix || output_type() == dg_data_type::qualitative_matrix)
+        return matrix_cell_at(row, output_class_matrix);
+    if (!output_pairs) return matrix_cell_at(row, output_matrix);
+    // By the row's two entities, wherever the list's sort put them.
+    tq_entity a, b;
+    return matrix_pair_at(row, a, b) ? output_pairs->at(a, b) : nullptr;
+}
+
+std::uint32_t tq_mod_gen::get_row_count() {
+    if (sheet_rows_are_pairs()) return matrix_row_count();
+    return output_entities ? output_entities->count() : 0;
+}
 
 const void* tq_mod_gen::get_value(std::uint32_t row) {
     if (!label_) return nullptr;
     label_->clear();
+    if (sheet_rows_are_pairs()) {
+        // The pair's name, "idA>idB".
+        tq_entity a, b;
+        if (matrix_pair_at(row, a, b) && !kel_set_matrix_key(*label_, a.head->entity_key(), b.head->entity_key()))
+            label_->clear();
+        return label_.get();
+    }
     const kel_list_node* node = label_rows_.at(output_entities, row);
     if (!node) return label_.get();
     tq_append_entity_label(label_.get(), kel_list_item<const kel_vect_object>(node));
@@ -430,6 +509,12 @@ bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
     if (!is_key_holder() || !other || !output_entities) return true;
     kel_table* items = get_sort_items();
     discard_sort_items(items);
+    if (sheet_rows_are_pairs()) {
+        // A row is a pair of entities: the rows keep the list's order and
+        // name no entity.
+        if (kel_array* keys = get_row_keys()) keys->clear();
+        return true;
+    }
     bool ok = true;
     if (other == this) {
         std::uint32_t row = 1;

@@ -33,7 +33,12 @@
 // holder of its own sheet: the labels are its key column, and the values
 // it carries for its entities (numbers, classes or texts) are a second
 // column beside them, so that every such module's sheet shows its
-// entities with their identifier, name and values.
+// entities with their identifier, name and values. When what it passes on
+// is a matrix (numeric, quantified or qualitative), its sheet's rows are
+// the pairs its matrix holds instead: the key column names each pair
+// "idA>idB" and the second column shows the pair's cell, the modules
+// below it show their matrices for the same pairs beside them, and the
+// sheet's saved text reads back into a data module as the matrix.
 //
 // Threads. Getters and clearing run on the worker during commands; the
 // sheet operations run on the interface thread between commands. A label
@@ -125,23 +130,37 @@ public:
     // by text; when its output type carries a value per entity (numeric
     // data, quantified, qualitative or text data), a second column, named
     // after that data type, shows the value of each row, "----" where the
-    // entity has none. Constructors of the modules that make a map call it.
+    // entity has none. When the output type is a matrix (numeric,
+    // quantified or qualitative), the rows are pairs instead
+    // (sheet_rows_are_pairs). Constructors of the modules that make a map
+    // call it.
     void show_entities_in_sheet();
     // That second column (null for other modules); for tests and views.
     kel_dt_holder* values_column() const;
+    // The module shows its entities in a sheet (show_entities_in_sheet)
+    // and passes on a matrix: the rows are the pairs its matrix holds (the
+    // matrix rows below), the key column names each pair "idA>idB",
+    // raises kel_dt_column_pair_rows and never sorts; the second column,
+    // named after the matrix type, shows the pair's cell. Read again at
+    // every hand-over to a sheet: the output type follows the first
+    // parent linked.
+    bool sheet_rows_are_pairs() const;
     // As the key holder of a sheet, the values column joins it after the
     // labels.
     void attach_displayer(kel_dt_displayer* displayer, bool as_key) override;
     // The base's hand-over, then the values column's (queued).
     void update_displayer() override;
+    // The entities, or their pairs (sheet_rows_are_pairs).
     std::uint32_t get_row_count() override;
-    // The label of the row (a kel_string owned by the module), empty
-    // outside the rows. Reading row n + 1 after row n costs one step.
+    // The label of the row, or the name of its pair (a kel_string owned by
+    // the module), empty outside the rows. Reading row n + 1 after row n
+    // costs one step.
     const void* get_value(std::uint32_t row) override;
     // Only as the key holder: sorts the rows by the other holder's values,
     // or, when it is this module, by the entities' names (the id when
     // there is no name; entities with neither first). Each entity keeps
-    // its map position; the row keys receive the entities' ids.
+    // its map position; the row keys receive the entities' ids. Rows that
+    // are pairs keep their order and get no row keys.
     bool sort_rows_by(kel_dt_holder* other) override;
 
     // ---- what the document's windows ask of a module (nothing here; the
@@ -251,25 +270,41 @@ public:
 
 protected:
     // ---- the sheet of a matrix (numeric or of classes)
-    // Row r of the sheet of a matrix over n entities is the pair of the
-    // entity at row (r - 1) div n + 1 of the entity list with the one at row
-    // (r - 1) mod n + 1: row (A - 1) x n + B shows the cell "A>B" (keys as
-    // kel_make_matrix_key makes them). Each of the two entities is found
-    // from a cursor of its own when it is the entity asked last or the next
-    // one, else by walking the list (row_cursor.h); clear_results resets
-    // both.
+    // The rows of the sheet a matrix shows in (the sheet of the key holder
+    // it descends from through first parents, sheet_key) are pairs of
+    // entities, each showing the cell "A>B" of its pair (keys as
+    // kel_make_matrix_key makes them). The sheet of a key holder whose rows
+    // are the pairs its own matrix holds (sheet_rows_are_pairs) has those
+    // pairs as rows, in the order of its entity list, origin first (the
+    // pair walk of matrix_pairs.h, made at the first question after a
+    // compute); every matrix shown there reads its rows as those pairs.
+    // Elsewhere row r of a matrix over n entities is the pair of the
+    // entity at row (r - 1) div n + 1 of the module's entity list with the
+    // one at row (r - 1) mod n + 1: row (A - 1) x n + B shows the cell
+    // "A>B". Each of the two entities is then found from a cursor of its
+    // own when it is the entity asked last or the next one, else by
+    // walking the list (row_cursor.h); clear_results resets both.
     //
-    // n x n, 0 without entity list; an n x n beyond the largest row number
-    // gives the largest row number.
-    std::uint32_t matrix_row_count() const;
+    // The pairs held, or n x n (0 without entity list; an n x n beyond the
+    // largest row number gives the largest row number).
+    std::uint32_t matrix_row_count();
     // The two entities of row r, in the list's order now (a sort of the
     // sheet may have changed it since the compute); false outside the rows
     // (r from 1) or without entity list.
     bool matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination);
+    // The key holder whose sheet the module's values show in: the module
+    // itself when it is one, else that of its first parent; null when
+    // none.
+    tq_mod_gen* sheet_key();
     // The block of the cell row r shows in the table; null outside the rows
     // (r from 1), without table, when either entity's head object has no
     // identifier (or an empty one), or when the table has no such cell.
     const void* matrix_cell_at(std::uint32_t row, const kel_hash_container* table);
+    // The cell of the module's own matrix that row r shows: of the numeric
+    // matrix (from the numbers per pair, found by the row's two entities,
+    // when the module keeps them so; else from the keyed table), or, for
+    // an output of classes per pair, of the class matrix. Null as above.
+    const void* matrix_sheet_cell(std::uint32_t row);
 
     // ---- passing a parent's results on
     // This module's slot takes the parent's, with its count, through the
@@ -325,4 +360,18 @@ private:
     tq_row_cursor matrix_columns_;
     kel_owned<kel_string> label_;
     kel_owned<sheet_values> values_column_;
+
+    // The rows of the sheet when they are the pairs the module's matrix
+    // holds (sheet_rows_are_pairs): each pair's entities and the block of
+    // its cell. Made at the first question after a compute, for the entity
+    // list as it then is (its change count kept).
+    struct sheet_pair {
+        tq_entity origin;
+        tq_entity destination;
+        const void* cell = nullptr;
+    };
+    const std::vector<sheet_pair>& sheet_pairs();
+    std::vector<sheet_pair> sheet_pairs_;
+    bool sheet_pairs_made_ = false;
+    std::uint64_t sheet_pairs_changes_ = 0;
 };

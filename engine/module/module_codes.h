@@ -108,6 +108,12 @@ enum class dg_module_type : std::uint16_t {
     site_simulation = 617,      // tq_mod_agaft
 };
 
+// A data type that holds one item per pair of entities.
+constexpr bool dg_is_matrix_type(dg_data_type type) {
+    return type == dg_data_type::numeric_matrix || type == dg_data_type::quantified_matrix ||
+           type == dg_data_type::qualitative_matrix;
+}
+
 // The number behind a code, for files, trees and tables indexed by code.
 constexpr std::uint16_t dg_code(dg_data_type code) { return static_cast<std::uint16_t>(code); }
 constexpr std::uint16_t dg_code(dg_family code) { return static_cast<std::uint16_t>(code); }

@@ -74,8 +74,7 @@ tq_mod_calc::tq_mod_calc(dg_mod_group* group) : tq_mod_gen(group) {
     unavailable_owned = true;
     matrix_owned = true;
     value_type = dg_code(dg_data_type::numeric);
-    row_key_ = kel_make<kel_string>();
-    if (!row_key_ || !set_name(kel_message_text("mod_calc_key"))) valid = false;
+    if (!set_name(kel_message_text("mod_calc_key"))) valid = false;
 }
 
 tq_mod_calc::~tq_mod_calc() = default;
@@ -125,7 +124,6 @@ bool tq_mod_calc::report_progress(double percent) {
 void tq_mod_calc::clear_results() {
     tq_mod_gen::clear_results();
     row_cursor_ = {};
-    column_cursor_ = {};
 }
 
 bool tq_mod_calc::compute() {
@@ -440,25 +438,13 @@ kel_list_node* tq_mod_calc::entity_cursor::seek(const kel_list* entities, std::u
 }
 
 std::uint32_t tq_mod_calc::get_row_count() {
-    if (!output_entities) return 0;
-    const std::uint32_t n = output_entities->count();
-    if (!work_on_matrix_) return n;
-    const std::uint64_t rows = std::uint64_t(n) * n;
-    return rows > UINT32_MAX ? UINT32_MAX : std::uint32_t(rows);
+    if (work_on_matrix_) return matrix_row_count();
+    return output_entities ? output_entities->count() : 0;
 }
 
 const void* tq_mod_calc::get_value(std::uint32_t row) {
+    if (work_on_matrix_) return matrix_cell_at(row, output_matrix);
     if (!output_entities || row < 1) return nullptr;
-    if (work_on_matrix_) {
-        const std::uint64_t m = output_entities->count();
-        if (m == 0 || row > m * m || !output_matrix) return nullptr;
-        kel_list_node* r = row_cursor_.seek(output_entities, std::uint32_t((row - 1) / m + 1));
-        kel_list_node* c = column_cursor_.seek(output_entities, std::uint32_t((row - 1) % m + 1));
-        const kel_string* ir = r ? tq_pair_id_of(kel_list_item<kel_vect_object>(r)) : nullptr;
-        const kel_string* ic = c ? tq_pair_id_of(kel_list_item<kel_vect_object>(c)) : nullptr;
-        if (!ir || !ic || !kel_set_matrix_key(*row_key_, ir, ic)) return nullptr;
-        return output_matrix->get_object_key(row_key_.get());
-    }
     kel_list_node* entity = row_cursor_.seek(output_entities, row);
     if (!entity) return nullptr;
     const std::uint32_t position = entity->index;  // from 1

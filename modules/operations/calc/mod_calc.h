@@ -37,9 +37,8 @@
 //
 // Results: the first input's map and entity list (borrowed), owned values
 // and flags (one per map object) or an owned matrix. The data sheet reads
-// one row per entity (per pair: row (r - 1) m + c for the pair of row
-// entity r and column entity c, from 1), stepping from the row it read
-// last.
+// one row per entity, stepping from the row it read last; per pair, the
+// rows of the sheet it shows in (tq_mod_gen's matrix rows).
 //
 // Failures (the engine then clears the results and adds "err_in_module"):
 // inputs that do not fit "err_mod_input_not_set"; pairs that would ask
@@ -83,7 +82,8 @@ public:
     const char* const* icon_picture() override;
 
     // ---- the data sheet
-    // The entities, squared per pair (0 without entity list).
+    // The entities (0 without entity list), or per pair the pairs of the
+    // sheet's rows.
     std::uint32_t get_row_count() override;
     // A pointer to the row's double, null when it has none.
     const void* get_value(std::uint32_t row) override;
@@ -135,6 +135,4 @@ private:
     bool unavail_is_zero_ = false;
     std::uint64_t memory_limit_ = 0;
     entity_cursor row_cursor_;
-    entity_cursor column_cursor_;
-    kel_owned<kel_string> row_key_;  // get_value's scratch
 };

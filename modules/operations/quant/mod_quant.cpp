@@ -12,7 +12,6 @@
 #include "base/text/messages.h"
 #include "base/text/string.h"
 #include "base/tree/data_tree.h"
-#include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vect_object.h"
 #include "modules/operations/quant/quant_value_sort.h"
@@ -28,11 +27,6 @@ constexpr std::int32_t highest_start = -100000;
 // stay beside the map for the diagram's life, and computing them again for
 // another class count takes about a tenth of a second at 315,000 values.
 constexpr std::size_t jenks_kept_bytes = std::size_t(16) << 20;
-
-const kel_string* id_of(const kel_vect_object* object) {
-    const kel_gid* id = object ? object->get_id() : nullptr;
-    return id && id->text && id->text->length() > 0 ? id->text : nullptr;
-}
 
 // An identifier by its units (whatever its charset label), viewed in
 // the map's identifier table, with their hash.
@@ -519,7 +513,6 @@ bool tq_mod_quant::apply_matrix_classes(tq_quant_progress& progress) {
 void tq_mod_quant::clear_results() {
     tq_mod_gen::clear_results();
     classes_count_.reset();
-    column_rows_.reset();
 }
 
 // ---- parameters
@@ -584,32 +577,19 @@ bool tq_mod_quant::load_parameters(kel_data_tree* tree) {
 // ---- data sheet
 
 std::uint32_t tq_mod_quant::get_row_count() {
-    const std::uint32_t entities = output_entities ? output_entities->count() : 0;
-    return work_on_matrix_ ? entities * entities : entities;
+    if (work_on_matrix_) return matrix_row_count();
+    return output_entities ? output_entities->count() : 0;
 }
 
 const void* tq_mod_quant::get_value(std::uint32_t row) {
+    if (work_on_matrix_) return matrix_cell_at(row, output_class_matrix);
     if (!output_entities || !output_map) return nullptr;
     const std::uint32_t objects = output_map->count();
-    if (!work_on_matrix_) {
-        const kel_list_node* node = sheet_row_node(row);
-        if (!node || !output_classes || !output_unavailable) return nullptr;
-        const std::uint32_t p = node->index;
-        if (p < 1 || p > objects || p > class_count || output_unavailable[p - 1] != 0) return nullptr;
-        return &output_classes[p - 1];
-    }
-    const std::uint32_t entities = output_entities->count();
-    if (entities == 0 || row < 1 || !output_class_matrix) return nullptr;
-    const std::uint32_t first = (row - 1) / entities + 1;
-    const std::uint32_t second = (row - 1) % entities + 1;
-    const kel_list_node* a = sheet_row_node(first);
-    const kel_list_node* b = column_rows_.at(output_entities, second);
-    if (!a || !b) return nullptr;
-    const kel_string* id_a = id_of(kel_list_item<const kel_vect_object>(a));
-    const kel_string* id_b = id_of(kel_list_item<const kel_vect_object>(b));
-    if (!id_a || !id_b || a->index < 1 || a->index > objects || b->index < 1 || b->index > objects) return nullptr;
-    kel_owned<kel_string> key(kel_make_matrix_key(id_a, id_b));
-    return key ? output_class_matrix->get_object_key(key.get()) : nullptr;
+    const kel_list_node* node = sheet_row_node(row);
+    if (!node || !output_classes || !output_unavailable) return nullptr;
+    const std::uint32_t p = node->index;
+    if (p < 1 || p > objects || p > class_count || output_unavailable[p - 1] != 0) return nullptr;
+    return &output_classes[p - 1];
 }
 
 std::int16_t tq_mod_quant::get_class_count() {

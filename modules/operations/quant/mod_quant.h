@@ -75,7 +75,8 @@ public:
     void set_work_on_matrix(bool on);
 
     // ---- the data sheet: one class per entity (vector mode) or per pair
-    // of entities (matrix mode, E x E rows)
+    // of entities (matrix mode: the pairs of the sheet's rows, tq_mod_gen's
+    // matrix rows)
     std::uint32_t get_row_count() override;
     const void* get_value(std::uint32_t row) override;
     std::int16_t get_class_count() override;
@@ -181,8 +182,4 @@ private:
     // Thresholds, classes of the sorted values, class starts.
     tq_quant_lists lists_;
     tq_jenks_tables jenks_tables_;
-
-    // The sheet's cursor over the matrix columns' entities (the rows'
-    // is the base's).
-    tq_row_cursor column_rows_;
 };

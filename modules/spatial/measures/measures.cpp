@@ -113,12 +113,7 @@ tq_mod_matrix_values::~tq_mod_matrix_values() {
 
 std::uint32_t tq_mod_matrix_values::get_row_count() { return matrix_row_count(); }
 
-const void* tq_mod_matrix_values::get_value(std::uint32_t row) {
-    if (!output_pairs) return matrix_cell_at(row, output_matrix);
-    // By the row's two entities, wherever the list's sort put them.
-    tq_entity a, b;
-    return matrix_pair_at(row, a, b) ? output_pairs->at(a, b) : nullptr;
-}
+const void* tq_mod_matrix_values::get_value(std::uint32_t row) { return matrix_sheet_cell(row); }
 
 void tq_mod_matrix_values::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
     if (!as_key) {

@@ -5,11 +5,19 @@
 // the cell beside it, and its saved text reads back into a data module as
 // the same matrix; a module renamed while its sheet is open relabels its
 // column; the diagram saved as a document and opened again in a new
-// diagram shows the same sheets.
+// diagram shows the same sheets. So does every other module that passes
+// on a matrix (a filter on the distances, free operations, a
+// quantization), in its own sheet or in that of the key holder above it,
+// with the column of free operations "A" on it beside its own; the rows
+// of a filter's sheet are the pairs it kept, and the matrices below it
+// show theirs on those rows. A filter's sheet open before its first link
+// turns to pairs when the link gives it a matrix, and back to entities
+// when a map replaces it.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +38,9 @@
 #include "mapfiles/export/vxf_export.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/input/map/mod_map.h"
+#include "modules/operations/calc/mod_calc.h"
+#include "modules/operations/filter/mod_filter.h"
+#include "modules/operations/quant/mod_quant.h"
 #include "modules/spatial/measures/mod_flydist.h"
 #include "modules/spatial/measures/mod_matope.h"
 #include "tests/app/panes/pane_test_support.h"
@@ -145,6 +156,12 @@ struct matrix_sheets : ::testing::Test {
                                             tq_make_module<tq_mod_flydist>));
         ASSERT_TRUE(builder.register_module(dg_family::processing, dg_module_type::matrix_operations,
                                             tq_make_module<tq_mod_matope>));
+        ASSERT_TRUE(
+            builder.register_module(dg_family::processing, dg_module_type::filter, tq_make_module<tq_mod_filter>));
+        ASSERT_TRUE(
+            builder.register_module(dg_family::processing, dg_module_type::calculator, tq_make_module<tq_mod_calc>));
+        ASSERT_TRUE(
+            builder.register_module(dg_family::processing, dg_module_type::quantization, tq_make_module<tq_mod_quant>));
         map_file = squares_file(folder);
         ASSERT_FALSE(map_file.empty());
         ASSERT_NO_FATAL_FAILURE(diagram.show(builder, wxPoint(720, 0), wxSize(400, 300)));
@@ -173,18 +190,24 @@ struct sheet_seen {
     std::string saved;  // the text file's path
 };
 
-sheet_seen sheet_of(dg_diagicon* icon, tq_pane_host& host, const std::string& file) {
+sheet_seen seen_in(tq_sheet& pane, const std::string& file) {
     sheet_seen seen;
-    shown_pane shown(icon, &host, wxPoint(0, 0));
-    seen.contents = shown.pane->contents();
-    shown.pane->save_path_hook = [&] { return native_path(file).release(); };
+    seen.contents = pane.contents();
+    pane.save_path_hook = [&] { return native_path(file).release(); };
     wxCommandEvent none;
-    shown.pane->on_save_data(none);
+    pane.on_save_data(none);
     seen.saved = file;
     return seen;
 }
 
+sheet_seen sheet_of(dg_diagicon* icon, tq_pane_host& host, const std::string& file) {
+    shown_pane shown(icon, &host, wxPoint(0, 0));
+    return seen_in(*shown.pane, file);
+}
+
 const std::vector<std::string> pair_names = {"A>A", "A>B", "A>C", "B>A", "B>B", "B>C", "C>A", "C>B", "C>C"};
+// Those under 4.5 apart: all but B>C and C>B.
+const std::vector<std::string> near_pairs = {"A>A", "A>B", "A>C", "B>A", "B>B", "C>A", "C>C"};
 
 // The rows of a sheet: the pair's name, then its cell.
 std::map<std::string, std::string> rows_of(const tq_sheet_contents& contents) {
@@ -193,9 +216,10 @@ std::map<std::string, std::string> rows_of(const tq_sheet_contents& contents) {
     return rows;
 }
 
-// The cells of a data module's matrix by pair name.
+// The cells of a data module's matrix by pair name, read from the file's
+// value column of that number.
 std::map<std::string, double> read_back(dg_diagicon* map_icon, diagram_window::shown_diagram& diagram,
-                                        const std::string& file) {
+                                        const std::string& file, std::int16_t column = 1) {
     std::map<std::string, double> cells;
     dg_diagicon* dat_icon = diagram.add(dg_family::data, dg_module_type::none, 200, 40);
     if (!dat_icon) return cells;
@@ -205,7 +229,7 @@ std::map<std::string, double> read_back(dg_diagicon* map_icon, diagram_window::s
     dat->set_file_path(path.get(), true, nullptr);
     dat->link_to_file(true);
     dat->has_header = true;
-    dat->column_nb = 1;
+    dat->column_nb = column;
     EXPECT_TRUE(map_icon->connect_to(dat_icon));
     EXPECT_TRUE(diagram.wait());
     if (!dat->is_done()) {
@@ -303,6 +327,228 @@ TEST_F(matrix_sheets, each_pair_is_named_and_the_saved_text_reads_back_as_the_ma
     EXPECT_EQ(sheet_of(fly_again, host, folder.file("flying2.txt")).contents.rows, fly.contents.rows);
     EXPECT_EQ(sheet_of(fold_again, host, folder.file("fold2.txt")).contents.rows, fold.contents.rows);
     again.close();
+}
+
+// ---- every module that passes on a matrix
+
+namespace {
+
+// A column of the sheet by pair name (the key column's text); empty when no
+// column has that label.
+std::map<std::string, std::string> column_of(const tq_sheet_contents& contents, const std::string& label) {
+    std::map<std::string, std::string> cells;
+    const auto at = std::find(contents.labels.begin(), contents.labels.end(), label);
+    if (at == contents.labels.end()) return cells;
+    const std::size_t c = std::size_t(at - contents.labels.begin());
+    for (const auto& row : contents.rows) cells[row.at(0)] = c < row.size() ? row[c] : std::string("?");
+    return cells;
+}
+
+// The numbers of a column's texts ("----" has none).
+std::map<std::string, double> numbers_of(const std::map<std::string, std::string>& cells) {
+    std::map<std::string, double> numbers;
+    for (const auto& [pair, text] : cells)
+        if (text != "----") numbers[pair] = std::stod(text);
+    return numbers;
+}
+
+std::string name_of(dg_diagicon* icon) { return icon->module()->get_name()->to_utf8(); }
+
+// What a module's failed run says.
+std::string why(dg_diagicon* icon) {
+    kel_owned<kel_string> lines(icon->module()->error_lines());
+    return lines ? lines->to_utf8() : std::string();
+}
+
+// The first cells of each row: what the key column names.
+std::vector<std::string> keys_of(const tq_sheet_contents& contents) {
+    std::vector<std::string> keys;
+    for (const auto& row : contents.rows) keys.push_back(row.at(0));
+    return keys;
+}
+
+// A filter of the distances under 4.5 (every pair but B>C and C>B), its
+// sheet open from before its link as a new module's is.
+dg_diagicon* add_near_filter(diagram_window::shown_diagram& diagram) {
+    dg_diagicon* icon = diagram.add(dg_family::processing, dg_module_type::filter, 200, 140, "Near");
+    if (icon) static_cast<tq_mod_filter*>(icon->module())->set_formula("A<4.5");
+    return icon;
+}
+
+// Links the parent to the child as a user's gesture does (the child's
+// accepting the parent fixes what it works on), and waits for the run.
+bool join(diagram_window::shown_diagram& diagram, dg_diagicon* parent, dg_diagicon* child) {
+    return parent->can_link_to(child) && parent->connect_to(child) && diagram.wait();
+}
+
+dg_diagicon* add_operations(diagram_window::shown_diagram& diagram, const char* label, const char* formula, int y) {
+    dg_diagicon* icon = diagram.add(dg_family::processing, dg_module_type::calculator, 360, y, label);
+    if (icon) static_cast<tq_mod_calc*>(icon->module())->set_formula(formula);
+    return icon;
+}
+
+}  // namespace
+
+TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its_pairs) {
+    // The sheets are open before the modules below their key holders run,
+    // as the panes of a document are.
+    shown_pane fly_pane(fly_icon, &host, wxPoint(0, 0));
+    shown_pane fold_pane(fold_icon, &host, wxPoint(0, 420));
+    dg_diagicon* filter_icon = add_near_filter(diagram);
+    ASSERT_NE(filter_icon, nullptr);
+    shown_pane filter_pane(filter_icon, &host, wxPoint(500, 420));
+    const std::map<dg_diagicon*, tq_sheet*> panes = {
+        {fly_icon, fly_pane.pane}, {fold_icon, fold_pane.pane}, {filter_icon, filter_pane.pane}};
+    ASSERT_TRUE(join(diagram, fly_icon, filter_icon));
+    dg_diagicon* twice_icon = add_operations(diagram, "Twice", "A*2", 40);
+    dg_diagicon* plus_icon = add_operations(diagram, "Plus one", "A+1", 140);
+    dg_diagicon* classes_icon = diagram.add(dg_family::processing, dg_module_type::quantization, 200, 240, "Classes");
+    ASSERT_TRUE(twice_icon && plus_icon && classes_icon);
+    auto* quant = static_cast<tq_mod_quant*>(classes_icon->module());
+    quant->set_quant_type(tq_quant_method::equal_widths);
+    quant->set_class_nb(2);
+    for (const auto& [parent, child] :
+         {std::pair{fly_icon, twice_icon}, std::pair{filter_icon, plus_icon}, std::pair{fly_icon, classes_icon}})
+        ASSERT_TRUE(join(diagram, parent, child));
+
+    // Each module's matrix, in the sheet that shows it: its own, or that of
+    // the key holder above it. The distances' sheets have every pair as a
+    // row, the filter's the pairs it kept. A module's column is labelled
+    // with its name, but in the filter's own sheet: there the filter names
+    // the pairs, and its cells are the column of its output's type.
+    const std::string output_type = kel_message_text("dt_mat_double")->to_utf8();
+    const struct {
+        const char* what;
+        dg_diagicon* module;
+        dg_diagicon* sheet;
+        bool typed_column;
+        bool numbers;  // free operations take it
+        std::map<std::string, std::string> cells;
+    } cases[] = {
+        {"flying distance",
+         fly_icon,
+         fly_icon,
+         false,
+         true,
+         {{"A>A", "0"},
+          {"A>B", "3"},
+          {"A>C", "4"},
+          {"B>A", "3"},
+          {"B>B", "0"},
+          {"B>C", "5"},
+          {"C>A", "4"},
+          {"C>B", "5"},
+          {"C>C", "0"}}},
+        {"matrix operations",
+         fold_icon,
+         fold_icon,
+         false,
+         true,
+         {{"A>A", "0"},
+          {"A>B", "----"},
+          {"A>C", "----"},
+          {"B>A", "6"},
+          {"B>B", "0"},
+          {"B>C", "----"},
+          {"C>A", "8"},
+          {"C>B", "10"},
+          {"C>C", "0"}}},
+        {"filter",
+         filter_icon,
+         filter_icon,
+         true,
+         true,
+         {{"A>A", "0"}, {"A>B", "3"}, {"A>C", "4"}, {"B>A", "3"}, {"B>B", "0"}, {"C>A", "4"}, {"C>C", "0"}}},
+        {"free operations on the distances",
+         twice_icon,
+         fly_icon,
+         false,
+         true,
+         {{"A>A", "0"},
+          {"A>B", "6"},
+          {"A>C", "8"},
+          {"B>A", "6"},
+          {"B>B", "0"},
+          {"B>C", "10"},
+          {"C>A", "8"},
+          {"C>B", "10"},
+          {"C>C", "0"}}},
+        {"free operations on the filter",
+         plus_icon,
+         filter_icon,
+         false,
+         true,
+         {{"A>A", "1"}, {"A>B", "4"}, {"A>C", "5"}, {"B>A", "4"}, {"B>B", "1"}, {"C>A", "5"}, {"C>C", "1"}}},
+        // Two classes of equal width over 0 .. 5.
+        {"quantization",
+         classes_icon,
+         fly_icon,
+         false,
+         false,
+         {{"A>A", "1"},
+          {"A>B", "2"},
+          {"A>C", "2"},
+          {"B>A", "2"},
+          {"B>B", "1"},
+          {"B>C", "2"},
+          {"C>A", "2"},
+          {"C>B", "2"},
+          {"C>C", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.module->module()->is_done());
+        // Free operations "A" on the module: a column of the same sheet,
+        // showing the same cells.
+        dg_diagicon* same = nullptr;
+        if (c.numbers) {
+            same = add_operations(diagram, "Same", "A", 240);
+            ASSERT_NE(same, nullptr);
+            ASSERT_TRUE(join(diagram, c.module, same));
+            ASSERT_TRUE(same->module()->is_done()) << why(same);
+        }
+        const std::string file = folder.file(std::string(c.what) + ".txt");
+        const sheet_seen seen = seen_in(*panes.at(c.sheet), file);
+        std::vector<std::string> rows;
+        for (const auto& [pair, text] : c.cells) rows.push_back(pair);
+        EXPECT_EQ(keys_of(seen.contents), rows);
+        const std::string label = c.typed_column ? output_type : name_of(c.module);
+        EXPECT_EQ(column_of(seen.contents, label), c.cells);
+        if (same) {
+            EXPECT_EQ(column_of(seen.contents, name_of(same)), c.cells) << "free operations \"A\"";
+            diagram.handler->delete_icon(same);
+            ASSERT_TRUE(diagram.wait());
+        }
+        // The saved text, read by a data module of the map as a numeric
+        // matrix from the module's column, gives its numbers.
+        const auto at = std::find(seen.contents.labels.begin(), seen.contents.labels.end(), label);
+        ASSERT_NE(at, seen.contents.labels.end());
+        const auto column = static_cast<std::int16_t>(at - seen.contents.labels.begin());
+        EXPECT_EQ(read_back(map_icon, diagram, seen.saved, column), numbers_of(c.cells));
+    }
+}
+
+// A filter's sheet open before its first link: a matrix makes its rows the
+// pairs; unlinked and fed the map instead (a text filter passing on the
+// map), its rows are entities again, labelled by identifier and name.
+TEST_F(matrix_sheets, a_filter_sheet_follows_what_its_first_link_passes_on) {
+    dg_diagicon* filter_icon = add_near_filter(diagram);
+    ASSERT_NE(filter_icon, nullptr);
+    shown_pane shown(filter_icon, &host, wxPoint(0, 420));
+    ASSERT_TRUE(join(diagram, fly_icon, filter_icon));
+    ASSERT_TRUE(filter_icon->module()->is_done()) << why(filter_icon);
+    EXPECT_EQ(keys_of(shown.pane->contents()), near_pairs);
+
+    fly_icon->unlink(filter_icon);
+    ASSERT_TRUE(diagram.wait());
+    auto* filter = static_cast<tq_mod_filter*>(filter_icon->module());
+    filter->set_compared(tq_filter_compared::identifier);
+    filter->set_condition(0, {1, tq_filter_operator::different, "b", ""});
+    ASSERT_TRUE(join(diagram, map_icon, filter_icon));
+    ASSERT_TRUE(filter->is_done()) << why(filter_icon);
+    const tq_sheet_contents contents = shown.pane->contents();
+    EXPECT_EQ(contents.labels, std::vector<std::string>{"Near"});
+    EXPECT_EQ(keys_of(contents), (std::vector<std::string>{"A-Alpha", "C-Gamma"}));
 }
 
 }  // namespace measures_sheet_gui_test

@@ -340,9 +340,10 @@ TEST(FilterFormula, PairsKeptAsRSelects) {
         const std::map<std::string, double> kept = kept_pairs(s.filter);
         EXPECT_EQ(kept, matrix6().kept.at(c.name));
         EXPECT_EQ(s.filter->input_type(), dg_data_type::numeric_matrix);
-        // Every object of the map goes on; the extremes are kept entries.
+        // Every object of the map goes on, its sheet's rows are the pairs
+        // kept; the extremes are kept entries.
         EXPECT_EQ(s.filter->get_output_map()->count(), 6u);
-        EXPECT_EQ(s.filter->get_row_count(), 6u);
+        EXPECT_EQ(s.filter->get_row_count(), kept.size());
         ASSERT_NE(s.filter->minimum_cell, nullptr);
         double lowest = 0;
         std::memcpy(&lowest, s.filter->minimum_cell, sizeof lowest);
