@@ -198,6 +198,7 @@ std::string tq_mod_export::map_symbol_key(const kel_string* module_name, const k
 void tq_mod_export::reset_positions() {
     legend_positions_.clear();
     map_positions_.clear();
+    legend_places_.clear();
 }
 
 void tq_mod_export::delete_view_layer(std::int32_t& number) {

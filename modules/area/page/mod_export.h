@@ -15,13 +15,17 @@
 // it, and the next composition rebuilds the item where the point stands.
 // Positions saved with the document ("drw_element_positions") go into two
 // position tables (legends and page items by key, dragged map symbols by
-// module and identifier) that serve until the layers exist again. A legend
-// at its default place never lies on another legend nor on a page item,
-// at the size it may be drawn at on any device (it moves right of another
-// module's, above its own module's, below the title; with no free place
-// there, beside the page's legends, right of them u above the map's
-// bottom), and the window is fitted to the page when such a legend lands
-// out of the user's view; legends of automatic height read at the page's
+// module and identifier) that serve until the layers exist again. After
+// every composition no legend meets another legend, a page item or a
+// module's drawing, at the size it may be drawn at on any device (see
+// settle_legends): a legend the user placed by hand stays where the user
+// put it while nothing that stands before it covers that place, a legend
+// at a remembered place that is now taken is placed as a new one, and a
+// new legend moves off what it meets (right of another module's legends
+// or of a drawing, above its own module's, below the title; with no free
+// place there, beside the page's legends, right of them u above the map's
+// bottom). The window is fitted to the page when such a legend lands out
+// of the user's view; legends of automatic height read at the page's
 // legend text size.
 //
 // The view. The page lives in a kel_view_model borrowed from the result
@@ -156,7 +160,8 @@ public:
     // the entity with that identifier; nothing when it cannot be found, nor
     // in the sheet of a matrix, whose rows are pairs of entities.
     virtual void describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages);
-    // Empties both position tables; the layers are not touched.
+    // Empties both position tables and forgets which legends the user
+    // placed by hand; the layers are not touched.
     void reset_positions();
 
     // ---- what the map pane asks (tq_mod_gen)
@@ -274,19 +279,24 @@ public:
     void arrange_legend_element(std::uint16_t new_layer, std::int32_t previous_layer, double& right_edge,
                                 kel_vector& position, double u, const kel_vect_list* graphics, kel_data_tree* element,
                                 const kel_string* module_name, const kel_bounds& map_bounds);
-    // Moves every legend arranged at its default place since the last call
-    // off what it meets on the page: the legends the user placed (or the
-    // last composition left), the page items and the legends at their
-    // default place arranged before it, each as large as it may be drawn
-    // (tq_page::drawn_box). It goes above its own module's, right of
-    // another module's (the module's later legends going along), below a
-    // page item over it or above one under it while it stays within the
-    // page's height; where that frees it nowhere, beside the page's
-    // legends: in their row, u above the map's bottom, right of every
-    // legend (right of everything on the page when even that meets
-    // something). Then forgets them all, and answers the box the legends
-    // it placed may cover (none when every legend kept its place). Runs
-    // once the composition placed the page items and every legend.
+    // Settles every legend arranged since the last call so that none meets
+    // another legend, a page item or a drawing of the page (an object of a
+    // shown map layer, the map frame), each as large as it may be drawn
+    // (tq_page::drawn_box). The page items and the drawings stand. Then
+    // the legends at a kept place, those the user placed by hand first
+    // (the last placed first), then the remembered ones in the page's
+    // order: each stays unless its place meets what stands already, and
+    // is then placed as a new one from its default place. Then the new
+    // legends in the page's order: each goes above its own module's, right
+    // of another module's or of a drawing (the module's later legends
+    // going along), below a page item over it or above one under it while
+    // it stays within the page's height; where that frees it nowhere,
+    // beside the page's legends: in their row, u above the map's bottom,
+    // right of every legend (right of everything on the page when even
+    // that meets something). Remembers where each legend stands, forgets
+    // the arranged legends, and answers the box the legends it placed may
+    // cover (none when every legend kept its place). Runs once the
+    // composition placed the maps, the page items and every legend.
     std::optional<kel_bounds> settle_legends(const kel_bounds& map_bounds);
 
     // The length of an automatic scale bar of at least `length`, divided
@@ -340,18 +350,36 @@ private:
 
     // The legend groups arranged since the last settle_legends, in that
     // order, in the view's layers (borrowed); the module's name (borrowed,
-    // which tells the modules apart), whether each stands where the user
-    // put it, its spacing, the gap between the modules' legends and the
+    // which tells the modules apart), its key in the position tables,
+    // whether it stands at a kept place and whether the user put it there
+    // by hand (0: not; else the count of hand placements when it was
+    // found: the later, the higher), the minimum corner of its default
+    // place, its spacing, the gap between the modules' legends and the
     // box it may cover when drawn (tq_page::drawn_box).
     struct placed_legend {
         kel_vgroup* group = nullptr;
         const kel_string* module = nullptr;
-        bool by_user = false;
+        std::string key;
+        bool kept = false;
+        std::uint64_t by_hand = 0;
+        kel_vector default_corner;
         double spacing = 0.0;
         double gap = 0.0;
         kel_bounds reach;
     };
     std::vector<placed_legend> placed_legends_;
+    // What the page remembers of each legend's place between compositions,
+    // by key: where the last composition left its reference point, and
+    // whether the user placed it by hand (as placed_legend::by_hand). A
+    // reference point found elsewhere than the composition left it was
+    // moved by the user. Not saved: a document's legends come back as
+    // places the page remembers, none of them placed by hand.
+    struct legend_place {
+        kel_vector composed;
+        std::uint64_t by_hand = 0;
+    };
+    std::map<std::string, legend_place> legend_places_;
+    std::uint64_t hand_placements_ = 0;
     std::vector<std::unique_ptr<tq_layer>> records_;
     std::array<tq_layer, tq_page_item_count> items_;
     kel_view_model* view_ = nullptr;
