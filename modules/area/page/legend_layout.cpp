@@ -20,27 +20,31 @@
 // sample of the value labels) takes the text height h itself.
 //
 // Legends never lie on one another, on the page items nor on the drawings
-// of the modules (settle_legends, once every legend is arranged). What
-// the composition cannot move stands first: the page items and every
-// object of the shown maps and the map frame. Then the legends at a kept
-// place (the reference point found in the last legend layer, or the
-// position table's entry of a module that comes back): those the user
-// placed by hand, the last placed first, then those the page remembers
-// from its own placing, in the page's order. Each keeps its place unless
-// that place meets what stands already; it is then placed as a new one.
-// A legend counts as placed by hand once its reference point is found
-// elsewhere than the last composition left it. Then the legends at their
-// default place, in the page's order: one that meets something moves off
-// it, right of another module's legends or of a drawing, 2 u away, as the
-// modules' legends stand side by side; above its own module's, as they
-// stack; below the title (or above a page item under it) while it stays
-// within the page's height. Where none of that frees it, it goes beside
-// the page's legends: in their row, u above the map's bottom, right of
-// every legend, and right of everything when even that is taken. Every
-// box is taken as large as it may be drawn: a text is measured at its size
-// rounded to whole points of the view, so on a device of another scale it
-// may come out up to a ninth wider (tq_page::drawn_box); the boxes are
-// kept apart at that size.
+// of the modules (settle_legends, once every legend is arranged), but where
+// the user dropped one over a map. What the composition cannot move stands
+// first: the page items and every object of the shown maps and the map
+// frame. Then the legends at a kept place (the reference point found in the
+// last legend layer, or the position table's entry of a module that comes
+// back): those the user placed by hand, the last placed first, then those
+// the page remembers from its own placing, in the page's order. Each keeps
+// its place unless that place meets what stands already; it is then placed
+// as a new one. A legend counts as placed by hand once its reference point
+// is found elsewhere than the last composition left it; the drawings the
+// page showed then (the maps by their modules, the frame) are what the user
+// dropped it over, and it keeps its place over them, however a recompute
+// redraws them: only a drawing that came since pushes it off, as a page
+// item or a legend placed later does. Then the legends at their default
+// place, in the page's order: one that meets something moves off it, right
+// of another module's legends or of a drawing, 2 u away, as the modules'
+// legends stand side by side; above its own module's, as they stack; below
+// the title (or above a page item under it) while it stays within the
+// page's height. Where none of that frees it, it goes beside the page's
+// legends: in their row, u above the map's bottom, right of every legend,
+// and right of everything when even that is taken. Every box is taken as
+// large as it may be drawn: a text is measured at its size rounded to whole
+// points of the view, so on a device of another scale it may come out up to
+// a ninth wider (tq_page::drawn_box); the boxes are kept apart at that
+// size.
 //
 // Robustness: a column count below 1 counts as 1; a symbol without its
 // text is laid out without a label; the curve and the proportional
@@ -172,6 +176,7 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     const kel_vector default_corner = position;
     bool kept = false;
     std::uint64_t by_hand = 0;
+    const drawing_set* accepted = nullptr;  // what it was dropped over, when by hand
     {
         kel_vector candidate;
         bool have = false;
@@ -187,12 +192,9 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
         if (have && tq_page::inside_2d(candidate, zone)) {
             position = candidate;
             kept = true;
-            if (const auto known = legend_places_.find(key); known != legend_places_.end()) {
-                const kel_vector& was = known->second.composed;
-                const double tolerance = 1e-6 * u;
-                const bool moved =
-                    std::fabs(was.x - candidate.x) > tolerance || std::fabs(was.y - candidate.y) > tolerance;
-                by_hand = moved ? ++hand_placements_ : known->second.by_hand;
+            if (const legend_place* known = note_legend_place(key, candidate, 1e-6 * u); known && known->by_hand) {
+                by_hand = known->by_hand;
+                accepted = &known->accepted;
             }
         }
     }
@@ -530,14 +532,33 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     position.y = box.max.y + s;
     if (!kept) right_edge = box.max.x;
     try {
-        placed_legends_.push_back(
-            {group, module_name, key, kept, by_hand, default_corner, s, 2 * u, tq_page::drawn_box(*group, *view_)});
+        placed_legends_.push_back({group, module_name, key, kept, by_hand, accepted ? *accepted : drawing_set{},
+                                   default_corner, s, 2 * u, tq_page::drawn_box(*group, *view_)});
     } catch (const std::bad_alloc&) {
         // Left where it stands.
     }
 }
 
+const tq_mod_export::legend_place* tq_mod_export::note_legend_place(const std::string& key, const kel_vector& anchor,
+                                                                    double tolerance) {
+    const auto known = legend_places_.find(key);
+    if (known == legend_places_.end()) return nullptr;
+    legend_place& place = known->second;
+    if (std::fabs(place.composed.x - anchor.x) > tolerance || std::fabs(place.composed.y - anchor.y) > tolerance) {
+        place.composed = anchor;
+        place.by_hand = ++hand_placements_;
+        try {
+            place.accepted = shown_drawings_;
+        } catch (const std::bad_alloc&) {
+            // Dropped over nothing: it comes off the drawings it meets.
+            place.accepted = {};
+        }
+    }
+    return &place;
+}
+
 std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bounds) {
+    place_tolerance_ = 1e-6 * tq_page::layout_unit(map_bounds);
     // What stands on the page before the legends come: the page items, each
     // with the box it may cover when drawn at another scale
     // (tq_page::drawn_box), and the drawings of the modules (the objects of
@@ -550,6 +571,8 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
     struct drawing {
         kel_bounds box;  // the layer's extent
         const kel_vect_list* objects = nullptr;
+        bool frame = false;  // the map frame's, or
+        std::string module;  // the map of the module of that name
     };
     std::vector<settled_box> settled;
     std::vector<drawing> drawings;
@@ -565,25 +588,29 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
                 if (auto* g = dynamic_cast<kel_vgroup*>(o))
                     settled.push_back({tq_page::members_box(*g), tq_page::drawn_box(*g, *view_), nullptr});
         }
-        std::vector<std::int32_t> drawn{items_[static_cast<std::size_t>(tq_page_item::map_frame)].item_layer};
+        std::vector<std::pair<std::int32_t, const kel_string*>> drawn{
+            {items_[static_cast<std::size_t>(tq_page_item::map_frame)].item_layer, nullptr}};
         for (const auto& record : records_)
-            if (record->visible) drawn.push_back(record->map_layer);
-        for (const std::int32_t number : drawn) {
+            if (record->visible) drawn.emplace_back(record->map_layer, &record->name);
+        for (const auto& [number, module] : drawn) {
             const kel_vlayer* layer = layer_at(number);
             kel_bounds box;
             if (layer && layer->objects && view_->get_layer_extent(layer->number, box))
-                drawings.push_back({box, layer->objects});
+                drawings.push_back({box, layer->objects, !module, module ? module->to_utf8() : std::string()});
         }
     }
+    const auto among = [](const drawing& d, const drawing_set& set) {
+        return d.frame ? set.frame : std::find(set.modules.begin(), set.modules.end(), d.module) != set.modules.end();
+    };
     const auto overlap = [](const kel_bounds& a, const kel_bounds& b) {
         return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
     };
-    // The right edge of the drawn objects the box or the reach meets;
-    // -infinity when it meets none.
-    const auto drawn_right = [&](const kel_bounds& box, const kel_bounds& reach) {
+    // The right edge of the drawn objects the box or the reach meets, the
+    // drawings of `accepted` left aside; -infinity when it meets none.
+    const auto drawn_right = [&](const kel_bounds& box, const kel_bounds& reach, const drawing_set& accepted) {
         double right = -HUGE_VAL;
         for (const drawing& d : drawings) {
-            if (!overlap(box, d.box) && !overlap(reach, d.box)) continue;
+            if ((!overlap(box, d.box) && !overlap(reach, d.box)) || among(d, accepted)) continue;
             for (const kel_vect_object* o : *d.objects)
                 if (o && (overlap(box, o->bounds) || overlap(reach, o->bounds)))
                     right = std::max(right, o->bounds.max.x);
@@ -601,8 +628,8 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
     // The legends at a kept place: those the user placed by hand first,
     // the last placed first, then the places the page remembers, in the
     // page's order. Each keeps its place unless that place meets what
-    // stands already; then it is placed as a new one, from its default
-    // place.
+    // stands already (but for the drawings the user dropped it over); then
+    // it is placed as a new one, from its default place.
     std::vector<placed_legend*> kept;
     for (placed_legend& p : placed_legends_)
         if (p.kept) kept.push_back(&p);
@@ -610,7 +637,7 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
                      [](const placed_legend* a, const placed_legend* b) { return a->by_hand > b->by_hand; });
     for (placed_legend* p : kept) {
         kel_bounds box = tq_page::members_box(*p->group);
-        bool taken = drawn_right(box, p->reach) != -HUGE_VAL;
+        bool taken = drawn_right(box, p->reach, p->accepted) != -HUGE_VAL;
         for (const settled_box& other : settled)
             taken = taken || overlap(box, other.box) || overlap(p->reach, other.reach);
         if (!taken) {
@@ -619,6 +646,7 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
         }
         p->kept = false;
         p->by_hand = 0;
+        p->accepted = {};
         move_group(*p, box, p->default_corner.x, p->default_corner.y);
     }
 
@@ -661,7 +689,8 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
         const auto settle = [&]() {
             for (std::size_t moves = 0; moves <= 2 * (settled.size() + drawings.size()); ++moves) {
                 double right = -HUGE_VAL, top = -HUGE_VAL, down = HUGE_VAL, up = -HUGE_VAL;
-                if (const double drawn = drawn_right(box, p.reach); drawn != -HUGE_VAL) right = right_of_drawn(drawn);
+                if (const double drawn = drawn_right(box, p.reach, {}); drawn != -HUGE_VAL)
+                    right = right_of_drawn(drawn);
                 for (const settled_box& other : settled) {
                     if (!meets(other)) continue;
                     if (other.module == p.module)
@@ -715,18 +744,31 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
     }
 
     // Where each legend now stands, for the next composition to tell the
-    // user's moves from its own places.
-    for (const placed_legend& p : placed_legends_) {
+    // user's moves from its own places, and the drawings the user sees
+    // while dragging them.
+    for (placed_legend& p : placed_legends_) {
         for (const kel_vect_object* o : static_cast<const kel_vect_list&>(*p.group)) {
             if (!o || !o->is_ref()) continue;
             try {
-                legend_places_[p.key] = legend_place{o->get_anchor_point(), p.by_hand};
+                legend_places_[p.key] = legend_place{o->get_anchor_point(), p.by_hand, std::move(p.accepted)};
             } catch (const std::bad_alloc&) {
                 // The old record stays: the next composition may take this
                 // place for one the user chose.
             }
             break;
         }
+    }
+    shown_drawings_ = {};
+    try {
+        for (const drawing& d : drawings) {
+            if (d.frame)
+                shown_drawings_.frame = true;
+            else
+                shown_drawings_.modules.push_back(d.module);
+        }
+    } catch (const std::bad_alloc&) {
+        // Those left out count as come since: a legend dropped over them
+        // comes off them.
     }
     placed_legends_.clear();
     return new_legends;

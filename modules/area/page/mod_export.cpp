@@ -218,9 +218,13 @@ void tq_mod_export::keep_legend_positions(const tq_layer& record) {
     layer_objects objects(*view_, record.item_layer);
     if (!objects.list) return;
     for (kel_vect_object* o : *objects.list)
-        if (kel_vect_object* ref = reference_of(o, true))
-            legend_positions_[legend_key(&record.name, ref->get_id()->text)] =
-                tq_kept_position{false, ref->get_anchor_point()};
+        if (kel_vect_object* ref = reference_of(o, true)) {
+            const std::string key = legend_key(&record.name, ref->get_id()->text);
+            // A legend the user moved before its layer goes was dropped
+            // over what the page shows now.
+            (void)note_legend_place(key, ref->get_anchor_point(), place_tolerance_);
+            legend_positions_[key] = tq_kept_position{false, ref->get_anchor_point()};
+        }
 }
 
 void tq_mod_export::keep_item_positions() {

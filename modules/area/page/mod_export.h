@@ -18,15 +18,17 @@
 // module and identifier) that serve until the layers exist again. After
 // every composition no legend meets another legend, a page item or a
 // module's drawing, at the size it may be drawn at on any device (see
-// settle_legends): a legend the user placed by hand stays where the user
-// put it while nothing that stands before it covers that place, a legend
-// at a remembered place that is now taken is placed as a new one, and a
-// new legend moves off what it meets (right of another module's legends
-// or of a drawing, above its own module's, below the title; with no free
-// place there, beside the page's legends, right of them u above the map's
-// bottom). The window is fitted to the page when such a legend lands out
-// of the user's view; legends of automatic height read at the page's
-// legend text size.
+// settle_legends), but for what the user chose: a legend the user placed by
+// hand stays where the user put it, over the maps and the map frame the
+// page showed when it was dropped there, while nothing else that stands
+// before it (a page item, a drawing that came since, a legend placed by
+// hand later) covers that place; a legend at a remembered place that is now
+// taken is placed as a new one, and a new legend moves off what it meets
+// (right of another module's legends or of a drawing, above its own
+// module's, below the title; with no free place there, beside the page's
+// legends, right of them u above the map's bottom). The window is fitted to
+// the page when such a legend lands out of the user's view; legends of
+// automatic height read at the page's legend text size.
 //
 // The view. The page lives in a kel_view_model borrowed from the result
 // pane (the window is one); without a view the composition fails with
@@ -161,7 +163,7 @@ public:
     // in the sheet of a matrix, whose rows are pairs of entities.
     virtual void describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages);
     // Empties both position tables and forgets which legends the user
-    // placed by hand; the layers are not touched.
+    // placed by hand, and over what; the layers are not touched.
     void reset_positions();
 
     // ---- what the map pane asks (tq_mod_gen)
@@ -282,21 +284,24 @@ public:
     // Settles every legend arranged since the last call so that none meets
     // another legend, a page item or a drawing of the page (an object of a
     // shown map layer, the map frame), each as large as it may be drawn
-    // (tq_page::drawn_box). The page items and the drawings stand. Then
-    // the legends at a kept place, those the user placed by hand first
-    // (the last placed first), then the remembered ones in the page's
-    // order: each stays unless its place meets what stands already, and
-    // is then placed as a new one from its default place. Then the new
+    // (tq_page::drawn_box), but for the drawings a legend placed by hand
+    // was dropped over. The page items and the drawings stand. Then the
+    // legends at a kept place, those the user placed by hand first (the
+    // last placed first), then the remembered ones in the page's order:
+    // each stays unless its place meets what stands already (for one
+    // placed by hand, the drawings it was dropped over left aside), and is
+    // then placed as a new one from its default place. Then the new
     // legends in the page's order: each goes above its own module's, right
     // of another module's or of a drawing (the module's later legends
     // going along), below a page item over it or above one under it while
     // it stays within the page's height; where that frees it nowhere,
     // beside the page's legends: in their row, u above the map's bottom,
     // right of every legend (right of everything on the page when even
-    // that meets something). Remembers where each legend stands, forgets
-    // the arranged legends, and answers the box the legends it placed may
-    // cover (none when every legend kept its place). Runs once the
-    // composition placed the maps, the page items and every legend.
+    // that meets something). Remembers where each legend stands and which
+    // drawings the page shows, forgets the arranged legends, and answers
+    // the box the legends it placed may cover (none when every legend kept
+    // its place). Runs once the composition placed the maps, the page
+    // items and every legend.
     std::optional<kel_bounds> settle_legends(const kel_bounds& map_bounds);
 
     // The length of an automatic scale bar of at least `length`, divided
@@ -339,7 +344,9 @@ private:
     // The group of a page item in a new layer; null when it cannot be made.
     kel_vgroup* new_item_layer(tq_page_item item, const char* name_key);
     // Read the reference points of a record's legend layer, respectively
-    // of every legend and page-item layer, into the legend position table.
+    // of every legend and page-item layer, into the legend position table;
+    // a legend the user moved counts as placed by hand from then on
+    // (note_legend_place), though its layer goes.
     void keep_legend_positions(const tq_layer& record);
     void keep_item_positions();
     [[nodiscard]] kel_data_tree* positions_from_view();
@@ -348,20 +355,30 @@ private:
     // composition's copies.
     void take_map_layer(std::int32_t& number);
 
+    // Drawings of the page by identity, whatever the boxes of their objects
+    // (a recompute may draw a map a little differently): the map frame,
+    // and the maps of the modules by the modules' names.
+    struct drawing_set {
+        bool frame = false;
+        std::vector<std::string> modules;
+    };
     // The legend groups arranged since the last settle_legends, in that
     // order, in the view's layers (borrowed); the module's name (borrowed,
     // which tells the modules apart), its key in the position tables,
     // whether it stands at a kept place and whether the user put it there
     // by hand (0: not; else the count of hand placements when it was
-    // found: the later, the higher), the minimum corner of its default
-    // place, its spacing, the gap between the modules' legends and the
-    // box it may cover when drawn (tq_page::drawn_box).
+    // found: the later, the higher), the drawings a legend placed by hand
+    // may stand over (those the page showed when it was dropped), the
+    // minimum corner of its default place, its spacing, the gap between
+    // the modules' legends and the box it may cover when drawn
+    // (tq_page::drawn_box).
     struct placed_legend {
         kel_vgroup* group = nullptr;
         const kel_string* module = nullptr;
         std::string key;
         bool kept = false;
         std::uint64_t by_hand = 0;
+        drawing_set accepted;
         kel_vector default_corner;
         double spacing = 0.0;
         double gap = 0.0;
@@ -369,17 +386,33 @@ private:
     };
     std::vector<placed_legend> placed_legends_;
     // What the page remembers of each legend's place between compositions,
-    // by key: where the last composition left its reference point, and
-    // whether the user placed it by hand (as placed_legend::by_hand). A
-    // reference point found elsewhere than the composition left it was
-    // moved by the user. Not saved: a document's legends come back as
-    // places the page remembers, none of them placed by hand.
+    // by key: where the last composition left its reference point, whether
+    // the user placed it by hand (as placed_legend::by_hand) and the
+    // drawings it was then dropped over. A reference point found elsewhere
+    // than the composition left it was moved by the user, over the
+    // drawings the last composition showed (shown_drawings_). Not saved: a
+    // document's legends come back as places the page remembers, none of
+    // them placed by hand.
     struct legend_place {
         kel_vector composed;
         std::uint64_t by_hand = 0;
+        drawing_set accepted;
     };
     std::map<std::string, legend_place> legend_places_;
     std::uint64_t hand_placements_ = 0;
+    // The drawings the last composition left on the page: what the user
+    // sees while dragging a legend.
+    drawing_set shown_drawings_;
+    // How far a reference point may stand from where the last composition
+    // left it and count as left there: a millionth of its layout unit.
+    double place_tolerance_ = 0.0;
+    // The page's record of the legend of that key, whose reference point
+    // stands at `anchor`; null when the page never placed it. A point
+    // found elsewhere than the last composition left it (beyond
+    // `tolerance`) was moved by the user: the legend counts as placed by
+    // hand from then on, the last placed, over the drawings the page shows
+    // (shown_drawings_).
+    const legend_place* note_legend_place(const std::string& key, const kel_vector& anchor, double tolerance);
     std::vector<std::unique_ptr<tq_layer>> records_;
     std::array<tq_layer, tq_page_item_count> items_;
     kel_view_model* view_ = nullptr;

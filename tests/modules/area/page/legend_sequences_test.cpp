@@ -1,19 +1,20 @@
 // No legend lands on another, on a page item or on a drawing of the page,
-// whatever the user did to the page before. On the North Carolina counties
-// (the births filled in five classes, symbols of the sudden deaths,
-// proportional pies of three columns, clouds of the non-white births, the
-// flows between touching counties, a contiguous cartogram of the births
-// drawn right of the map), sequences of the user's actions drawn at random
-// from fixed seeds (link a representation to the page, unlink it, delete
-// it, add it again under its name, drag a legend to a free place of the
-// page, recompute the diagram): after each, no legend meets another
-// legend, the title or a drawing in the pane, nor on any export of the
-// whole page from 400 to 1600 pixels wide (its texts laid out at the
-// export's scale); a legend the user dragged stays where the user put it
-// unless a page item, a drawing or another legend the user placed covers
-// that place. Then the two paths a user met as fixed cases, and a legend
-// whose box clears its neighbour's while its texts, drawn at another
-// scale, would meet it.
+// whatever the user did to the page before, but where the user dropped it
+// over the maps. On the North Carolina counties (the births filled in five
+// classes, symbols of the sudden deaths, proportional pies of three
+// columns, clouds of the non-white births, the flows between touching
+// counties, a contiguous cartogram of the births drawn right of the map),
+// with the map frame or without, sequences of the user's actions drawn at
+// random from fixed seeds (link a representation to the page, unlink it,
+// delete it, add it again under its name, drag a legend to a free place of
+// the page or onto the maps, recompute the diagram): after each, no legend
+// meets another legend, the title or a drawing in the pane, nor on any
+// export of the whole page from 400 to 1600 pixels wide (its texts laid
+// out at the export's scale), but a dragged legend over the drawings the
+// page showed when it was dropped; a legend the user dragged stays where
+// the user put it unless a page item, a drawing that came since or
+// another legend the user placed covers that place. Then the paths a user
+// met as fixed cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,8 +197,20 @@ kel_vgroup* legend_named(tq_mod_export& page, const std::string& name) {
     return nullptr;
 }
 
-// The legends the user dragged: where each was put, by name.
-using hand_places = std::map<std::string, kel_vector>;
+// The legends the user dragged, by name: where each was put, and the
+// drawings the page showed then.
+struct hand_place {
+    kel_vector corner;
+    drawn_names over;
+};
+using hand_places = std::map<std::string, hand_place>;
+
+// The drawings each dragged legend may stand over.
+dropped_over accepted_of(const hand_places& hands) {
+    dropped_over out;
+    for (const auto& [name, hand] : hands) out[name] = hand.over;
+    return out;
+}
 
 // The union of the maps the page's parents drew.
 kel_bounds map_bounds_of(tq_mod_export& page) {
@@ -217,28 +230,33 @@ kel_bounds map_bounds_of(tq_mod_export& page) {
 }
 
 // Each legend the user dragged stays where the user put it, unless that
-// place meets a page item, a drawing or another legend the user dragged,
-// or lies so far from the maps that the page takes no place there (out of
-// the map bounds grown by half their width and height).
-void expect_hand_places_kept(tq_mod_export& page, const hand_places& hands, const std::string& where) {
+// place meets a page item, another legend the user dragged or a drawing
+// the page did not show when the legend was dropped, or lies so far from
+// the maps that the page takes no place there (out of the map bounds
+// grown by half their width and height). One that left its place counts
+// as dragged no more.
+void expect_hand_places_kept(tq_mod_export& page, hand_places& hands, const std::string& where) {
     const kel_bounds zone = tq_page::accepting_zone(map_bounds_of(page));
     std::vector<kel_vgroup*> others;
-    for (const auto& [name, corner] : hands)
+    for (const auto& [name, hand] : hands)
         if (kel_vgroup* g = legend_named(page, name)) others.push_back(g);
-    for (const auto& [name, corner] : hands) {
+    for (auto it = hands.begin(); it != hands.end();) {
+        const auto& [name, hand] = *it;
         kel_vgroup* legend = legend_named(page, name);
-        if (!legend) continue;
-        const kel_bounds now = legend->kel_vect_object::bounds;
-        if (near(now.min, corner, 1e-6 * std::max(now.width(), now.height())) || !tq_page::inside_2d(corner, zone))
+        const kel_bounds now = legend ? legend->kel_vect_object::bounds : kel_bounds();
+        if (!legend || near(now.min, hand.corner, 1e-6 * std::max(now.width(), now.height()))) {
+            ++it;
             continue;
+        }
         kel_bounds there = now;
-        there.translate(corner - now.min);
+        there.translate(hand.corner - now.min);
         std::vector<kel_vgroup*> rest;
         for (kel_vgroup* g : others)
             if (g != legend) rest.push_back(g);
-        EXPECT_TRUE(meets_any(page, grown(there), rest, 0))
-            << where << ": " << name << " left the free place the user put it at " << describe(there) << " for "
+        EXPECT_TRUE(!tq_page::inside_2d(hand.corner, zone) || meets_any(page, grown(there), rest, 0, hand.over))
+            << where << ": " << name << " left the place the user put it at " << describe(there) << " for "
             << describe(now);
+        it = hands.erase(it);
     }
 }
 
@@ -250,13 +268,14 @@ void note_places(tq_mod_export& page, last_places& places) {
 }
 
 // Drags a legend drawn at random to a free place: clear of every other
-// legend, page item and drawing by a ninth of its sides and a hundredth of
-// the page. Half the time the place is where a legend that left the page
+// legend and page item by a ninth of its sides and a hundredth of the
+// page, and of every drawing too unless `onto_maps`, else over one at
+// least. Half the time a free place is where a legend that left the page
 // last stood (as a user fills the gap it left), when one of them is free;
-// else, or when none is, a place drawn at random. False when no free place
+// else, or when none is, a place drawn at random. False when no such place
 // was found.
-bool drag_to_free_place(tq_mod_export& page, std::mt19937& random, const last_places& places, hand_places& hands,
-                        std::string& told) {
+bool drag_legend(tq_mod_export& page, std::mt19937& random, const last_places& places, bool onto_maps,
+                 hand_places& hands, std::string& told) {
     const std::vector<page_part> legends = page_legends(page);
     if (legends.empty()) return false;
     const page_part& chosen = legends[std::uniform_int_distribution<std::size_t>(0, legends.size() - 1)(random)];
@@ -273,13 +292,14 @@ bool drag_to_free_place(tq_mod_export& page, std::mt19937& random, const last_pl
         there.translate(corner - box.min);
         kel_bounds wide = grown(there);
         wide.inflate_2d(margin);
-        return !meets_any(page, wide, others, margin);
+        if (meets_items_or_legends(page, wide, others)) return false;
+        return onto_maps ? meets_drawings(page, there, 0) : !meets_drawings(page, wide, margin);
     };
     std::vector<kel_vector> left;  // where legends that left the page stood
     for (const auto& [name, place] : places)
         if (!legend_named(page, name) && free_at(place.min)) left.push_back(place.min);
     std::optional<kel_vector> target;
-    if (!left.empty() && std::bernoulli_distribution(0.5)(random))
+    if (!onto_maps && !left.empty() && std::bernoulli_distribution(0.5)(random))
         target = left[std::uniform_int_distribution<std::size_t>(0, left.size() - 1)(random)];
     std::uniform_real_distribution<double> x(whole.min.x, whole.max.x - box.width());
     std::uniform_real_distribution<double> y(whole.min.y, whole.max.y - box.height());
@@ -287,8 +307,9 @@ bool drag_to_free_place(tq_mod_export& page, std::mt19937& random, const last_pl
         if (const kel_vector corner(x(random), y(random), 0); free_at(corner)) target = corner;
     if (!target) return false;
     chosen.group->translate(*target - box.min);
-    hands[chosen.name] = chosen.group->kel_vect_object::bounds.min;
-    told = "drag " + chosen.name + " to " + describe(chosen.group->kel_vect_object::bounds);
+    hands[chosen.name] = {chosen.group->kel_vect_object::bounds.min, shown_drawings(page)};
+    told = "drag " + chosen.name + (onto_maps ? " onto the maps at " : " to ") +
+           describe(chosen.group->kel_vect_object::bounds);
     return true;
 }
 
@@ -305,15 +326,16 @@ class LegendSequences : public ::testing::TestWithParam<std::uint32_t> {};
 TEST_P(LegendSequences, NoLegendMeetsAnotherAfterAnyAction) {
     county_page s;
     ASSERT_TRUE(s.ready);
+    s.m->map_back_square = GetParam() % 4 == 1;  // half the seeds
     std::mt19937 random(GetParam());
     const fixed_scatter scatter(GetParam());
     hand_places hands;
     std::string history;  // the actions so far, told on a failure
     last_places places;
-    enum class action : std::uint8_t { link, unlink, erase, drag, recompute };
+    enum class action : std::uint8_t { link, unlink, erase, drag, recompute, drag_onto_maps };
     // Links (and representations added again) and drags more often than
     // the others, so that legends meet remembered places.
-    std::discrete_distribution<int> draw_action({3, 1, 1.5, 2.5, 1});
+    std::discrete_distribution<int> draw_action({3, 1, 1.5, 2.5, 1, 1.5});
     int actions = 0;
     for (int draw = 0; actions < 14 && draw < 400; ++draw) {
         const auto a = static_cast<action>(draw_action(random));
@@ -330,7 +352,8 @@ TEST_P(LegendSequences, NoLegendMeetsAnotherAfterAnyAction) {
         } else if (a == action::erase && s.of(k)) {
             told = "delete " + name;
             ok = s.erase(k);
-        } else if (a == action::drag && drag_to_free_place(*s.m, random, places, hands, told)) {
+        } else if ((a == action::drag || a == action::drag_onto_maps) &&
+                   drag_legend(*s.m, random, places, a == action::drag_onto_maps, hands, told)) {
         } else if (a == action::recompute) {
             told = "recompute";
             ok = s.recompute();
@@ -340,8 +363,10 @@ TEST_P(LegendSequences, NoLegendMeetsAnotherAfterAnyAction) {
         ++actions;
         history += (history.empty() ? "" : "; ") + told;
         ASSERT_TRUE(ok) << history << "\n" << s.report();
-        for (const std::string& met : meetings_in_pane_and_exports(*s.m, "after " + history)) ADD_FAILURE() << met;
         expect_hand_places_kept(*s.m, hands, "after " + history);
+        for (const std::string& met :
+             meetings_in_pane_and_exports(*s.m, "after " + history, every_export_width(), nullptr, accepted_of(hands)))
+            ADD_FAILURE() << met;
         note_places(*s.m, places);
     }
     EXPECT_EQ(actions, 14);
@@ -349,8 +374,10 @@ TEST_P(LegendSequences, NoLegendMeetsAnotherAfterAnyAction) {
 
 // The page exported as PNG and PDF, 1000 pixels wide, as the page setup
 // exports the whole page (kept with OSTREL_KEEP_RENDERS); the pairs that
-// meet at that scale, the texts laid out as the export draws them.
-std::vector<std::string> meetings_in_png_and_pdf(tq_mod_export& page, const std::string& name) {
+// meet at that scale, the texts laid out as the export draws them (a
+// legend over a drawing it was dropped over is none).
+std::vector<std::string> meetings_in_png_and_pdf(tq_mod_export& page, const std::string& name,
+                                                 const dropped_over& accepted = {}) {
     constexpr std::uint32_t width = 1000;
     kel_view_model& view = *page.view();
     kel_bounds whole;
@@ -371,7 +398,8 @@ std::vector<std::string> meetings_in_png_and_pdf(tq_mod_export& page, const std:
     }
     ostrel_test::keep_render(png_file);
     ostrel_test::keep_render(pdf_file);
-    for (std::string& met : meetings_in_pane_and_exports(page, name, {width})) out.push_back(std::move(met));
+    for (std::string& met : meetings_in_pane_and_exports(page, name, {width}, nullptr, accepted))
+        out.push_back(std::move(met));
     return out;
 }
 
@@ -435,6 +463,98 @@ TEST(LegendPaths, LegendsMakeRoomForACartogramLinkedAfterThem) {
     ASSERT_TRUE(s.recompute()) << s.report();
     for (const std::string& met : meetings_in_pane_and_exports(*s.m, "Recompute")) ADD_FAILURE() << met;
     for (const std::string& met : meetings_in_png_and_pdf(*s.m, "cartogram")) ADD_FAILURE() << met;
+}
+
+// Filling and Symbols on the page within the map frame; the user drops a
+// legend over the maps: Symbols' inside the frame, over the counties, or
+// Filling's across the frame's south-east corner, over the counties and
+// where a contiguous cartogram of the births will be drawn beside them.
+// The legend keeps that place at the compositions that follow (the maps
+// redrawn by Recompute; Symbols deleted right after the drop and added
+// again under its name) and in the exports. The cartogram linked
+// afterwards, a drawing that was not on the page at the drop, pushes the
+// legend off: placed as a new one, even when the cartogram came right
+// after the drop, with no composition between.
+TEST(LegendPaths, ALegendDroppedOverTheMapsStaysUntilANewDrawingMeetsIt) {
+    enum class step { recompute, symbols_again, cartogram };
+    struct drop_case {
+        const char* name;
+        const char* legend;
+        bool across_the_corner;  // else inside the frame
+        std::vector<step> after;
+    };
+    const drop_case cases[] = {
+        {"inside_the_frame", "Symbols:prop", false, {step::recompute}},
+        {"inside_the_frame_its_module_again", "Symbols:prop", false, {step::symbols_again, step::recompute}},
+        {"across_the_corner", "Filling:quant", true, {step::recompute, step::cartogram}},
+        {"across_the_corner_then_the_cartogram", "Filling:quant", true, {step::cartogram}}};
+    for (const drop_case& c : cases) {
+        county_page s;
+        ASSERT_TRUE(s.ready);
+        s.m->map_back_square = true;
+        ASSERT_TRUE(s.link(kind::filling) && s.link(kind::symbols)) << c.name << ": " << s.report();
+        // Where the cartogram will stand: made and computed, not linked yet.
+        ASSERT_TRUE(s.make(kind::cartogram));
+        s.of(kind::cartogram)->run();
+        ASSERT_TRUE(s.of(kind::cartogram)->is_done()) << s.report();
+        const kel_bounds cartogram = *s.of(kind::cartogram)->drawing_bounds();
+        const kel_bounds map = map_bounds_of(*s.m);
+        ASSERT_GT(cartogram.min.x, map.max.x);
+
+        kel_vgroup* legend = legend_named(*s.m, c.legend);
+        ASSERT_NE(legend, nullptr) << c.name;
+        const kel_bounds box = legend->kel_vect_object::bounds;
+        const kel_vector corner =
+            c.across_the_corner
+                ? kel_vector((map.max.x + cartogram.min.x - box.width()) / 2, map.min.y - box.height() / 2, 0)
+                : kel_vector((map.min.x + map.max.x - box.width()) / 2, map.min.y + 0.05 * map.height(), 0);
+        legend->translate(corner - box.min);
+        const kel_bounds dropped = legend->kel_vect_object::bounds;
+        // Over the counties; within the frame or across two of its sides.
+        ASSERT_TRUE(meets_drawings(*s.m, dropped, 0, {"frame"})) << c.name;
+        ASSERT_EQ(meets_drawings(*s.m, dropped, 0, {"Filling", "Symbols"}), c.across_the_corner) << c.name;
+        const dropped_over over{{c.legend, shown_drawings(*s.m)}};
+
+        std::string moment = c.name;
+        for (const step next : c.after) {
+            switch (next) {
+                case step::recompute:
+                    moment += ", Recompute";
+                    ASSERT_TRUE(s.recompute()) << moment << "\n" << s.report();
+                    break;
+                case step::symbols_again:
+                    moment += ", Symbols deleted and added again";
+                    ASSERT_TRUE(s.erase(kind::symbols) && s.link(kind::symbols)) << moment << "\n" << s.report();
+                    break;
+                case step::cartogram:
+                    moment += ", the cartogram linked";
+                    ASSERT_TRUE(s.link(kind::cartogram)) << moment << "\n" << s.report();
+                    break;
+            }
+            kel_vgroup* now = legend_named(*s.m, c.legend);
+            ASSERT_NE(now, nullptr) << moment;
+            const bool stayed = near(now->kel_vect_object::bounds.min, dropped.min, 1e-9 * dropped.width());
+            if (next == step::cartogram) {
+                // The cartogram covers the place: that is why it is left.
+                EXPECT_TRUE(meets_drawings(*s.m, dropped, 0, {"Filling", "Symbols", "frame"})) << moment;
+                EXPECT_FALSE(stayed) << moment << ": placed as a new one";
+                for (const std::string& met : meetings_in_pane_and_exports(*s.m, moment)) ADD_FAILURE() << met;
+                continue;
+            }
+            EXPECT_TRUE(stayed) << moment << ": the legend stays where the user dropped it, " << describe(dropped)
+                                << ", not " << describe(now->kel_vect_object::bounds);
+            for (const std::string& met :
+                 meetings_in_pane_and_exports(*s.m, moment, every_export_width(), nullptr, over))
+                ADD_FAILURE() << met;
+        }
+        if (c.after.back() != step::cartogram) {
+            for (const std::string& met : meetings_in_png_and_pdf(*s.m, std::string("dropped_") + c.name, over))
+                ADD_FAILURE() << met;
+            kel_vgroup* now = legend_named(*s.m, c.legend);
+            EXPECT_TRUE(now && near(now->kel_vect_object::bounds.min, dropped.min, 1e-9 * dropped.width()))
+                << c.name << ": the legend stays in the exports";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LegendSequences, ::testing::Values(11u, 23u, 37u, 41u, 53u, 67u, 71u, 89u));

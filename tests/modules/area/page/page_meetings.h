@@ -1,7 +1,8 @@
 // What must stand apart on a composed page, and the pairs that do not: no
 // legend meets another legend, a page item (the title, the comments, the
 // scale bar, the orientation mark) or a drawing of the page (an object of
-// a shown map layer, the map frame). Boxes are read as the view lays the
+// a shown map layer, the map frame), but for the drawings a legend the
+// user placed by hand was dropped over. Boxes are read as the view lays the
 // page out now, or with every text of the legends and page items laid out
 // again at the view's present scale (an export's, as the export draws
 // them), at any of the widths an export of the whole page may take.
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,7 @@ inline std::vector<page_part> page_items(tq_mod_export& page) {
 }
 
 // The objects drawn by the modules (their shown map layers) and the map
-// frame, each layer with its name.
+// frame, each layer with its name: the module's, or "frame".
 struct drawn_layer {
     std::string name;
     kel_vlayer* layer = nullptr;
@@ -128,30 +130,61 @@ inline kel_bounds grown(const kel_bounds& box) {
     return out;
 }
 
-// Whether the box meets a page item or one of the given legends (each
-// grown as large as it may be drawn), or an object drawn on the page grown
-// by the margin.
-inline bool meets_any(tq_mod_export& page, const kel_bounds& box, const std::vector<kel_vgroup*>& legends,
-                      double drawing_margin) {
+// The names of drawings (as page_drawings names them) a legend placed by
+// hand was dropped over, by the legend's name.
+using drawn_names = std::vector<std::string>;
+using dropped_over = std::map<std::string, drawn_names>;
+
+inline bool among(const std::string& name, const drawn_names& set) {
+    return std::find(set.begin(), set.end(), name) != set.end();
+}
+
+// The names of the drawings the page shows now.
+inline drawn_names shown_drawings(tq_mod_export& page) {
+    drawn_names out;
+    for (const drawn_layer& d : page_drawings(page)) out.push_back(d.name);
+    return out;
+}
+
+// Whether the box meets a page item or one of the given legends, each
+// grown as large as it may be drawn.
+inline bool meets_items_or_legends(tq_mod_export& page, const kel_bounds& box,
+                                   const std::vector<kel_vgroup*>& legends) {
     for (const page_part& item : page_items(page))
         if (overlap(box, grown(item.group->kel_vect_object::bounds))) return true;
     for (kel_vgroup* legend : legends)
         if (overlap(box, grown(legend->kel_vect_object::bounds))) return true;
-    for (const drawn_layer& d : page_drawings(page))
-        for (kel_vect_object* o : *d.layer->objects) {
-            if (!o) continue;
-            kel_bounds b = o->bounds;
-            b.inflate_2d(drawing_margin);
-            if (overlap(box, b)) return true;
-        }
     return false;
 }
 
+// Whether the box meets an object drawn on the page grown by the margin,
+// the drawings named in `over` left aside.
+inline bool meets_drawings(tq_mod_export& page, const kel_bounds& box, double margin, const drawn_names& over = {}) {
+    for (const drawn_layer& d : page_drawings(page)) {
+        if (among(d.name, over)) continue;
+        for (kel_vect_object* o : *d.layer->objects) {
+            if (!o) continue;
+            kel_bounds b = o->bounds;
+            b.inflate_2d(margin);
+            if (overlap(box, b)) return true;
+        }
+    }
+    return false;
+}
+
+// Either of the two above.
+inline bool meets_any(tq_mod_export& page, const kel_bounds& box, const std::vector<kel_vgroup*>& legends,
+                      double drawing_margin, const drawn_names& over = {}) {
+    return meets_items_or_legends(page, box, legends) || meets_drawings(page, box, drawing_margin, over);
+}
+
 // The pairs that meet on the page as the view lays it out now (its texts
-// laid out again at the view's present scale when `lay_out`), each told;
-// smallest_px is lowered to the smallest text height of the legends and
-// items, in device units.
-inline std::vector<std::string> meetings(tq_mod_export& page, bool lay_out, double& smallest_px) {
+// laid out again at the view's present scale when `lay_out`), each told,
+// a legend over a drawing it was dropped over left aside; smallest_px is
+// lowered to the smallest text height of the legends and items, in device
+// units.
+inline std::vector<std::string> meetings(tq_mod_export& page, bool lay_out, double& smallest_px,
+                                         const dropped_over& accepted = {}) {
     const kel_view_model& view = *page.view();
     struct boxed {
         std::string name;
@@ -180,31 +213,34 @@ inline std::vector<std::string> meetings(tq_mod_export& page, bool lay_out, doub
             if (overlap(legends[i].box, item.box)) tell(legends[i], item.name, item.box);
     }
     for (const drawn_layer& d : page_drawings(page))
-        for (kel_vect_object* o : *d.layer->objects)
-            for (const boxed& legend : legends)
+        for (const boxed& legend : legends) {
+            if (const auto over = accepted.find(legend.name); over != accepted.end() && among(d.name, over->second))
+                continue;
+            for (kel_vect_object* o : *d.layer->objects)
                 if (o && overlap(legend.box, o->bounds)) tell(legend, "the drawing of " + d.name, o->bounds);
+        }
     return out;
 }
 
 // The widths an export of the whole page is checked at.
 inline constexpr std::uint32_t export_widths[] = {400, 520, 640, 800, 1000, 1250, 1600};
+inline std::vector<std::uint32_t> every_export_width() { return {std::begin(export_widths), std::end(export_widths)}; }
 
 // The pairs that meet in the view's present layout (`where` names it) and
 // at every export width of the whole page (its full extent grown by 2 %
 // of its larger side, as the page setup takes it), texts laid out at the
 // export's scale; widths whose texts stand below the smallest drawn size
 // are passed over (`checked`, when given, counts the others). Each
-// meeting is told with its place. The view's own mapping and layout come
-// back after.
+// meeting is told with its place; a legend over a drawing it was dropped
+// over is none. The view's own mapping and layout come back after.
 inline std::vector<std::string> meetings_in_pane_and_exports(
-    tq_mod_export& page, const std::string& where,
-    const std::vector<std::uint32_t>& widths = {std::begin(export_widths), std::end(export_widths)},
-    int* checked = nullptr) {
+    tq_mod_export& page, const std::string& where, const std::vector<std::uint32_t>& widths = every_export_width(),
+    int* checked = nullptr, const dropped_over& accepted = {}) {
     kel_view_model& view = *page.view();
     kel_layers_lock lock(view);
     std::vector<std::string> out;
     double ignored = HUGE_VAL;
-    for (const std::string& m : meetings(page, false, ignored)) out.push_back(where + ", in the pane: " + m);
+    for (const std::string& m : meetings(page, false, ignored, accepted)) out.push_back(where + ", in the pane: " + m);
     kel_bounds whole;
     view.get_full_extent(whole);
     whole.inflate_2d(0.02 * std::max(whole.width(), whole.height()));
@@ -214,7 +250,7 @@ inline std::vector<std::string> meetings_in_pane_and_exports(
         kel_export_detail::view_borrow borrow(view);
         borrow.fit(width, std::max<std::uint32_t>(height, 1), true);
         double smallest_px = HUGE_VAL;
-        const std::vector<std::string> met = meetings(page, true, smallest_px);
+        const std::vector<std::string> met = meetings(page, true, smallest_px, accepted);
         if (smallest_px < tq_page::smallest_drawn_text) continue;
         if (checked) ++*checked;
         for (const std::string& m : met)
