@@ -19,32 +19,36 @@
 // to the text ("symb_auto_size") fill a square of 2 h; a text symbol (the
 // sample of the value labels) takes the text height h itself.
 //
-// Legends never lie on one another, on the page items nor on the drawings
-// of the modules (settle_legends, once every legend is arranged), but where
-// the user dropped one over a map. What the composition cannot move stands
-// first: the page items and every object of the shown maps and the map
-// frame. Then the legends at a kept place (the reference point found in the
-// last legend layer, or the position table's entry of a module that comes
-// back): those the user placed by hand, the last placed first, then those
-// the page remembers from its own placing, in the page's order. Each keeps
-// its place unless that place meets what stands already; it is then placed
-// as a new one. A legend counts as placed by hand once its reference point
-// is found elsewhere than the last composition left it; the drawings the
-// page showed then (the maps by their modules, the frame) are what the user
-// dropped it over, and it keeps its place over them, however a recompute
-// redraws them: only a drawing that came since pushes it off, as a page
-// item or a legend placed later does. Then the legends at their default
-// place, in the page's order: one that meets something moves off it, right
-// of another module's legends or of a drawing, 2 u away, as the modules'
-// legends stand side by side; above its own module's, as they stack; below
-// the title (or above a page item under it) while it stays within the
-// page's height. Where none of that frees it, it goes beside the page's
-// legends: in their row, u above the map's bottom, right of every legend,
-// and right of everything when even that is taken. Every box is taken as
-// large as it may be drawn: a text is measured at its size rounded to whole
-// points of the view, so on a device of another scale it may come out up to
-// a ninth wider (tq_page::drawn_box); the boxes are kept apart at that
-// size.
+// Legends never lie on one another, on the page items nor on the drawings of
+// the modules (settle_legends, once every legend is arranged), but where the
+// user put one over a map. What the composition cannot move stands first:
+// the page items and every object of the shown maps and the map frame. Then
+// the legends at a kept place (the reference point found in the last legend
+// layer, or the position table's entry of a module that comes back or of a
+// document just read): those the user placed by hand, the last placed first,
+// then those the page remembers from its own placing and those a document
+// brought, in the page's order. Each keeps its place unless that place meets
+// what stands already; it is then placed as a new one. A legend counts as
+// placed by hand once its reference point is found elsewhere than the last
+// composition left it; the drawings the page showed then (the maps by their
+// modules, the frame) are what the user dropped it over, and it keeps its
+// place over them, however a recompute redraws them: only a drawing that
+// came since pushes it off, as a page item or a legend placed later does. A
+// document's place is the user's layout as well: the first composition that
+// lays the legend out from it keeps it over the drawings it meets there (not
+// over a legend or a page item: a document saved with legends on one another
+// is mended), and it counts as placed by hand from then on, over those
+// drawings. Then the legends at their default place, in the page's order:
+// one that meets something moves off it, right of another module's legends
+// or of a drawing, 2 u away, as the modules' legends stand side by side;
+// above its own module's, as they stack; below the title (or above a page
+// item under it) while it stays within the page's height. Where none of that
+// frees it, it goes beside the page's legends: in their row, u above the
+// map's bottom, right of every legend, and right of everything when even
+// that is taken. Every box is taken as large as it may be drawn: a text is
+// measured at its size rounded to whole points of the view, so on a device
+// of another scale it may come out up to a ninth wider (tq_page::drawn_box);
+// the boxes are kept apart at that size.
 //
 // Robustness: a column count below 1 counts as 1; a symbol without its
 // text is laid out without a label; the curve and the proportional
@@ -171,12 +175,16 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
 
     // ---- a kept position, and whether the user put the legend there by
     // hand: its reference point (or the table's entry of a module that
-    // comes back) stands elsewhere than the last composition left it.
+    // comes back) stands elsewhere than the last composition left it, or
+    // the table's entry is a document's that no composition laid out yet.
     const std::string key = legend_key(module_name, element->name);
     const kel_vector default_corner = position;
     bool kept = false;
     std::uint64_t by_hand = 0;
     const drawing_set* accepted = nullptr;  // what it was dropped over, when by hand
+    // Laid out now: a document's place serves this composition only.
+    const bool document_place = document_places_.erase(key) > 0;
+    bool from_document = false;
     {
         kel_vector candidate;
         bool have = false;
@@ -188,14 +196,20 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
         } else if (const auto table = legend_positions_.find(key); table != legend_positions_.end()) {
             candidate = table->second.position;
             have = true;
+            from_document = document_place;
         }
         if (have && tq_page::inside_2d(candidate, zone)) {
             position = candidate;
             kept = true;
-            if (const legend_place* known = note_legend_place(key, candidate, 1e-6 * u); known && known->by_hand) {
+            // A document's place is the user's layout: settle_legends tells
+            // what it stands over.
+            const legend_place* known = from_document ? nullptr : note_legend_place(key, candidate, 1e-6 * u);
+            if (known && known->by_hand) {
                 by_hand = known->by_hand;
                 accepted = &known->accepted;
             }
+        } else {
+            from_document = false;
         }
     }
 
@@ -532,8 +546,9 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     position.y = box.max.y + s;
     if (!kept) right_edge = box.max.x;
     try {
-        placed_legends_.push_back({group, module_name, key, kept, by_hand, accepted ? *accepted : drawing_set{},
-                                   default_corner, s, 2 * u, tq_page::drawn_box(*group, *view_)});
+        placed_legends_.push_back({group, module_name, key, kept, by_hand, from_document,
+                                   accepted ? *accepted : drawing_set{}, default_corner, s, 2 * u,
+                                   tq_page::drawn_box(*group, *view_)});
     } catch (const std::bad_alloc&) {
         // Left where it stands.
     }
@@ -625,22 +640,50 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
         p.reach.translate(d);
     };
 
+    // The drawings whose objects the box or the reach meets.
+    const auto drawings_met = [&](const kel_bounds& box, const kel_bounds& reach) {
+        drawing_set met;
+        try {
+            for (const drawing& d : drawings) {
+                if (!overlap(box, d.box) && !overlap(reach, d.box)) continue;
+                bool meets = false;
+                for (const kel_vect_object* o : *d.objects)
+                    meets = meets || (o && (overlap(box, o->bounds) || overlap(reach, o->bounds)));
+                if (!meets) continue;
+                if (d.frame)
+                    met.frame = true;
+                else
+                    met.modules.push_back(d.module);
+            }
+        } catch (const std::bad_alloc&) {
+            // Those left out push the legend off.
+        }
+        return met;
+    };
+
     // The legends at a kept place: those the user placed by hand first,
-    // the last placed first, then the places the page remembers, in the
-    // page's order. Each keeps its place unless that place meets what
-    // stands already (but for the drawings the user dropped it over); then
-    // it is placed as a new one, from its default place.
+    // the last placed first, then the places the page remembers and those
+    // a document brought, in the page's order. A document's place is the
+    // user's layout: the legend stands over the drawings it meets there, as
+    // one the user dropped there. Each keeps its place unless that place
+    // meets what stands already (but for the drawings the user dropped it
+    // over); then it is placed as a new one, from its default place.
     std::vector<placed_legend*> kept;
     for (placed_legend& p : placed_legends_)
         if (p.kept) kept.push_back(&p);
     std::stable_sort(kept.begin(), kept.end(),
                      [](const placed_legend* a, const placed_legend* b) { return a->by_hand > b->by_hand; });
+    std::uint64_t opened = 0;  // the placement of the document's legends
     for (placed_legend* p : kept) {
         kel_bounds box = tq_page::members_box(*p->group);
+        if (p->from_document) p->accepted = drawings_met(box, p->reach);
         bool taken = drawn_right(box, p->reach, p->accepted) != -HUGE_VAL;
         for (const settled_box& other : settled)
             taken = taken || overlap(box, other.box) || overlap(p->reach, other.reach);
         if (!taken) {
+            // A document's legends count as placed by hand together, in the
+            // page's order.
+            if (p->from_document) p->by_hand = opened ? opened : (opened = ++hand_placements_);
             settled.push_back({box, p->reach, p->module});
             continue;
         }

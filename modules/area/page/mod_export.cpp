@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/table_model/dt_displayer.h"
 #include "base/text/error.h"
@@ -199,6 +200,7 @@ void tq_mod_export::reset_positions() {
     legend_positions_.clear();
     map_positions_.clear();
     legend_places_.clear();
+    document_places_.clear();
 }
 
 void tq_mod_export::delete_view_layer(std::int32_t& number) {
@@ -224,6 +226,7 @@ void tq_mod_export::keep_legend_positions(const tq_layer& record) {
             // over what the page shows now.
             (void)note_legend_place(key, ref->get_anchor_point(), place_tolerance_);
             legend_positions_[key] = tq_kept_position{false, ref->get_anchor_point()};
+            document_places_.erase(key);
         }
 }
 
@@ -429,6 +432,15 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
         legend_positions_.clear();
         map_positions_.clear();
         read_positions(positions->find_child_named("drw_cap_positions"), legend_positions_);
+        // The legends' places: the user's layout, for the first composition
+        // that lays each legend out.
+        document_places_.clear();
+        try {
+            for (const auto& [key, kept] : legend_positions_) document_places_.insert(key);
+        } catch (const std::bad_alloc&) {
+            // Those left out count as places the page remembers: a drawing
+            // there pushes the legend off.
+        }
         for (const item_keys& k : saved_items) {
             kel_data_tree* c = kel_dt_typed_child(positions, k.tree_key, kel_dt_vector);
             if (c && c->vector_value() && usable_position(*c->vector_value()))

@@ -22,8 +22,12 @@
 // hand stays where the user put it, over the maps and the map frame the
 // page showed when it was dropped there, while nothing else that stands
 // before it (a page item, a drawing that came since, a legend placed by
-// hand later) covers that place; a legend at a remembered place that is now
-// taken is placed as a new one, and a new legend moves off what it meets
+// hand later) covers that place. The places a document brings are the
+// user's layout too: the first composition that lays a legend out from
+// them keeps it over the maps and the frame it meets there, and it counts
+// as placed by hand from then on. A legend at a place the page remembers
+// from its own placing that is now taken is placed as a new one, and a
+// new legend moves off what it meets
 // (right of another module's legends or of a drawing, above its own
 // module's, below the title; with no free place there, beside the page's
 // legends, right of them u above the map's bottom). The window is fitted to
@@ -81,6 +85,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,7 +159,9 @@ public:
     // view after a successful composition, else the ones last loaded.
     kel_data_tree* save_parameters() override;
     // Always true for a tree; missing keys and keys of another type keep
-    // their fields, values out of range are brought into range.
+    // their fields, values out of range are brought into range. The
+    // legends' places of a tree that holds kept positions are the user's
+    // layout (document_places_).
     bool load_parameters(kel_data_tree* tree) override;
     const char* const* icon_picture() override;
 
@@ -163,7 +170,8 @@ public:
     // in the sheet of a matrix, whose rows are pairs of entities.
     virtual void describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages);
     // Empties both position tables and forgets which legends the user
-    // placed by hand, and over what; the layers are not touched.
+    // placed by hand, and over what, and which places a document brought;
+    // the layers are not touched.
     void reset_positions();
 
     // ---- what the map pane asks (tq_mod_gen)
@@ -284,24 +292,25 @@ public:
     // Settles every legend arranged since the last call so that none meets
     // another legend, a page item or a drawing of the page (an object of a
     // shown map layer, the map frame), each as large as it may be drawn
-    // (tq_page::drawn_box), but for the drawings a legend placed by hand
-    // was dropped over. The page items and the drawings stand. Then the
-    // legends at a kept place, those the user placed by hand first (the
-    // last placed first), then the remembered ones in the page's order:
-    // each stays unless its place meets what stands already (for one
-    // placed by hand, the drawings it was dropped over left aside), and is
-    // then placed as a new one from its default place. Then the new
-    // legends in the page's order: each goes above its own module's, right
-    // of another module's or of a drawing (the module's later legends
-    // going along), below a page item over it or above one under it while
-    // it stays within the page's height; where that frees it nowhere,
-    // beside the page's legends: in their row, u above the map's bottom,
-    // right of every legend (right of everything on the page when even
-    // that meets something). Remembers where each legend stands and which
-    // drawings the page shows, forgets the arranged legends, and answers
-    // the box the legends it placed may cover (none when every legend kept
-    // its place). Runs once the composition placed the maps, the page
-    // items and every legend.
+    // (tq_page::drawn_box), but for the drawings a legend placed by hand was
+    // dropped over. The page items and the drawings stand. Then the legends
+    // at a kept place, those the user placed by hand first (the last placed
+    // first), then the remembered ones and those at a place a document
+    // brought in the page's order: each stays unless its place meets what
+    // stands already (for one placed by hand, the drawings it was dropped
+    // over left aside; for one at a document's place, the drawings it meets
+    // now, which it is then taken to be placed over by hand), and is then
+    // placed as a new one from its default place. Then the new legends in
+    // the page's order: each goes above its own module's, right of another
+    // module's or of a drawing (the module's later legends going along),
+    // below a page item over it or above one under it while it stays within
+    // the page's height; where that frees it nowhere, beside the page's
+    // legends: in their row, u above the map's bottom, right of every legend
+    // (right of everything on the page when even that meets something).
+    // Remembers where each legend stands and which drawings the page shows,
+    // forgets the arranged legends, and answers the box the legends it
+    // placed may cover (none when every legend kept its place). Runs once
+    // the composition placed the maps, the page items and every legend.
     std::optional<kel_bounds> settle_legends(const kel_bounds& map_bounds);
 
     // The length of an automatic scale bar of at least `length`, divided
@@ -346,7 +355,8 @@ private:
     // Read the reference points of a record's legend layer, respectively
     // of every legend and page-item layer, into the legend position table;
     // a legend the user moved counts as placed by hand from then on
-    // (note_legend_place), though its layer goes.
+    // (note_legend_place), though its layer goes. Those entries are the
+    // page's own places, no more a document's.
     void keep_legend_positions(const tq_layer& record);
     void keep_item_positions();
     [[nodiscard]] kel_data_tree* positions_from_view();
@@ -367,10 +377,12 @@ private:
     // which tells the modules apart), its key in the position tables,
     // whether it stands at a kept place and whether the user put it there
     // by hand (0: not; else the count of hand placements when it was
-    // found: the later, the higher), the drawings a legend placed by hand
-    // may stand over (those the page showed when it was dropped), the
-    // minimum corner of its default place, its spacing, the gap between
-    // the modules' legends and the box it may cover when drawn
+    // found: the later, the higher), whether its place is one a document
+    // brought (document_places_), the drawings a legend placed by hand may
+    // stand over (those the page showed when it was dropped; for a
+    // document's place, those it meets at this composition), the minimum
+    // corner of its default place, its spacing, the gap between the
+    // modules' legends and the box it may cover when drawn
     // (tq_page::drawn_box).
     struct placed_legend {
         kel_vgroup* group = nullptr;
@@ -378,6 +390,7 @@ private:
         std::string key;
         bool kept = false;
         std::uint64_t by_hand = 0;
+        bool from_document = false;
         drawing_set accepted;
         kel_vector default_corner;
         double spacing = 0.0;
@@ -391,8 +404,8 @@ private:
     // drawings it was then dropped over. A reference point found elsewhere
     // than the composition left it was moved by the user, over the
     // drawings the last composition showed (shown_drawings_). Not saved: a
-    // document's legends come back as places the page remembers, none of
-    // them placed by hand.
+    // document's legends come back through the position table, as the
+    // places of document_places_.
     struct legend_place {
         kel_vector composed;
         std::uint64_t by_hand = 0;
@@ -400,6 +413,16 @@ private:
     };
     std::map<std::string, legend_place> legend_places_;
     std::uint64_t hand_placements_ = 0;
+    // The keys of the legend position table's entries that the last tree
+    // read brought (a document opened, its page's parameters loaded) and
+    // that no composition laid out since: the user's layout. The first
+    // composition that lays such a legend out from its entry keeps it
+    // there over the maps and the frame it meets then (as a legend the
+    // user dropped there), placing it anew only when another legend or a
+    // page item stands there; it counts as placed by hand from then on. An
+    // entry the page writes itself (a module's legends taken off the page)
+    // is no document's place.
+    std::set<std::string> document_places_;
     // The drawings the last composition left on the page: what the user
     // sees while dragging a legend.
     drawing_set shown_drawings_;

@@ -14,14 +14,16 @@
 // page showed when it was dropped; a legend the user dragged stays where
 // the user put it unless a page item, a drawing that came since or
 // another legend the user placed covers that place. Then the paths a user
-// met as fixed cases.
+// met as fixed cases, the document saved and opened again among them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -189,6 +191,41 @@ struct county_page {
         return out;
     }
 };
+
+// The document saved and opened again: the page's parameters (its
+// places with them) through the document's text form, changed by `edit`
+// when given, loaded into a new page of a new diagram, whose
+// representations are made again under their names and linked to the page
+// in its parents' order; then the diagram runs, as after opening. Null
+// when a step fails.
+std::unique_ptr<county_page> saved_and_opened(county_page& s,
+                                              const std::function<void(kel_data_tree&)>& edit = nullptr) {
+    kel_owned<kel_data_tree> saved(s.m->save_parameters());
+    kel_owned<kel_data_tree> read(saved ? through_text(saved.get()) : nullptr);
+    auto opened = std::make_unique<county_page>();
+    if (!read || !opened->ready) return nullptr;
+    if (edit) edit(*read);
+    if (!opened->m->load_parameters(read.get())) return nullptr;
+    for (dg_mod_gen* parent : s.m->parent_modules())
+        for (const kind k : kinds)
+            if (s.of(k) == parent && !((opened->of(k) || opened->make(k)) && opened->of(k)->link_child(opened->m)))
+                return nullptr;
+    if (!opened->recompute()) return nullptr;
+    return opened;
+}
+
+// The saved place of a legend (as "Filling:quant" names it) in a page's
+// parameters; null when there is none.
+kel_data_tree* saved_place(kel_data_tree& page, const std::string& legend) {
+    kel_data_tree* positions = page.find_child_named("drw_element_positions");
+    kel_data_tree* legends = positions ? positions->find_child_named("drw_cap_positions") : nullptr;
+    for (std::uint32_t i = 1; legends && i <= legends->child_count(); ++i) {
+        kel_data_tree* place = legends->child_at(i);
+        if (const kel_string* name = place->get_child_string("name"); name && utf8(name) == legend)
+            return place->find_child_named("pos");
+    }
+    return nullptr;
+}
 
 // A legend of the page by name; null when it is not there.
 kel_vgroup* legend_named(tq_mod_export& page, const std::string& name) {
@@ -404,35 +441,64 @@ std::vector<std::string> meetings_in_png_and_pdf(tq_mod_export& page, const std:
 }
 
 // Filling and Symbols on the page, Symbols' legend right of Filling's.
-// Symbols deleted, Filling's legend dragged onto the place Symbols' had,
-// Symbols added again under its name and linked: its legend comes back to
-// a remembered place that is now taken, and is placed as a new one. The
-// dragged legend stays where the user put it.
+// Symbols deleted, its legend's place taken (Filling's legend dragged onto
+// it; or, in a document without a title saved and opened again, a
+// contiguous cartogram linked, drawn right of the map, and Filling's
+// legend dragged below the maps), Symbols added again under its name and
+// linked: its legend comes back to a remembered place that is now taken,
+// and is placed as a new one. The dragged legend stays where the user put
+// it.
 TEST(LegendPaths, ALegendBackAtATakenPlaceIsPlacedAsANewOne) {
-    county_page s;
-    ASSERT_TRUE(s.ready);
-    ASSERT_TRUE(s.link(kind::filling) && s.link(kind::symbols)) << s.report();
-    kel_vgroup* filling = legend_named(*s.m, "Filling:quant");
-    kel_vgroup* symbols = legend_named(*s.m, "Symbols:prop");
-    ASSERT_TRUE(filling && symbols);
-    const kel_bounds symbols_place = symbols->kel_vect_object::bounds;
-    ASSERT_GT(symbols_place.min.x, filling->kel_vect_object::bounds.max.x) << "right of Filling's";
+    struct taken_case {
+        const char* name;
+        bool opened_first;  // the document saved and opened again first
+        bool by_cartogram;  // else by Filling's legend, dragged there
+    };
+    const taken_case cases[] = {{"taken_place", false, false}, {"opened_taken_place", true, true}};
+    for (const taken_case& c : cases) {
+        auto s = std::make_unique<county_page>();
+        ASSERT_TRUE(s->ready);
+        s->m->display_title = !c.by_cartogram;  // the cartogram alone takes the place
+        ASSERT_TRUE(s->link(kind::filling) && s->link(kind::symbols)) << c.name << ": " << s->report();
+        if (c.opened_first) {
+            s = saved_and_opened(*s);
+            ASSERT_NE(s, nullptr) << c.name;
+        }
+        kel_vgroup* filling = legend_named(*s->m, "Filling:quant");
+        kel_vgroup* symbols = legend_named(*s->m, "Symbols:prop");
+        ASSERT_TRUE(filling && symbols) << c.name;
+        const kel_bounds symbols_place = symbols->kel_vect_object::bounds;
+        const kel_vector symbols_anchor = reference_in(symbols)->get_anchor_point();
+        ASSERT_GT(symbols_place.min.x, filling->kel_vect_object::bounds.max.x) << c.name << ": right of Filling's";
 
-    ASSERT_TRUE(s.erase(kind::symbols)) << s.report();
-    filling = legend_named(*s.m, "Filling:quant");
-    ASSERT_NE(filling, nullptr);
-    filling->translate(symbols_place.min - filling->kel_vect_object::bounds.min);
-    const kel_vector dragged = filling->kel_vect_object::bounds.min;
-    ASSERT_TRUE(s.link(kind::symbols)) << s.report();
-    for (const std::string moment : {"Symbols added again", "Recompute"}) {
-        if (moment == "Recompute") ASSERT_TRUE(s.recompute()) << s.report();
-        filling = legend_named(*s.m, "Filling:quant");
-        ASSERT_TRUE(filling && legend_named(*s.m, "Symbols:prop")) << moment;
-        EXPECT_TRUE(near(filling->kel_vect_object::bounds.min, dragged, 1e-9 * symbols_place.width()))
-            << moment << ": Filling's legend stays where the user put it";
-        for (const std::string& met : meetings_in_pane_and_exports(*s.m, moment)) ADD_FAILURE() << met;
+        ASSERT_TRUE(s->erase(kind::symbols)) << c.name << ": " << s->report();
+        if (c.by_cartogram) {
+            ASSERT_TRUE(s->link(kind::cartogram)) << c.name << ": " << s->report();
+            ASSERT_TRUE(meets_drawings(*s->m, symbols_place, 0, {"Filling", "frame"}))
+                << c.name << ": the cartogram stands where Symbols' legend stood";
+        }
+        filling = legend_named(*s->m, "Filling:quant");
+        ASSERT_NE(filling, nullptr);
+        const kel_bounds box = filling->kel_vect_object::bounds;
+        const kel_bounds maps = map_bounds_of(*s->m);
+        const kel_vector below_the_maps(maps.min.x, maps.min.y - 0.1 * maps.height() - box.height(), 0);
+        filling->translate((c.by_cartogram ? below_the_maps : symbols_place.min) - box.min);
+        const kel_vector dragged = filling->kel_vect_object::bounds.min;
+        ASSERT_TRUE(s->link(kind::symbols)) << c.name << ": " << s->report();
+        for (const std::string moment : {"Symbols added again", "Recompute"}) {
+            if (moment == "Recompute") ASSERT_TRUE(s->recompute()) << s->report();
+            const std::string where = std::string(c.name) + ", " + moment;
+            filling = legend_named(*s->m, "Filling:quant");
+            symbols = legend_named(*s->m, "Symbols:prop");
+            ASSERT_TRUE(filling && symbols) << where;
+            EXPECT_FALSE(near(reference_in(symbols)->get_anchor_point(), symbols_anchor, 1e-9 * symbols_place.width()))
+                << where << ": Symbols' legend is placed as a new one";
+            EXPECT_TRUE(near(filling->kel_vect_object::bounds.min, dragged, 1e-9 * symbols_place.width()))
+                << where << ": Filling's legend stays where the user put it";
+            for (const std::string& met : meetings_in_pane_and_exports(*s->m, where)) ADD_FAILURE() << met;
+        }
+        for (const std::string& met : meetings_in_png_and_pdf(*s->m, c.name)) ADD_FAILURE() << met;
     }
-    for (const std::string& met : meetings_in_png_and_pdf(*s.m, "taken_place")) ADD_FAILURE() << met;
 }
 
 // Clouds, Filling and Symbols on the page, then a contiguous cartogram:
@@ -471,12 +537,15 @@ TEST(LegendPaths, LegendsMakeRoomForACartogramLinkedAfterThem) {
 // where a contiguous cartogram of the births will be drawn beside them.
 // The legend keeps that place at the compositions that follow (the maps
 // redrawn by Recompute; Symbols deleted right after the drop and added
-// again under its name) and in the exports. The cartogram linked
-// afterwards, a drawing that was not on the page at the drop, pushes the
-// legend off: placed as a new one, even when the cartogram came right
-// after the drop, with no composition between.
+// again under its name; the document saved and opened again, and so on
+// after that) and in the exports. The cartogram linked afterwards, a
+// drawing that was not on the page at the drop, pushes the legend off:
+// placed as a new one, even when the cartogram came right after the drop,
+// with no composition between, or after the document was opened.
+// A document whose saved places put the other legend on the dropped one
+// opens with the dropped one where it was and the other placed anew.
 TEST(LegendPaths, ALegendDroppedOverTheMapsStaysUntilANewDrawingMeetsIt) {
-    enum class step { recompute, symbols_again, cartogram };
+    enum class step { recompute, symbols_again, cartogram, reopen, reopen_under_the_other };
     struct drop_case {
         const char* name;
         const char* legend;
@@ -487,21 +556,30 @@ TEST(LegendPaths, ALegendDroppedOverTheMapsStaysUntilANewDrawingMeetsIt) {
         {"inside_the_frame", "Symbols:prop", false, {step::recompute}},
         {"inside_the_frame_its_module_again", "Symbols:prop", false, {step::symbols_again, step::recompute}},
         {"across_the_corner", "Filling:quant", true, {step::recompute, step::cartogram}},
-        {"across_the_corner_then_the_cartogram", "Filling:quant", true, {step::cartogram}}};
+        {"across_the_corner_then_the_cartogram", "Filling:quant", true, {step::cartogram}},
+        {"inside_the_frame_saved_and_opened",
+         "Symbols:prop",
+         false,
+         {step::reopen, step::symbols_again, step::recompute}},
+        {"across_the_corner_saved_and_opened", "Filling:quant", true, {step::reopen, step::recompute, step::cartogram}},
+        {"across_the_corner_opened_under_the_other",
+         "Filling:quant",
+         true,
+         {step::reopen_under_the_other, step::recompute}}};
     for (const drop_case& c : cases) {
-        county_page s;
-        ASSERT_TRUE(s.ready);
-        s.m->map_back_square = true;
-        ASSERT_TRUE(s.link(kind::filling) && s.link(kind::symbols)) << c.name << ": " << s.report();
+        auto s = std::make_unique<county_page>();
+        ASSERT_TRUE(s->ready);
+        s->m->map_back_square = true;
+        ASSERT_TRUE(s->link(kind::filling) && s->link(kind::symbols)) << c.name << ": " << s->report();
         // Where the cartogram will stand: made and computed, not linked yet.
-        ASSERT_TRUE(s.make(kind::cartogram));
-        s.of(kind::cartogram)->run();
-        ASSERT_TRUE(s.of(kind::cartogram)->is_done()) << s.report();
-        const kel_bounds cartogram = *s.of(kind::cartogram)->drawing_bounds();
-        const kel_bounds map = map_bounds_of(*s.m);
+        ASSERT_TRUE(s->make(kind::cartogram));
+        s->of(kind::cartogram)->run();
+        ASSERT_TRUE(s->of(kind::cartogram)->is_done()) << s->report();
+        const kel_bounds cartogram = *s->of(kind::cartogram)->drawing_bounds();
+        const kel_bounds map = map_bounds_of(*s->m);
         ASSERT_GT(cartogram.min.x, map.max.x);
 
-        kel_vgroup* legend = legend_named(*s.m, c.legend);
+        kel_vgroup* legend = legend_named(*s->m, c.legend);
         ASSERT_NE(legend, nullptr) << c.name;
         const kel_bounds box = legend->kel_vect_object::bounds;
         const kel_vector corner =
@@ -511,46 +589,66 @@ TEST(LegendPaths, ALegendDroppedOverTheMapsStaysUntilANewDrawingMeetsIt) {
         legend->translate(corner - box.min);
         const kel_bounds dropped = legend->kel_vect_object::bounds;
         // Over the counties; within the frame or across two of its sides.
-        ASSERT_TRUE(meets_drawings(*s.m, dropped, 0, {"frame"})) << c.name;
-        ASSERT_EQ(meets_drawings(*s.m, dropped, 0, {"Filling", "Symbols"}), c.across_the_corner) << c.name;
-        const dropped_over over{{c.legend, shown_drawings(*s.m)}};
+        ASSERT_TRUE(meets_drawings(*s->m, dropped, 0, {"frame"})) << c.name;
+        ASSERT_EQ(meets_drawings(*s->m, dropped, 0, {"Filling", "Symbols"}), c.across_the_corner) << c.name;
+        const dropped_over over{{c.legend, shown_drawings(*s->m)}};
+        const std::string other = std::string(c.legend) == "Filling:quant" ? "Symbols:prop" : "Filling:quant";
 
         std::string moment = c.name;
         for (const step next : c.after) {
             switch (next) {
                 case step::recompute:
                     moment += ", Recompute";
-                    ASSERT_TRUE(s.recompute()) << moment << "\n" << s.report();
+                    ASSERT_TRUE(s->recompute()) << moment << "\n" << s->report();
                     break;
                 case step::symbols_again:
                     moment += ", Symbols deleted and added again";
-                    ASSERT_TRUE(s.erase(kind::symbols) && s.link(kind::symbols)) << moment << "\n" << s.report();
+                    ASSERT_TRUE(s->erase(kind::symbols) && s->link(kind::symbols)) << moment << "\n" << s->report();
                     break;
                 case step::cartogram:
                     moment += ", the cartogram linked";
-                    ASSERT_TRUE(s.link(kind::cartogram)) << moment << "\n" << s.report();
+                    ASSERT_TRUE(s->link(kind::cartogram)) << moment << "\n" << s->report();
                     break;
+                case step::reopen:
+                    moment += ", saved and opened again";
+                    s = saved_and_opened(*s);
+                    ASSERT_NE(s, nullptr) << moment;
+                    break;
+                case step::reopen_under_the_other: {
+                    moment += ", saved with " + other + " on it and opened again";
+                    bool edited = false;
+                    s = saved_and_opened(*s, [&](kel_data_tree& page) {
+                        kel_data_tree* mine = saved_place(page, c.legend);
+                        kel_data_tree* theirs = saved_place(page, other);
+                        edited = mine && theirs && mine->vector_value() && theirs->set_vector(*mine->vector_value());
+                    });
+                    ASSERT_TRUE(s && edited) << moment;
+                    kel_vgroup* moved = legend_named(*s->m, other);
+                    ASSERT_NE(moved, nullptr) << moment;
+                    EXPECT_FALSE(overlap(moved->kel_vect_object::bounds, dropped)) << moment << ": placed anew";
+                    break;
+                }
             }
-            kel_vgroup* now = legend_named(*s.m, c.legend);
+            kel_vgroup* now = legend_named(*s->m, c.legend);
             ASSERT_NE(now, nullptr) << moment;
             const bool stayed = near(now->kel_vect_object::bounds.min, dropped.min, 1e-9 * dropped.width());
             if (next == step::cartogram) {
                 // The cartogram covers the place: that is why it is left.
-                EXPECT_TRUE(meets_drawings(*s.m, dropped, 0, {"Filling", "Symbols", "frame"})) << moment;
+                EXPECT_TRUE(meets_drawings(*s->m, dropped, 0, {"Filling", "Symbols", "frame"})) << moment;
                 EXPECT_FALSE(stayed) << moment << ": placed as a new one";
-                for (const std::string& met : meetings_in_pane_and_exports(*s.m, moment)) ADD_FAILURE() << met;
+                for (const std::string& met : meetings_in_pane_and_exports(*s->m, moment)) ADD_FAILURE() << met;
                 continue;
             }
             EXPECT_TRUE(stayed) << moment << ": the legend stays where the user dropped it, " << describe(dropped)
                                 << ", not " << describe(now->kel_vect_object::bounds);
             for (const std::string& met :
-                 meetings_in_pane_and_exports(*s.m, moment, every_export_width(), nullptr, over))
+                 meetings_in_pane_and_exports(*s->m, moment, every_export_width(), nullptr, over))
                 ADD_FAILURE() << met;
         }
         if (c.after.back() != step::cartogram) {
-            for (const std::string& met : meetings_in_png_and_pdf(*s.m, std::string("dropped_") + c.name, over))
+            for (const std::string& met : meetings_in_png_and_pdf(*s->m, std::string("dropped_") + c.name, over))
                 ADD_FAILURE() << met;
-            kel_vgroup* now = legend_named(*s.m, c.legend);
+            kel_vgroup* now = legend_named(*s->m, c.legend);
             EXPECT_TRUE(now && near(now->kel_vect_object::bounds.min, dropped.min, 1e-9 * dropped.width()))
                 << c.name << ": the legend stays in the exports";
         }
