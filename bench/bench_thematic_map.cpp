@@ -77,6 +77,7 @@
 #include "geometry/objects/vect_list.h"
 #include "geometry/viewmodel/view_model.h"
 #include "mapfiles/export/page_export.h"
+#include "mapfiles/pagesetup/page_layout.h"
 #include "modules/area/area_modules.h"
 #include "modules/area/fill/mod_fill.h"
 #include "modules/area/page/mod_export.h"
@@ -205,10 +206,13 @@ struct main_road : bench_road_modules {
     }
     ~main_road() { group.reset(); }
 
+    // The page exported as the page setup lays it around the content (a
+    // margin of a twentieth, the paper's square aspect), so that the
+    // legend's frame at the content's right edge is drawn whole.
     bool export_pdf() {
         kel_bounds whole;
         view.get_full_extent(whole);
-        view.set_page_bounds(whole);
+        view.set_page_bounds(kel_page_around_content(whole, page_pixels, page_pixels));
         kel_owned<kel_path> pdf = bench_native_path(files.folder + "/cells35k_page.pdf");
         kel_layers_lock lock(view);
         return export_view_as_pdf(view, page_pixels, page_pixels, *pdf, view.get_layers());

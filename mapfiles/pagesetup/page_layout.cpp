@@ -129,20 +129,24 @@ void kel_page_layout::recenter() {
 
 // ============================================================ page and scale
 
-void kel_page_layout::fit_page_to_map() {
-    if (!page_) return;
-    kel_bounds E;
-    page_->get_full_extent(E);
+kel_bounds kel_page_around_content(const kel_bounds& E, double A, double B) {
     kel_bounds P = E;
     P.inflate_2d(std::max(E.width(), E.height()) / 20);
-    const double A = paper_width(), B = paper_height();
     if (P.height() * A >= P.width() * B)
         P.max.x = P.min.x + P.height() * A / B;
     else
         P.max.y = P.min.y + P.width() * B / A;
     centre_on(P, E);
+    return P;
+}
+
+void kel_page_layout::fit_page_to_map() {
+    if (!page_) return;
+    kel_bounds E;
+    page_->get_full_extent(E);
+    const kel_bounds P = kel_page_around_content(E, paper_width(), paper_height());
     place_page(P);
-    scale = P.width() / A;
+    scale = P.width() / paper_width();
     show_scale(false);
 }
 

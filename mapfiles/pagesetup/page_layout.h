@@ -59,6 +59,14 @@ struct kel_print_choices {
     std::int32_t quality = -1;     // the toolkit's: -1 high .. -4 draft, else dots per inch
 };
 
+// The page the page setup lays around a content of extent E on paper of
+// A x B (printer pixels or image pixels): E grown by max(width, height) /
+// 20 on each side, then widened or heightened to the paper's aspect,
+// centred on E. An export of that page draws the content's outermost
+// outlines (a legend's frame) whole; one of E alone puts them on the
+// picture's last pixel or past it.
+kel_bounds kel_page_around_content(const kel_bounds& E, double A, double B);
+
 // What applying a size or a scale typed by the user did.
 enum class kel_field_result : std::uint8_t { applied, refused };
 

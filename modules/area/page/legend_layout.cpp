@@ -19,19 +19,36 @@
 // to the text ("symb_auto_size") fill a square of 2 h; a text symbol (the
 // sample of the value labels) takes the text height h itself.
 //
-// Legends never lie on one another nor on the page items: a legend put at
-// its default place that would meet a legend placed before it in the
-// composition, one the user placed (or the last composition left where it
-// is found again) or a page item moves off it once all are placed
-// (settle_legends): right of another module's legends, 2 u away, as the
-// modules' legends stand side by side; above its own module's, as they
-// stack; below the title (or above a page item under it) while it stays
-// within the page's height. Where none of that frees it, it goes beside
-// the page's legends: in their row, u above the map's bottom, right of
-// every legend. Every box is taken as large as it may be drawn: a text is
-// measured at its size rounded to whole points of the view, so on a
-// device of another scale it may come out up to a ninth wider
-// (tq_page::drawn_box); the boxes are kept apart at that size.
+// Legends never lie on one another, on the page items nor on the drawings of
+// the modules (settle_legends, once every legend is arranged), but where the
+// user put one over a map. What the composition cannot move stands first:
+// the page items and every object of the shown maps and the map frame. Then
+// the legends at a kept place (the reference point found in the last legend
+// layer, or the position table's entry of a module that comes back or of a
+// document just read): those the user placed by hand, the last placed first,
+// then those the page remembers from its own placing and those a document
+// brought, in the page's order. Each keeps its place unless that place meets
+// what stands already; it is then placed as a new one. A legend counts as
+// placed by hand once its reference point is found elsewhere than the last
+// composition left it; the drawings the page showed then (the maps by their
+// modules, the frame) are what the user dropped it over, and it keeps its
+// place over them, however a recompute redraws them: only a drawing that
+// came since pushes it off, as a page item or a legend placed later does. A
+// document's place is the user's layout as well: the first composition that
+// lays the legend out from it keeps it over the drawings it meets there (not
+// over a legend or a page item: a document saved with legends on one another
+// is mended), and it counts as placed by hand from then on, over those
+// drawings. Then the legends at their default place, in the page's order:
+// one that meets something moves off it, right of another module's legends
+// or of a drawing, 2 u away, as the modules' legends stand side by side;
+// above its own module's, as they stack; below the title (or above a page
+// item under it) while it stays within the page's height. Where none of that
+// frees it, it goes beside the page's legends: in their row, u above the
+// map's bottom, right of every legend, and right of everything when even
+// that is taken. Every box is taken as large as it may be drawn: a text is
+// measured at its size rounded to whole points of the view, so on a device
+// of another scale it may come out up to a ninth wider (tq_page::drawn_box);
+// the boxes are kept apart at that size.
 //
 // Robustness: a column count below 1 counts as 1; a symbol without its
 // text is laid out without a label; the curve and the proportional
@@ -42,6 +59,7 @@
 #include <deque>
 #include <new>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -155,8 +173,18 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     if (kel_data_tree* c = child(element, "text_color", kel_dt_stroke); c && c->stroke_value())
         colour = c->stroke_value()->color;
 
-    // ---- a kept position
-    bool by_user = false;
+    // ---- a kept position, and whether the user put the legend there by
+    // hand: its reference point (or the table's entry of a module that
+    // comes back) stands elsewhere than the last composition left it, or
+    // the table's entry is a document's that no composition laid out yet.
+    const std::string key = legend_key(module_name, element->name);
+    const kel_vector default_corner = position;
+    bool kept = false;
+    std::uint64_t by_hand = 0;
+    const drawing_set* accepted = nullptr;  // what it was dropped over, when by hand
+    // Laid out now: a document's place serves this composition only.
+    const bool document_place = document_places_.erase(key) > 0;
+    bool from_document = false;
     {
         kel_vector candidate;
         bool have = false;
@@ -165,14 +193,23 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
             view_->find_reference_point(static_cast<std::uint16_t>(previous_layer), element->name, ref)) {
             candidate = ref->get_anchor_point();
             have = true;
-        } else if (const auto kept = legend_positions_.find(legend_key(module_name, element->name));
-                   kept != legend_positions_.end()) {
-            candidate = kept->second.position;
+        } else if (const auto table = legend_positions_.find(key); table != legend_positions_.end()) {
+            candidate = table->second.position;
             have = true;
+            from_document = document_place;
         }
         if (have && tq_page::inside_2d(candidate, zone)) {
             position = candidate;
-            by_user = true;
+            kept = true;
+            // A document's place is the user's layout: settle_legends tells
+            // what it stands over.
+            const legend_place* known = from_document ? nullptr : note_legend_place(key, candidate, 1e-6 * u);
+            if (known && known->by_hand) {
+                by_hand = known->by_hand;
+                accepted = &known->accepted;
+            }
+        } else {
+            from_document = false;
         }
     }
 
@@ -507,41 +544,155 @@ void tq_mod_export::arrange_legend_element(std::uint16_t new_layer, std::int32_t
     const kel_bounds box = tq_page::members_box(*group);
     tq_page::set_group_box(*group, box);
     position.y = box.max.y + s;
-    if (!by_user) right_edge = box.max.x;
+    if (!kept) right_edge = box.max.x;
     try {
-        placed_legends_.push_back({group, module_name, by_user, s, 2 * u, tq_page::drawn_box(*group, *view_)});
+        placed_legends_.push_back({group, module_name, key, kept, by_hand, from_document,
+                                   accepted ? *accepted : drawing_set{}, default_corner, s, 2 * u,
+                                   tq_page::drawn_box(*group, *view_)});
     } catch (const std::bad_alloc&) {
         // Left where it stands.
     }
 }
 
+const tq_mod_export::legend_place* tq_mod_export::note_legend_place(const std::string& key, const kel_vector& anchor,
+                                                                    double tolerance) {
+    const auto known = legend_places_.find(key);
+    if (known == legend_places_.end()) return nullptr;
+    legend_place& place = known->second;
+    if (std::fabs(place.composed.x - anchor.x) > tolerance || std::fabs(place.composed.y - anchor.y) > tolerance) {
+        place.composed = anchor;
+        place.by_hand = ++hand_placements_;
+        try {
+            place.accepted = shown_drawings_;
+        } catch (const std::bad_alloc&) {
+            // Dropped over nothing: it comes off the drawings it meets.
+            place.accepted = {};
+        }
+    }
+    return &place;
+}
+
 std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bounds) {
-    // What stands on the page before the legends at their default place
-    // come: the page items and the legends the user placed (or the last
-    // composition left where they are found again), each with the box it
-    // may cover when drawn at another scale (tq_page::drawn_box).
+    place_tolerance_ = 1e-6 * tq_page::layout_unit(map_bounds);
+    // What stands on the page before the legends come: the page items, each
+    // with the box it may cover when drawn at another scale
+    // (tq_page::drawn_box), and the drawings of the modules (the objects of
+    // every shown map layer, and the map frame), which nothing moves.
     struct settled_box {
         kel_bounds box;                      // as measured
         kel_bounds reach;                    // as it may be drawn
         const kel_string* module = nullptr;  // a legend's module; null: a page item
     };
+    struct drawing {
+        kel_bounds box;  // the layer's extent
+        const kel_vect_list* objects = nullptr;
+        bool frame = false;  // the map frame's, or
+        std::string module;  // the map of the module of that name
+    };
     std::vector<settled_box> settled;
+    std::vector<drawing> drawings;
     if (view_) {
-        for (const placed_legend& p : placed_legends_)
-            if (p.by_user) settled.push_back({tq_page::members_box(*p.group), p.reach, p.module});
+        const auto layer_at = [&](std::int32_t number) -> const kel_vlayer* {
+            return number > 0 && number <= 0xFFFF ? view_->find_layer(static_cast<std::uint16_t>(number)) : nullptr;
+        };
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            const std::int32_t number = items_[i].item_layer;
-            if (static_cast<tq_page_item>(i) == tq_page_item::map_frame || number <= 0 || number > 0xFFFF) continue;
-            const kel_vlayer* layer = view_->find_layer(static_cast<std::uint16_t>(number));
+            if (static_cast<tq_page_item>(i) == tq_page_item::map_frame) continue;
+            const kel_vlayer* layer = layer_at(items_[i].item_layer);
             if (!layer || !layer->objects) continue;
             for (kel_vect_object* o : *layer->objects)
                 if (auto* g = dynamic_cast<kel_vgroup*>(o))
                     settled.push_back({tq_page::members_box(*g), tq_page::drawn_box(*g, *view_), nullptr});
         }
+        std::vector<std::pair<std::int32_t, const kel_string*>> drawn{
+            {items_[static_cast<std::size_t>(tq_page_item::map_frame)].item_layer, nullptr}};
+        for (const auto& record : records_)
+            if (record->visible) drawn.emplace_back(record->map_layer, &record->name);
+        for (const auto& [number, module] : drawn) {
+            const kel_vlayer* layer = layer_at(number);
+            kel_bounds box;
+            if (layer && layer->objects && view_->get_layer_extent(layer->number, box))
+                drawings.push_back({box, layer->objects, !module, module ? module->to_utf8() : std::string()});
+        }
     }
+    const auto among = [](const drawing& d, const drawing_set& set) {
+        return d.frame ? set.frame : std::find(set.modules.begin(), set.modules.end(), d.module) != set.modules.end();
+    };
     const auto overlap = [](const kel_bounds& a, const kel_bounds& b) {
         return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
     };
+    // The right edge of the drawn objects the box or the reach meets, the
+    // drawings of `accepted` left aside; -infinity when it meets none.
+    const auto drawn_right = [&](const kel_bounds& box, const kel_bounds& reach, const drawing_set& accepted) {
+        double right = -HUGE_VAL;
+        for (const drawing& d : drawings) {
+            if ((!overlap(box, d.box) && !overlap(reach, d.box)) || among(d, accepted)) continue;
+            for (const kel_vect_object* o : *d.objects)
+                if (o && (overlap(box, o->bounds) || overlap(reach, o->bounds)))
+                    right = std::max(right, o->bounds.max.x);
+        }
+        return right;
+    };
+    const auto move_group = [&](placed_legend& p, kel_bounds& box, double x, double y) {
+        const kel_vector d(x - box.min.x, y - box.min.y, 0);
+        p.group->move_to({x, y, 0});
+        box = tq_page::members_box(*p.group);
+        tq_page::set_group_box(*p.group, box);
+        p.reach.translate(d);
+    };
+
+    // The drawings whose objects the box or the reach meets.
+    const auto drawings_met = [&](const kel_bounds& box, const kel_bounds& reach) {
+        drawing_set met;
+        try {
+            for (const drawing& d : drawings) {
+                if (!overlap(box, d.box) && !overlap(reach, d.box)) continue;
+                bool meets = false;
+                for (const kel_vect_object* o : *d.objects)
+                    meets = meets || (o && (overlap(box, o->bounds) || overlap(reach, o->bounds)));
+                if (!meets) continue;
+                if (d.frame)
+                    met.frame = true;
+                else
+                    met.modules.push_back(d.module);
+            }
+        } catch (const std::bad_alloc&) {
+            // Those left out push the legend off.
+        }
+        return met;
+    };
+
+    // The legends at a kept place: those the user placed by hand first,
+    // the last placed first, then the places the page remembers and those
+    // a document brought, in the page's order. A document's place is the
+    // user's layout: the legend stands over the drawings it meets there, as
+    // one the user dropped there. Each keeps its place unless that place
+    // meets what stands already (but for the drawings the user dropped it
+    // over); then it is placed as a new one, from its default place.
+    std::vector<placed_legend*> kept;
+    for (placed_legend& p : placed_legends_)
+        if (p.kept) kept.push_back(&p);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const placed_legend* a, const placed_legend* b) { return a->by_hand > b->by_hand; });
+    std::uint64_t opened = 0;  // the placement of the document's legends
+    for (placed_legend* p : kept) {
+        kel_bounds box = tq_page::members_box(*p->group);
+        if (p->from_document) p->accepted = drawings_met(box, p->reach);
+        bool taken = drawn_right(box, p->reach, p->accepted) != -HUGE_VAL;
+        for (const settled_box& other : settled)
+            taken = taken || overlap(box, other.box) || overlap(p->reach, other.reach);
+        if (!taken) {
+            // A document's legends count as placed by hand together, in the
+            // page's order.
+            if (p->from_document) p->by_hand = opened ? opened : (opened = ++hand_placements_);
+            settled.push_back({box, p->reach, p->module});
+            continue;
+        }
+        p->kept = false;
+        p->by_hand = 0;
+        p->accepted = {};
+        move_group(*p, box, p->default_corner.x, p->default_corner.y);
+    }
+
     const double row = map_bounds.min.y + tq_page::layout_unit(map_bounds);
     const kel_bounds page = page_extent(map_bounds);
     std::vector<std::pair<const kel_string*, kel_vector>> shifts;  // per module
@@ -553,15 +704,9 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
     };
     std::optional<kel_bounds> new_legends;
     for (placed_legend& p : placed_legends_) {
-        if (p.by_user) continue;
+        if (p.kept) continue;
         kel_bounds box = tq_page::members_box(*p.group);
-        const auto move_to = [&](double x, double y) {
-            const kel_vector d(x - box.min.x, y - box.min.y, 0);
-            p.group->move_to({x, y, 0});
-            box = tq_page::members_box(*p.group);
-            tq_page::set_group_box(*p.group, box);
-            p.reach.translate(d);
-        };
+        const auto move_to = [&](double x, double y) { move_group(p, box, x, y); };
         // How far its reach goes beyond its box.
         const double left_spill = box.min.x - p.reach.min.x, bottom_spill = box.min.y - p.reach.min.y;
         const double top_spill = p.reach.max.y - box.max.y;
@@ -572,6 +717,7 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
         const auto right_of = [&](const settled_box& other) {
             return std::max(other.box.max.x + p.gap, other.reach.max.x + left_spill);
         };
+        const auto right_of_drawn = [&](double right) { return right + std::max(p.gap, left_spill); };
         const auto above = [&](const settled_box& other, double gap) {
             return std::max(other.box.max.y + gap, other.reach.max.y + bottom_spill);
         };
@@ -579,13 +725,15 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
             return std::min(other.box.min.y - p.gap, other.reach.min.y - top_spill) - box.height();
         };
         // Moves off what it meets: above its own module's legends (they
-        // stack), right of another module's (side by side), below a page
-        // item over it (a legend grown into the title) or above one under
-        // it, while it stays within the page's height. Whether it came
-        // free within so many moves.
+        // stack), right of another module's (side by side) or of a drawing,
+        // below a page item over it (a legend grown into the title) or above
+        // one under it, while it stays within the page's height. Whether it
+        // came free within so many moves.
         const auto settle = [&]() {
-            for (std::size_t moves = 0; moves <= 2 * settled.size(); ++moves) {
+            for (std::size_t moves = 0; moves <= 2 * (settled.size() + drawings.size()); ++moves) {
                 double right = -HUGE_VAL, top = -HUGE_VAL, down = HUGE_VAL, up = -HUGE_VAL;
+                if (const double drawn = drawn_right(box, p.reach, {}); drawn != -HUGE_VAL)
+                    right = right_of_drawn(drawn);
                 for (const settled_box& other : settled) {
                     if (!meets(other)) continue;
                     if (other.module == p.module)
@@ -625,6 +773,7 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
             if (!settle()) {
                 // Right of everything on the page.
                 for (const settled_box& other : settled) x = std::max(x, right_of(other));
+                for (const drawing& d : drawings) x = std::max(x, right_of_drawn(d.box.max.x));
                 move_to(x, row);
             }
         }
@@ -635,6 +784,34 @@ std::optional<kel_bounds> tq_mod_export::settle_legends(const kel_bounds& map_bo
             new_legends->extend_to_bounds(p.reach);
         else
             new_legends = p.reach;
+    }
+
+    // Where each legend now stands, for the next composition to tell the
+    // user's moves from its own places, and the drawings the user sees
+    // while dragging them.
+    for (placed_legend& p : placed_legends_) {
+        for (const kel_vect_object* o : static_cast<const kel_vect_list&>(*p.group)) {
+            if (!o || !o->is_ref()) continue;
+            try {
+                legend_places_[p.key] = legend_place{o->get_anchor_point(), p.by_hand, std::move(p.accepted)};
+            } catch (const std::bad_alloc&) {
+                // The old record stays: the next composition may take this
+                // place for one the user chose.
+            }
+            break;
+        }
+    }
+    shown_drawings_ = {};
+    try {
+        for (const drawing& d : drawings) {
+            if (d.frame)
+                shown_drawings_.frame = true;
+            else
+                shown_drawings_.modules.push_back(d.module);
+        }
+    } catch (const std::bad_alloc&) {
+        // Those left out count as come since: a legend dropped over them
+        // comes off them.
     }
     placed_legends_.clear();
     return new_legends;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/table_model/dt_displayer.h"
 #include "base/text/error.h"
@@ -198,6 +199,8 @@ std::string tq_mod_export::map_symbol_key(const kel_string* module_name, const k
 void tq_mod_export::reset_positions() {
     legend_positions_.clear();
     map_positions_.clear();
+    legend_places_.clear();
+    document_places_.clear();
 }
 
 void tq_mod_export::delete_view_layer(std::int32_t& number) {
@@ -217,9 +220,14 @@ void tq_mod_export::keep_legend_positions(const tq_layer& record) {
     layer_objects objects(*view_, record.item_layer);
     if (!objects.list) return;
     for (kel_vect_object* o : *objects.list)
-        if (kel_vect_object* ref = reference_of(o, true))
-            legend_positions_[legend_key(&record.name, ref->get_id()->text)] =
-                tq_kept_position{false, ref->get_anchor_point()};
+        if (kel_vect_object* ref = reference_of(o, true)) {
+            const std::string key = legend_key(&record.name, ref->get_id()->text);
+            // A legend the user moved before its layer goes was dropped
+            // over what the page shows now.
+            (void)note_legend_place(key, ref->get_anchor_point(), place_tolerance_);
+            legend_positions_[key] = tq_kept_position{false, ref->get_anchor_point()};
+            document_places_.erase(key);
+        }
 }
 
 void tq_mod_export::keep_item_positions() {
@@ -424,6 +432,15 @@ bool tq_mod_export::load_parameters(kel_data_tree* tree) {
         legend_positions_.clear();
         map_positions_.clear();
         read_positions(positions->find_child_named("drw_cap_positions"), legend_positions_);
+        // The legends' places: the user's layout, for the first composition
+        // that lays each legend out.
+        document_places_.clear();
+        try {
+            for (const auto& [key, kept] : legend_positions_) document_places_.insert(key);
+        } catch (const std::bad_alloc&) {
+            // Those left out count as places the page remembers: a drawing
+            // there pushes the legend off.
+        }
         for (const item_keys& k : saved_items) {
             kel_data_tree* c = kel_dt_typed_child(positions, k.tree_key, kel_dt_vector);
             if (c && c->vector_value() && usable_position(*c->vector_value()))

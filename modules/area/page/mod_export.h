@@ -15,14 +15,24 @@
 // it, and the next composition rebuilds the item where the point stands.
 // Positions saved with the document ("drw_element_positions") go into two
 // position tables (legends and page items by key, dragged map symbols by
-// module and identifier) that serve until the layers exist again. A legend
-// at its default place never lies on another legend nor on a page item,
-// at the size it may be drawn at on any device (it moves right of another
-// module's, above its own module's, below the title; with no free place
-// there, beside the page's legends, right of them u above the map's
-// bottom), and the window is fitted to the page when such a legend lands
-// out of the user's view; legends of automatic height read at the page's
-// legend text size.
+// module and identifier) that serve until the layers exist again. After
+// every composition no legend meets another legend, a page item or a
+// module's drawing, at the size it may be drawn at on any device (see
+// settle_legends), but for what the user chose: a legend the user placed by
+// hand stays where the user put it, over the maps and the map frame the
+// page showed when it was dropped there, while nothing else that stands
+// before it (a page item, a drawing that came since, a legend placed by
+// hand later) covers that place. The places a document brings are the
+// user's layout too: the first composition that lays a legend out from
+// them keeps it over the maps and the frame it meets there, and it counts
+// as placed by hand from then on. A legend at a place the page remembers
+// from its own placing that is now taken is placed as a new one, and a
+// new legend moves off what it meets
+// (right of another module's legends or of a drawing, above its own
+// module's, below the title; with no free place there, beside the page's
+// legends, right of them u above the map's bottom). The window is fitted to
+// the page when such a legend lands out of the user's view; legends of
+// automatic height read at the page's legend text size.
 //
 // The view. The page lives in a kel_view_model borrowed from the result
 // pane (the window is one); without a view the composition fails with
@@ -75,6 +85,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,7 +159,9 @@ public:
     // view after a successful composition, else the ones last loaded.
     kel_data_tree* save_parameters() override;
     // Always true for a tree; missing keys and keys of another type keep
-    // their fields, values out of range are brought into range.
+    // their fields, values out of range are brought into range. The
+    // legends' places of a tree that holds kept positions are the user's
+    // layout (document_places_).
     bool load_parameters(kel_data_tree* tree) override;
     const char* const* icon_picture() override;
 
@@ -156,7 +169,9 @@ public:
     // the entity with that identifier; nothing when it cannot be found, nor
     // in the sheet of a matrix, whose rows are pairs of entities.
     virtual void describe_entity(kel_dt_displayer* displayer, const kel_string* identifier, kel_error* messages);
-    // Empties both position tables; the layers are not touched.
+    // Empties both position tables and forgets which legends the user
+    // placed by hand, and over what, and which places a document brought;
+    // the layers are not touched.
     void reset_positions();
 
     // ---- what the map pane asks (tq_mod_gen)
@@ -274,19 +289,28 @@ public:
     void arrange_legend_element(std::uint16_t new_layer, std::int32_t previous_layer, double& right_edge,
                                 kel_vector& position, double u, const kel_vect_list* graphics, kel_data_tree* element,
                                 const kel_string* module_name, const kel_bounds& map_bounds);
-    // Moves every legend arranged at its default place since the last call
-    // off what it meets on the page: the legends the user placed (or the
-    // last composition left), the page items and the legends at their
-    // default place arranged before it, each as large as it may be drawn
-    // (tq_page::drawn_box). It goes above its own module's, right of
-    // another module's (the module's later legends going along), below a
-    // page item over it or above one under it while it stays within the
-    // page's height; where that frees it nowhere, beside the page's
-    // legends: in their row, u above the map's bottom, right of every
-    // legend (right of everything on the page when even that meets
-    // something). Then forgets them all, and answers the box the legends
-    // it placed may cover (none when every legend kept its place). Runs
-    // once the composition placed the page items and every legend.
+    // Settles every legend arranged since the last call so that none meets
+    // another legend, a page item or a drawing of the page (an object of a
+    // shown map layer, the map frame), each as large as it may be drawn
+    // (tq_page::drawn_box), but for the drawings a legend placed by hand was
+    // dropped over. The page items and the drawings stand. Then the legends
+    // at a kept place, those the user placed by hand first (the last placed
+    // first), then the remembered ones and those at a place a document
+    // brought in the page's order: each stays unless its place meets what
+    // stands already (for one placed by hand, the drawings it was dropped
+    // over left aside; for one at a document's place, the drawings it meets
+    // now, which it is then taken to be placed over by hand), and is then
+    // placed as a new one from its default place. Then the new legends in
+    // the page's order: each goes above its own module's, right of another
+    // module's or of a drawing (the module's later legends going along),
+    // below a page item over it or above one under it while it stays within
+    // the page's height; where that frees it nowhere, beside the page's
+    // legends: in their row, u above the map's bottom, right of every legend
+    // (right of everything on the page when even that meets something).
+    // Remembers where each legend stands and which drawings the page shows,
+    // forgets the arranged legends, and answers the box the legends it
+    // placed may cover (none when every legend kept its place). Runs once
+    // the composition placed the maps, the page items and every legend.
     std::optional<kel_bounds> settle_legends(const kel_bounds& map_bounds);
 
     // The length of an automatic scale bar of at least `length`, divided
@@ -329,7 +353,10 @@ private:
     // The group of a page item in a new layer; null when it cannot be made.
     kel_vgroup* new_item_layer(tq_page_item item, const char* name_key);
     // Read the reference points of a record's legend layer, respectively
-    // of every legend and page-item layer, into the legend position table.
+    // of every legend and page-item layer, into the legend position table;
+    // a legend the user moved counts as placed by hand from then on
+    // (note_legend_place), though its layer goes. Those entries are the
+    // page's own places, no more a document's.
     void keep_legend_positions(const tq_layer& record);
     void keep_item_positions();
     [[nodiscard]] kel_data_tree* positions_from_view();
@@ -338,20 +365,77 @@ private:
     // composition's copies.
     void take_map_layer(std::int32_t& number);
 
+    // Drawings of the page by identity, whatever the boxes of their objects
+    // (a recompute may draw a map a little differently): the map frame,
+    // and the maps of the modules by the modules' names.
+    struct drawing_set {
+        bool frame = false;
+        std::vector<std::string> modules;
+    };
     // The legend groups arranged since the last settle_legends, in that
     // order, in the view's layers (borrowed); the module's name (borrowed,
-    // which tells the modules apart), whether each stands where the user
-    // put it, its spacing, the gap between the modules' legends and the
-    // box it may cover when drawn (tq_page::drawn_box).
+    // which tells the modules apart), its key in the position tables,
+    // whether it stands at a kept place and whether the user put it there
+    // by hand (0: not; else the count of hand placements when it was
+    // found: the later, the higher), whether its place is one a document
+    // brought (document_places_), the drawings a legend placed by hand may
+    // stand over (those the page showed when it was dropped; for a
+    // document's place, those it meets at this composition), the minimum
+    // corner of its default place, its spacing, the gap between the
+    // modules' legends and the box it may cover when drawn
+    // (tq_page::drawn_box).
     struct placed_legend {
         kel_vgroup* group = nullptr;
         const kel_string* module = nullptr;
-        bool by_user = false;
+        std::string key;
+        bool kept = false;
+        std::uint64_t by_hand = 0;
+        bool from_document = false;
+        drawing_set accepted;
+        kel_vector default_corner;
         double spacing = 0.0;
         double gap = 0.0;
         kel_bounds reach;
     };
     std::vector<placed_legend> placed_legends_;
+    // What the page remembers of each legend's place between compositions,
+    // by key: where the last composition left its reference point, whether
+    // the user placed it by hand (as placed_legend::by_hand) and the
+    // drawings it was then dropped over. A reference point found elsewhere
+    // than the composition left it was moved by the user, over the
+    // drawings the last composition showed (shown_drawings_). Not saved: a
+    // document's legends come back through the position table, as the
+    // places of document_places_.
+    struct legend_place {
+        kel_vector composed;
+        std::uint64_t by_hand = 0;
+        drawing_set accepted;
+    };
+    std::map<std::string, legend_place> legend_places_;
+    std::uint64_t hand_placements_ = 0;
+    // The keys of the legend position table's entries that the last tree
+    // read brought (a document opened, its page's parameters loaded) and
+    // that no composition laid out since: the user's layout. The first
+    // composition that lays such a legend out from its entry keeps it
+    // there over the maps and the frame it meets then (as a legend the
+    // user dropped there), placing it anew only when another legend or a
+    // page item stands there; it counts as placed by hand from then on. An
+    // entry the page writes itself (a module's legends taken off the page)
+    // is no document's place.
+    std::set<std::string> document_places_;
+    // The drawings the last composition left on the page: what the user
+    // sees while dragging a legend.
+    drawing_set shown_drawings_;
+    // How far a reference point may stand from where the last composition
+    // left it and count as left there: a millionth of its layout unit.
+    double place_tolerance_ = 0.0;
+    // The page's record of the legend of that key, whose reference point
+    // stands at `anchor`; null when the page never placed it. A point
+    // found elsewhere than the last composition left it (beyond
+    // `tolerance`) was moved by the user: the legend counts as placed by
+    // hand from then on, the last placed, over the drawings the page shows
+    // (shown_drawings_).
+    const legend_place* note_legend_place(const std::string& key, const kel_vector& anchor, double tolerance);
     std::vector<std::unique_ptr<tq_layer>> records_;
     std::array<tq_layer, tq_page_item_count> items_;
     kel_view_model* view_ = nullptr;

@@ -8,11 +8,15 @@
 //   (tests/fixtures/geometry/polygons/nc.shp, one polygon per ring, the
 //   FIPS code as identifier and the county name) and one numeric column
 //   of their indicators (tests/fixtures/modules/quant/nc.dbf, whose records
-//   follow the shapes), for diagrams that end in a representation.
+//   follow the shapes), for diagrams that end in a representation;
+//   scaled_indicator maps one onto a range and names its extreme objects;
+//   county_flows reads the flows between touching counties.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +31,7 @@
 #include "engine/module/app_module.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
+#include "modules/input/dat/mod_dat.h"
 #include "modules/operations/quant/mod_quant.h"
 #include "tests/geometry/objects/shp_rings.h"
 #include "tests/geometry/test_objects.h"
@@ -231,6 +236,52 @@ public:
 private:
     std::string column_;
 };
+
+// A county indicator mapped linearly onto [low, high], its extreme objects
+// named as a data module names them (what proportional symbols size
+// themselves by).
+class scaled_indicator : public county_indicator {
+public:
+    scaled_indicator(dg_mod_group* group, const std::string& column, double low, double high)
+        : county_indicator(group, column), low_(low), high_(high) {}
+    bool compute() override {
+        if (!county_indicator::compute() || value_count == 0) return false;
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (std::uint32_t i = 0; i < value_count; ++i) {
+            if (output_unavailable[i]) continue;
+            lo = std::min(lo, output_values[i]);
+            hi = std::max(hi, output_values[i]);
+        }
+        if (!(hi > lo)) return false;
+        for (std::uint32_t i = 0; i < value_count; ++i) {
+            if (output_unavailable[i]) continue;
+            if (output_values[i] == lo) minimum_index = static_cast<std::int32_t>(i + 1);
+            if (output_values[i] == hi) maximum_index = static_cast<std::int32_t>(i + 1);
+            output_values[i] = low_ + (high_ - low_) * (output_values[i] - lo) / (hi - lo);
+        }
+        return true;
+    }
+
+private:
+    double low_, high_;
+};
+
+// The flows between touching counties (the first column of
+// tests/fixtures/modules/charts/nc_flows.txt) as a data module of the
+// group that reads the table as a matrix, not linked; null when it cannot
+// be made.
+inline tq_mod_dat* county_flows(dg_mod_group* group) {
+    auto* flows = make_in<tq_mod_dat>(group);
+    kel_owned<kel_path> table = kel_make<kel_path>();
+    if (!flows || !table || !table->set_native_text(ostrel_test::fixture_file("modules/charts/nc_flows.txt").c_str()))
+        return nullptr;
+    flows->set_output_type(dg_data_type::numeric_matrix);
+    flows->set_file_path(table.get(), true, nullptr);
+    flows->link_to_file(true);
+    flows->has_header = true;
+    flows->column_nb = 1;
+    return flows;
+}
 
 // The counties' births of 1974 in five Jenks classes, made in the group:
 // counties -> births -> classification, linked. The classification, null

@@ -6,13 +6,15 @@
 // proportional pies, whose two legends stack), the second linked to the
 // page after the first, with the first's legend at its default place,
 // dragged against the right edge of the page or dragged by hand elsewhere,
-// in a full map pane and in a small one. Under a long title, the second's
-// legends keep clear of the first's and of the title after the
+// in a full map pane and in a small one. Under a long title, no legend
+// meets another, the title or a drawing of the page after the
 // composition, in the PNG export of the page setup's first size, on every
 // export from 400 to 1600 pixels wide (their texts laid out at the
 // export's scale, as the export draws them), and after a composition in a
-// window of another size; the first's stay where they were, and the new
-// ones are in the pane's sight.
+// window of another size; the first's stay where they were unless the
+// place meets a drawing (the second's map drawn over it, or the first's
+// own map where a drag against the page's edge reached over it), and the
+// new ones are in the pane's sight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "modules/charts/pie/mod_pie.h"
 #include "modules/input/dat/mod_dat.h"
 #include "modules/symbols/mod_symb.h"
+#include "tests/modules/area/page/page_meetings.h"
 #include "tests/modules/area/page/page_test_support.h"
 #include "tests/support/kept_renders.h"
 #include "tests/support/scratch_folder.h"
@@ -39,34 +42,6 @@ using namespace page_test;
 namespace legend_pairs_test {
 
 namespace {
-
-// A county indicator mapped linearly onto [low, high], its extreme objects
-// named as a data module names them.
-class scaled_indicator : public county_indicator {
-public:
-    scaled_indicator(dg_mod_group* group, const std::string& column, double low, double high)
-        : county_indicator(group, column), low_(low), high_(high) {}
-    bool compute() override {
-        if (!county_indicator::compute() || value_count == 0) return false;
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (std::uint32_t i = 0; i < value_count; ++i) {
-            if (output_unavailable[i]) continue;
-            lo = std::min(lo, output_values[i]);
-            hi = std::max(hi, output_values[i]);
-        }
-        if (!(hi > lo)) return false;
-        for (std::uint32_t i = 0; i < value_count; ++i) {
-            if (output_unavailable[i]) continue;
-            if (output_values[i] == lo) minimum_index = static_cast<std::int32_t>(i + 1);
-            if (output_values[i] == hi) maximum_index = static_cast<std::int32_t>(i + 1);
-            output_values[i] = low_ + (high_ - low_) * (output_values[i] - lo) / (hi - lo);
-        }
-        return true;
-    }
-
-private:
-    double low_, high_;
-};
 
 enum class family { filling, symbols, flow, pies };
 enum class first_place { by_default, right_edge, by_hand };
@@ -110,18 +85,10 @@ struct county_families {
         auto* births = make_in<scaled_indicator>(g.get(), "BIR74", 248e3, 21588e3);
         auto* quant = make_in<tq_mod_quant>(g.get());
         auto* values = make_in<scaled_indicator>(g.get(), "SID74", -10, 100);
-        auto* flows = make_in<tq_mod_dat>(g.get());
-        kel_owned<kel_path> table = kel_make<kel_path>();
-        if (!counties || !fill || !symb || !flow || !pie || !births || !quant || !values || !flows || !table ||
-            !table->set_native_text(ostrel_test::fixture_file("modules/charts/nc_flows.txt").c_str()))
-            return;
+        auto* flows = county_flows(g.get());
+        if (!counties || !fill || !symb || !flow || !pie || !births || !quant || !values || !flows) return;
         quant->set_quant_type(tq_quant_method::jenks);
         quant->set_class_nb(5);
-        flows->set_output_type(dg_data_type::numeric_matrix);
-        flows->set_file_path(table.get(), true, nullptr);
-        flows->link_to_file(true);
-        flows->has_header = true;
-        flows->column_nb = 1;
         pie->proportionnal = true;
         fill->back_square = false;  // its labels the rightmost ink of its legend
         bool linked = counties->link_child(births) && births->link_child(quant) && quant->link_child(fill) &&
@@ -155,87 +122,13 @@ struct county_families {
     }
 };
 
-// The legend groups of a module on the page.
-std::vector<kel_vgroup*> legends_of(tq_mod_export& page, const tq_mod_gen* module) {
-    std::vector<kel_vgroup*> out;
-    const tq_layer* record = page.find_record(module);
-    kel_vlayer* l = record ? layer(*page.view(), record->item_layer) : nullptr;
-    if (!l || !l->objects) return out;
-    for (kel_vect_object* o : *l->objects)
-        if (auto* legend = dynamic_cast<kel_vgroup*>(o)) out.push_back(legend);
-    return out;
-}
-
-// Every group that must stand apart: each legend, named after its module,
-// and the title.
-struct named_group {
-    std::string name;
-    kel_vgroup* group = nullptr;
-};
-std::vector<named_group> page_groups(tq_mod_export& page) {
-    std::vector<named_group> out;
-    for (const auto& record : page.layer_records())
-        for (kel_vgroup* legend : legends_of(page, record->module)) out.push_back({utf8(&record->name), legend});
-    if (kel_vgroup* title = group_of(*page.view(), page.page_item(tq_page_item::title).item_layer))
-        out.push_back({"title", title});
-    return out;
-}
-
-// The union of the members' boxes, nested groups' members included, each
-// text laid out again at the view's present scale when `lay_out`; the
-// smallest text height met, in device units.
-void measure(kel_vgroup& group, const kel_view_model& view, bool lay_out, bool& first, kel_bounds& box,
-             double& smallest_px) {
-    for (kel_vect_object* o : static_cast<kel_vect_list&>(group)) {
-        if (auto* nested = dynamic_cast<kel_vgroup*>(o)) {
-            measure(*nested, view, lay_out, first, box, smallest_px);
-            continue;
-        }
-        if (auto* text = dynamic_cast<kel_vtext*>(o)) {
-            if (lay_out) text->layout();
-            smallest_px = std::min(smallest_px, view.world_to_device_length(text->get_size()));
-        }
-        if (first)
-            box = o->bounds;
-        else
-            box.extend_to_bounds(o->bounds);
-        first = false;
-    }
-}
-
-bool overlap(const kel_bounds& a, const kel_bounds& b) {
-    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-}
-
-std::string describe(const kel_bounds& b) {
-    return "(" + std::to_string(b.min.x) + ", " + std::to_string(b.min.y) + ")-(" + std::to_string(b.max.x) + ", " +
-           std::to_string(b.max.y) + ")";
-}
-
-// No legend of the newcomer meets another group of the page (the first's
-// legends and the title stand where the user left them), their texts as
-// laid out now (or again at the view's present scale); `where` names the
-// moment. False when a text stands below the smallest drawn size (nothing
-// checked).
-bool expect_apart(tq_mod_export& page, const tq_mod_gen* newcomer, bool lay_out, const std::string& where) {
-    const std::string new_name = utf8(newcomer->get_name());
-    const std::vector<named_group> groups = page_groups(page);
-    std::vector<kel_bounds> boxes;
-    double smallest_px = HUGE_VAL;
-    for (const named_group& g : groups) {
-        bool first = true;
-        kel_bounds box;
-        measure(*g.group, *page.view(), lay_out, first, box, smallest_px);
-        boxes.push_back(box);
-    }
-    if (smallest_px < tq_page::smallest_drawn_text) return false;
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        for (std::size_t j = i + 1; j < groups.size(); ++j)
-            if (groups[i].name == new_name || groups[j].name == new_name)
-                EXPECT_FALSE(overlap(boxes[i], boxes[j]))
-                    << where << ": " << groups[i].name << " " << describe(boxes[i]) << " meets " << groups[j].name
-                    << " " << describe(boxes[j]);
-    return true;
+// Whether the legend's box at that corner, as large as it may be drawn,
+// meets a page item or a drawing of the page: a place the legend may not
+// keep.
+bool place_taken(tq_mod_export& page, const kel_bounds& box, const kel_vector& corner) {
+    kel_bounds at = box;
+    at.translate(corner - box.min);
+    return meets_any(page, grown(at), {}, 0);
 }
 
 // The map pane the page is composed in: its texts are measured at the
@@ -249,7 +142,7 @@ constexpr pane small_pane{"small_pane", 420, 252}, full_pane{"full_pane", 1000, 
 struct pair_case {
     family first, second;
     first_place place;
-    pane pane;
+    pane view_pane;
 };
 
 // The representations are computed once for the suite.
@@ -273,7 +166,7 @@ TEST_P(LegendPairs, TheSecondLegendLandsOnNoOther) {
     tq_mod_prj* first = f.of(c.first);
     tq_mod_prj* second = f.of(c.second);
     page_view page;
-    page.view.set_device_area(kel_bounds({0, 0, 0}, {c.pane.width, c.pane.height, 0}));
+    page.view.set_device_area(kel_bounds({0, 0, 0}, {c.view_pane.width, c.view_pane.height, 0}));
     tq_mod_export* m = make_in<tq_mod_export>(f.g.get());
     ASSERT_TRUE(m && first->link_child(m));
     m->set_view(&page.view);
@@ -313,14 +206,19 @@ TEST_P(LegendPairs, TheSecondLegendLandsOnNoOther) {
     m->run();
     ASSERT_TRUE(m->is_done());
     ASSERT_FALSE(legends_of(*m, second).empty());
-    // The user's place stands.
+    // The user's place stands, unless a drawing of the page or a page item
+    // now covers it.
     firsts = legends_of(*m, first);
     ASSERT_EQ(firsts.size(), kept.size());
-    for (std::size_t k = 0; k < kept.size(); ++k)
-        EXPECT_TRUE(near(firsts[k]->kel_vect_object::bounds.min, kept[k].min, 1e-6 * u))
-            << "the first legend stays: " << describe(firsts[k]->kel_vect_object::bounds) << " was "
-            << describe(kept[k]);
-    expect_apart(*m, second, false, "after the composition");
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const kel_bounds& now = firsts[k]->kel_vect_object::bounds;
+        if (!near(now.min, kept[k].min, 1e-6 * u))
+            EXPECT_TRUE(place_taken(*m, now, kept[k].min))
+                << "the first legend stays: " << describe(now) << " was " << describe(kept[k]);
+    }
+    for (const std::string& met :
+         meetings_in_pane_and_exports(*m, "after the composition", std::vector<std::uint32_t>{}))
+        ADD_FAILURE() << met;
     // The new legends are in sight.
     for (kel_vgroup* g : legends_of(*m, second)) {
         const kel_bounds& b = g->kel_vect_object::bounds;
@@ -337,29 +235,26 @@ TEST_P(LegendPairs, TheSecondLegendLandsOnNoOther) {
     page.view.get_full_extent(whole);
     whole.inflate_2d(0.02 * std::max(whole.width(), whole.height()));
     page.view.set_page_bounds(whole);
-    int checked = 0;
     {
         kel_layers_lock lock(page.view);
         scratch_folder folder;
         const std::string png = folder.file(std::string("pair_") + name_of(c.first) + "_" + name_of(c.second) + "_" +
-                                            name_of(c.place) + "_" + c.pane.name + ".png");
+                                            name_of(c.place) + "_" + c.view_pane.name + ".png");
         kel_path path;
         ASSERT_TRUE(path.set_native_text(png.c_str()));
         ASSERT_TRUE(export_view_as_png(page.view, 600, 400, path, page.view.get_layers()));
         ostrel_test::keep_render(png);
-        {
-            // The view at the export's scale, the texts as they were drawn.
-            kel_export_detail::view_borrow borrow(page.view);
-            borrow.fit(600, 400, true);
-            EXPECT_TRUE(expect_apart(*m, second, false, "in the PNG export"));
-        }
-        for (std::uint32_t width = 400; width <= 1600; width += 40) {
-            const auto height = static_cast<std::uint32_t>(width * whole.height() / whole.width() + 0.5);
-            kel_export_detail::view_borrow borrow(page.view);
-            borrow.fit(width, height, true);
-            if (expect_apart(*m, second, true, "exported " + std::to_string(width) + " pixels wide")) ++checked;
-        }
+        // The view at the export's scale, the texts as they were drawn.
+        kel_export_detail::view_borrow borrow(page.view);
+        borrow.fit(600, 400, true);
+        double smallest_px = HUGE_VAL;
+        for (const std::string& met : meetings(*m, false, smallest_px)) ADD_FAILURE() << "in the PNG export: " << met;
+        EXPECT_GE(smallest_px, tq_page::smallest_drawn_text);
     }
+    std::vector<std::uint32_t> widths;
+    for (std::uint32_t width = 400; width <= 1600; width += 40) widths.push_back(width);
+    int checked = 0;
+    for (const std::string& met : meetings_in_pane_and_exports(*m, "exported", widths, &checked)) ADD_FAILURE() << met;
     EXPECT_GT(checked, 20);
 
     // Composed again in a larger window: the texts measured at another
@@ -367,7 +262,9 @@ TEST_P(LegendPairs, TheSecondLegendLandsOnNoOther) {
     page.view.set_device_area(kel_bounds({0, 0, 0}, {1430, 870, 0}));
     m->run();
     ASSERT_TRUE(m->is_done());
-    expect_apart(*m, second, false, "composed again in a larger window");
+    for (const std::string& met :
+         meetings_in_pane_and_exports(*m, "composed again in a larger window", std::vector<std::uint32_t>{}))
+        ADD_FAILURE() << met;
 }
 
 std::vector<pair_case> cases() {
@@ -389,7 +286,7 @@ std::vector<pair_case> cases() {
 
 INSTANTIATE_TEST_SUITE_P(Families, LegendPairs, ::testing::ValuesIn(cases()), [](const auto& info) {
     return std::string(name_of(info.param.first)) + "_then_" + name_of(info.param.second) + "_" +
-           name_of(info.param.place) + "_" + info.param.pane.name;
+           name_of(info.param.place) + "_" + info.param.view_pane.name;
 });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Legends on the page as a whole: a legend that appears never lands on
-// another one, and every legend of automatic height reads at the page's
+// another one, not even where only its texts, drawn at another scale,
+// would reach it, and every legend of automatic height reads at the page's
 // legend size whatever the map or the symbols of its module.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "geometry/objects/vtext.h"
+#include "tests/modules/area/page/page_meetings.h"
 #include "tests/modules/area/page/page_test_support.h"
 
 using namespace page_test;
@@ -38,10 +40,6 @@ struct page_setup : module_on_page {
         return out;
     }
 };
-
-bool overlap(const kel_bounds& a, const kel_bounds& b) {
-    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-}
 
 kel_bounds box_of(kel_vgroup* g) { return g->kel_vect_object::bounds; }
 
@@ -136,6 +134,53 @@ TEST(LegendPlacement, ALegendThatWouldCoverTheTitleGoesBesideTheLegends) {
     EXPECT_NEAR(beside.min.y, 10, 1e-9) << "in the legends' row";
     EXPECT_GE(beside.min.x, std::max(box_of(legends[0]).max.x, box_of(legends[1]).max.x) + 20) << "right of them";
     for (kel_vgroup* g : legends) EXPECT_FALSE(overlap(box_of(g), box_of(title)));
+}
+
+// Two legends whose boxes clear each other by a hair while the texts of
+// one, drawn at another scale (up to a ninth wider and taller), would
+// reach the other: B's legend dragged by hand just right of A's, whose
+// labels end its box on the right (A's legend stays where the last
+// composition left it); A's legend dragged by hand just above the place
+// where B's comes when B is linked, B's title ending its box at the top.
+// The legend the user did not place moves off the other's reach; none
+// meets another in the pane or on any export of the page.
+TEST(LegendPlacement, LegendsKeepClearOfWhereTheirNeighboursTextsMayBeDrawn) {
+    enum class setting { kept_beside_a_dragged_one, new_under_a_dragged_one };
+    for (const setting c : {setting::kept_beside_a_dragged_one, setting::new_under_a_dragged_one}) {
+        const std::string name =
+            c == setting::kept_beside_a_dragged_one ? "kept beside a dragged one" : "new under a dragged one";
+        page_setup s;
+        const auto legend = [](drawing_parent& self) { rows(self, "quant", 0, true); };
+        drawing_parent* a = s.add(602, "A");
+        a->legend = legend;
+        drawing_parent* b = nullptr;
+        if (c == setting::kept_beside_a_dragged_one) {
+            b = s.add(602, "B");
+            b->legend = legend;
+        }
+        ASSERT_TRUE(s.rerun()) << name;
+        const kel_bounds first = box_of(s.legends(a).at(0));
+        const double hair = 1e-6 * first.width();
+        kel_vgroup* dragged = nullptr;
+        kel_vector to;
+        if (c == setting::kept_beside_a_dragged_one) {
+            dragged = s.legends(b).at(0);
+            to = {first.max.x + hair, first.min.y, 0};
+        } else {
+            // B's legend, as large as A's, will come at A's place.
+            dragged = s.legends(a).at(0);
+            to = {first.min.x, first.max.y + hair, 0};
+        }
+        dragged->translate(to - box_of(dragged).min);
+        if (c == setting::new_under_a_dragged_one) {
+            b = s.add(602, "B");
+            b->legend = legend;
+        }
+        ASSERT_TRUE(s.rerun()) << name;
+        kel_vgroup* placed = c == setting::kept_beside_a_dragged_one ? s.legends(b).at(0) : s.legends(a).at(0);
+        EXPECT_TRUE(near(box_of(placed).min, to, 1e-9 * first.width())) << name << ": the dragged legend stays";
+        for (const std::string& met : meetings_in_pane_and_exports(*s.m, name)) ADD_FAILURE() << met;
+    }
 }
 
 // A legend that comes where the user's zoom does not reach is shown: the
