@@ -46,6 +46,16 @@ void tq_diagicon::on_module_created() {
     give_working_folder();
 }
 
+void tq_diagicon::on_key_holder_changed() {
+    const kel_wxdiagram_handler* h = handler();
+    if (!h || !h->icons_movable || !module()) return;
+    wxWindow* sheet = result_pane(tq_result_pane_kind::data_sheet);
+    if (module()->is_key_holder() && !sheet)
+        open_result_pane(tq_result_pane_kind::data_sheet);
+    else if (!module()->is_key_holder() && sheet)
+        close_window(sheet);
+}
+
 void tq_diagicon::open_result_pane(tq_result_pane_kind kind) {
     if (!frame) return;
     wxAuiNotebook* book = kind == tq_result_pane_kind::data_sheet ? frame->sheet_book : frame->view_book;

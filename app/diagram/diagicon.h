@@ -14,6 +14,9 @@
 //   2. when the preference "tq_prefpath" (the working folder) holds a
 //      path, base-map (101), data (102), background image (104/604) and
 //      the 104/615 modules get it as their base folder.
+// A module that becomes a key holder later (a data module whose type
+// became a matrix) gets its data sheet pane at the refresh that sees it;
+// one that stops being one loses it.
 //
 // Parameter windows: their place is kept under "tq_para:<label>#px" and
 // "tq_para:<label>#py" (the module's current name, so a renamed module's
@@ -45,6 +48,9 @@ public:
     ~tq_diagicon() override;
 
     void on_module_created() override;
+    // Opens the data sheet pane of a module that became a key holder, and
+    // closes that of one that stopped being one (where icons are movable).
+    void on_key_holder_changed() override;
     dg_param* open_parameters() override;
     void remember_parameters_position() override;
     void on_label_changed() override;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "base/system/object.h"
 
@@ -91,6 +92,13 @@ public:
     // stay, unsorted). The item objects of the last sort may be reused:
     // callers keep no item pointer across a sort.
     [[nodiscard]] virtual bool sort_rows_by(kel_dt_holder* other);
+    // What the input matrix dialog shows this column through, in a sheet
+    // whose key holder is `key`: a holder whose rows are the entities and
+    // this column's values by those rows (for a matrix, n x n rows, the
+    // pair (i, j) at row (i - 1) x n + j). Here `key` and this holder; a
+    // matrix in a sheet whose rows are its pairs gives holders of its own,
+    // which live as long as it does.
+    virtual std::pair<kel_dt_holder*, kel_dt_holder*> matrix_dialog_holders(kel_dt_holder* key) { return {key, this}; }
 
     // Replaces the name by a copy of the text (null: empty), tells the
     // displayer at once, then on_renamed. False when the copy cannot be

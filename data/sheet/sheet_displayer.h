@@ -121,9 +121,11 @@ public:
     // text).
     void set_choice_editor(std::uint32_t row, std::uint32_t column);
 
-    // Opens the input matrix dialog on the holder of grid column col (> 0)
-    // and, when it ends with OK or "OK and Export", refills the column and
-    // tells the observer. The label double-click's second half.
+    // Opens the input matrix dialog on the holder of grid column col (> 0),
+    // through the holders it names for the key holder
+    // (kel_dt_holder::matrix_dialog_holders), and, when it ends with OK or
+    // "OK and Export", refills the column and tells the observer. The
+    // label double-click's second half.
     void open_input_matrix(int col);
 
     // ---- state, for the sheet pane and the tests

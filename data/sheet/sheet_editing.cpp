@@ -196,9 +196,12 @@ void kel_sheet_displayer::open_input_matrix(int col) {
     kel_dt_holder* key = get_key_holder();
     kel_dt_holder* h = col > 0 ? get_column_holder(static_cast<std::uint32_t>(col) + 1) : nullptr;
     if (!key || !h) return;
+    // The column's values by the entities of the rows (a matrix beside the
+    // names of its pairs gives its own).
+    const auto [rows, values] = h->matrix_dialog_holders(key);
     auto* dialog = new kel_input_matrix(this, kel_input_matrix::id_dialog, wxString());
     kel_wxwin_center_window(dialog, kel_wxwin_find_root_frame(this));
-    if (dialog->set_holders({key, h})) {
+    if (dialog->set_holders({rows, values})) {
         dialog->SetTitle(holder_name(h));
         const int result = dialog->ShowModal();
         if (result == wxID_OK || result == kel_input_matrix::id_export) {

@@ -80,6 +80,7 @@ void dg_diagicon::adopt(dg_mod_gen* made, dg_mod_gen* model) {
     }
     set_label(made->get_name(), false);
     set_picture(made->icon_picture());
+    key_holder_seen_ = made->is_key_holder();
     on_module_created();
 }
 
@@ -139,6 +140,10 @@ void dg_diagicon::refresh_state() {
         set_failed(module_->has_failed());
         set_noted(with_notes);
         if (window) window->RefreshRect(refresh_rect(), false);
+    }
+    if (module_->is_key_holder() != key_holder_seen_) {
+        key_holder_seen_ = module_->is_key_holder();
+        on_key_holder_changed();
     }
     if (kel_dt_displayer* sheet = module_->get_displayer()) sheet->flush_notifications();
 }

@@ -17,7 +17,10 @@
 // after the wait, reads and clears them: the label from the module's name
 // (whatever renamed it), the needs-recompute mark and the diagram's flag,
 // the modified flag, the closing of a parameter window that is not in its
-// own Apply or OK, then the module's queued sheet notifications. It also
+// own Apply or OK, a change of the module's role as the key holder of a
+// sheet (on_key_holder_changed: a data module whose type became a matrix,
+// or no matrix any more), then the module's queued sheet notifications.
+// It also
 // gives the icon the failed mark while the module's last run failed, the
 // notes mark while its last run succeeded with notes, and notes whether
 // the module failed, or succeeded with notes, in the command just waited
@@ -105,6 +108,9 @@ public:
     virtual void close_parameters();
     // The parameter window moved; nothing here.
     virtual void remember_parameters_position() {}
+    // The module became the key holder of a sheet of its own, or stopped
+    // being one, since it was made or last refreshed; nothing here.
+    virtual void on_key_holder_changed() {}
 
     // ---- observer (worker thread)
     void on_needs_recompute_changed(dg_mod_gen* module) override;
@@ -134,6 +140,8 @@ private:
     kel_owned<dg_mod_gen> module_;
     // The module's run count at the last refresh_state.
     std::uint32_t runs_seen_ = 0;
+    // Whether the module was a key holder when made or last refreshed.
+    bool key_holder_seen_ = false;
     bool failed_now_ = false;
     bool noted_now_ = false;
     kel_owned<kel_string> tooltip_;

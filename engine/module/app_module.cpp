@@ -127,6 +127,93 @@ public:
                                      : nullptr;
         return text ? kel_new_copy(text) : kel_create<kel_string>();
     }
+    // The cells of a matrix are the owner's.
+    std::pair<kel_dt_holder*, kel_dt_holder*> matrix_dialog_holders(kel_dt_holder* key) override {
+        if (dg_is_matrix_type(owner_->output_type())) return owner_->matrix_dialog_holders(key);
+        return kel_dt_holder::matrix_dialog_holders(key);
+    }
+
+private:
+    tq_mod_gen* owner_;
+};
+
+namespace {
+
+// A column of texts labelled "id" whose rows keep their order: the names of
+// a matrix's rows, in a sheet or in the input matrix dialog.
+class id_column : public kel_dt_holder {
+protected:
+    id_column() {
+        value_type = dg_code(dg_data_type::text);
+        sort_type = sort_none;
+        if (!set_name(kel_message_text("id"))) valid = false;
+    }
+};
+
+}  // namespace
+
+// The key column of a matrix shown in a sheet of its own: the name of the
+// pair of each of the owner's matrix rows.
+class tq_mod_gen::pair_names : public id_column {
+public:
+    explicit pair_names(tq_mod_gen* owner) : owner_(owner) { set_column_flag(kel_dt_column_pair_rows, true); }
+    std::uint32_t get_row_count() override { return owner_->matrix_row_count(); }
+    const void* get_value(std::uint32_t row) override { return owner_->pair_name(row); }
+
+private:
+    tq_mod_gen* owner_;
+};
+
+// The entities of the owner's list, labelled as a sheet's key column labels
+// them: the rows of the input matrix dialog's sources and targets.
+class tq_mod_gen::entity_rows : public id_column {
+public:
+    explicit entity_rows(tq_mod_gen* owner) : owner_(owner) {
+        label_ = kel_make<kel_string>();
+        if (!label_) valid = false;
+    }
+    std::uint32_t get_row_count() override { return owner_->output_entities ? owner_->output_entities->count() : 0; }
+    const void* get_value(std::uint32_t row) override {
+        const kel_list_node* node = rows_.at(owner_->output_entities, row);
+        if (!node || !label_) return nullptr;
+        label_->clear();
+        tq_append_entity_label(label_.get(), kel_list_item<const kel_vect_object>(node));
+        return label_.get();
+    }
+
+private:
+    tq_mod_gen* owner_;
+    tq_row_cursor rows_;
+    kel_owned<kel_string> label_;
+};
+
+// The owner's matrix over the n x n pairs of its entities, as the input
+// matrix dialog reads and writes a matrix column.
+class tq_mod_gen::square_cells : public kel_dt_holder {
+public:
+    explicit square_cells(tq_mod_gen* owner) : owner_(owner) { sort_type = sort_none; }
+    // Takes the owner's name, type and editable flag.
+    bool follow_owner() {
+        value_type = dg_code(owner_->output_type());
+        set_column_flag(kel_dt_column_editable, owner_->has_column_flag(kel_dt_column_editable));
+        return set_name(owner_->get_name());
+    }
+    std::uint32_t get_row_count() override {
+        const std::uint64_t n = owner_->output_entities ? owner_->output_entities->count() : 0;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(n * n, UINT32_MAX));
+    }
+    const void* get_value(std::uint32_t row) override {
+        tq_entity a, b;
+        return owner_->square_pair_at(row, a, b) ? owner_->cell_of_pair(a, b) : nullptr;
+    }
+    void set_value(std::uint32_t row, const void* value) override {
+        tq_entity a, b;
+        if (owner_->square_pair_at(row, a, b)) owner_->set_pair_cell(a, b, value);
+    }
+    void commit_values() override { owner_->commit_values(); }
+    std::int16_t get_class_count() override { return owner_->get_class_count(); }
+    kel_string* get_class_label(std::int16_t n) override { return owner_->get_class_label(n); }
+    double get_threshold(std::int16_t n) override { return owner_->get_threshold(n); }
 
 private:
     tq_mod_gen* owner_;
@@ -135,14 +222,15 @@ private:
 tq_mod_gen::tq_mod_gen(dg_mod_group* group) : dg_mod_gen(group) { label_ = kel_make<kel_string>(); }
 
 tq_mod_gen::~tq_mod_gen() {
-    // The sheet lets every holder go, the values column among them, before
-    // the column goes with this module.
-    if (values_column_ && is_key_holder()) {
+    // The sheet lets every holder go, the values column or the pair names
+    // among them, before the column goes with this module.
+    if ((values_column_ || pairs_column_) && is_key_holder()) {
         if (kel_dt_displayer* shown = get_displayer()) {
             shown->detach_all();
             forget_displayer();
         }
-        values_column_->forget_displayer();
+        if (values_column_) values_column_->forget_displayer();
+        if (pairs_column_) pairs_column_->forget_displayer();
     }
     output_map = nullptr;
     output_entities = nullptr;
@@ -277,6 +365,14 @@ void tq_mod_gen::clear_results() {
     matrix_columns_.reset();
     sheet_pairs_.clear();
     sheet_pairs_made_ = false;
+    // The base told the sheet of the module as its key; a matrix in a sheet
+    // of its own has the pair names there as the key, the module as a
+    // column.
+    if (pairs_column_)
+        if (kel_dt_displayer* shown = get_displayer()) {
+            shown->post_key_values_cleared(pairs_column_.get());
+            shown->post_column_values_cleared(this);
+        }
 }
 
 // ---- the sheet of a module that makes a map
@@ -292,16 +388,54 @@ void tq_mod_gen::show_entities_in_sheet() {
     }
 }
 
-bool tq_mod_gen::sheet_rows_are_pairs() const { return values_column_ && dg_is_matrix_type(output_type()); }
+bool tq_mod_gen::sheet_rows_are_pairs() const {
+    return is_key_holder() && (values_column_ || (pairs_column_ && held_pairs_)) && dg_is_matrix_type(output_type());
+}
 
 kel_dt_holder* tq_mod_gen::values_column() const { return values_column_.get(); }
 
+kel_dt_holder* tq_mod_gen::pairs_column() const { return pairs_column_.get(); }
+
+void tq_mod_gen::show_matrix_in_sheet(bool on, bool held_pairs) {
+    held_pairs_ = held_pairs;
+    if (on == (pairs_column_ != nullptr)) return;
+    kel_dt_displayer* shown = get_displayer();
+    if (on) {
+        // Out of the parent's sheet, into a sheet of its own.
+        if (shown && !is_key_holder()) shown->on_column_detached(this);
+        pairs_column_.reset(new (std::nothrow) pair_names(this));
+        if (!pairs_column_ || !pairs_column_->valid) {
+            pairs_column_.reset();
+            valid = false;
+        }
+        sort_type = sort_none;
+        bind_displayer(nullptr, true);
+        return;
+    }
+    // Its sheet goes empty: the module, the pair names and any column.
+    if (shown && is_key_holder()) shown->detach_all();
+    pairs_column_.reset();
+    bind_displayer(nullptr, false);
+    forget_sheet_pairs();
+}
+
 void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
+    if (pairs_column_ && as_key) {
+        // The sheet the module leaves goes with its key column, the pairs.
+        if (kel_dt_displayer* shown = get_displayer(); shown && shown != displayer) shown->detach_all();
+        forget_displayer();
+        pairs_column_->attach_displayer(displayer, true);
+        bind_displayer(displayer, true);
+        if (!displayer) return;
+        displayer->on_column_attached(this);
+        displayer->on_column_values_ready(this);
+        return;
+    }
     if (values_column_ && values_column_->get_displayer()) {
         values_column_->get_displayer()->on_column_detached(values_column_.get());
         values_column_->forget_displayer();
     }
-    set_column_flag(kel_dt_column_pair_rows, sheet_rows_are_pairs());
+    set_column_flag(kel_dt_column_pair_rows, values_column_ && sheet_rows_are_pairs());
     dg_mod_gen::attach_displayer(displayer, as_key);
     if (!values_column_ || !displayer || !as_key) return;
     const std::int16_t type = values_column_->wanted_type();
@@ -311,9 +445,16 @@ void tq_mod_gen::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
 }
 
 void tq_mod_gen::update_displayer() {
+    if (pairs_column_ && is_key_holder()) {
+        kel_dt_displayer* shown = get_displayer();
+        if (!shown) return;
+        shown->post_key_values_ready(pairs_column_.get());
+        shown->post_column_values_ready(this);
+        return;
+    }
     // Told before the sheet hears of the rows: the key column's kind
     // follows the output type.
-    set_column_flag(kel_dt_column_pair_rows, sheet_rows_are_pairs());
+    set_column_flag(kel_dt_column_pair_rows, values_column_ && sheet_rows_are_pairs());
     dg_mod_gen::update_displayer();
     if (!values_column_) return;
     sheet_values& column = *values_column_;
@@ -421,9 +562,14 @@ bool tq_mod_gen::matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity&
         destination = pairs[row - 1].destination;
         return true;
     }
+    return square_pair_at(row, origin, destination);
+}
+
+bool tq_mod_gen::square_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination) {
     if (!output_entities || row < 1) return false;
     const std::uint32_t n = output_entities->count();
-    if (n == 0 || row > matrix_row_count()) return false;
+    const std::uint64_t rows = std::min<std::uint64_t>(std::uint64_t(n) * n, UINT32_MAX);
+    if (n == 0 || row > rows) return false;
     // Row (A - 1) x n + B is the pair A>B.
     const kel_list_node* a = matrix_rows_.at(output_entities, (row - 1) / n + 1);
     const kel_list_node* b = matrix_columns_.at(output_entities, (row - 1) % n + 1);
@@ -433,14 +579,31 @@ bool tq_mod_gen::matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity&
     return true;
 }
 
-const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_container* table) {
-    tq_entity a, b;
-    if (!table || !matrix_pair_at(row, a, b)) return nullptr;
-    const kel_string* ia = a.head ? a.head->entity_key() : nullptr;
-    const kel_string* ib = b.head ? b.head->entity_key() : nullptr;
-    if (!ia || !ib) return nullptr;
+void tq_mod_gen::forget_sheet_pairs() {
+    sheet_pairs_.clear();
+    sheet_pairs_made_ = false;
+}
+
+const void* tq_mod_gen::keyed_cell(const kel_hash_container* table, const tq_entity& origin,
+                                   const tq_entity& destination) {
+    const kel_string* ia = origin.head ? origin.head->entity_key() : nullptr;
+    const kel_string* ib = destination.head ? destination.head->entity_key() : nullptr;
+    if (!table || !ia || !ib) return nullptr;
     kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
     return key ? table->get_object_key(key.get()) : nullptr;
+}
+
+const void* tq_mod_gen::matrix_cell_at(std::uint32_t row, const kel_hash_container* table) {
+    tq_entity a, b;
+    return table && matrix_pair_at(row, a, b) ? keyed_cell(table, a, b) : nullptr;
+}
+
+const void* tq_mod_gen::cell_of_pair(const tq_entity& origin, const tq_entity& destination) {
+    if (output_type() == dg_data_type::quantified_matrix || output_type() == dg_data_type::qualitative_matrix)
+        return keyed_cell(output_class_matrix, origin, destination);
+    // By the two entities, wherever the list's sort put them.
+    if (output_pairs) return output_pairs->at(origin, destination);
+    return keyed_cell(output_matrix, origin, destination);
 }
 
 const void* tq_mod_gen::matrix_sheet_cell(std::uint32_t row) {
@@ -449,12 +612,30 @@ const void* tq_mod_gen::matrix_sheet_cell(std::uint32_t row) {
         const std::vector<sheet_pair>& pairs = sheet_pairs();
         return row >= 1 && row <= pairs.size() ? pairs[row - 1].cell : nullptr;
     }
-    if (output_type() == dg_data_type::quantified_matrix || output_type() == dg_data_type::qualitative_matrix)
-        return matrix_cell_at(row, output_class_matrix);
-    if (!output_pairs) return matrix_cell_at(row, output_matrix);
-    // By the row's two entities, wherever the list's sort put them.
     tq_entity a, b;
-    return matrix_pair_at(row, a, b) ? output_pairs->at(a, b) : nullptr;
+    return matrix_pair_at(row, a, b) ? cell_of_pair(a, b) : nullptr;
+}
+
+void tq_mod_gen::set_pair_cell(const tq_entity&, const tq_entity&, const void*) {}
+
+const kel_string* tq_mod_gen::pair_name(std::uint32_t row) {
+    tq_entity a, b;
+    if (!label_ || !matrix_pair_at(row, a, b)) return nullptr;
+    if (!kel_set_matrix_key(*label_, a.head->entity_key(), b.head->entity_key())) label_->clear();
+    return label_.get();
+}
+
+std::pair<kel_dt_holder*, kel_dt_holder*> tq_mod_gen::matrix_dialog_holders(kel_dt_holder* key) {
+    // The sheet's rows are pairs when the key holder the module shows under
+    // names them.
+    const tq_mod_gen* sheet = sheet_key();
+    const bool pair_rows = sheet && (sheet->pairs_column_ || sheet->sheet_rows_are_pairs());
+    if (!pair_rows || !dg_is_matrix_type(output_type())) return dg_mod_gen::matrix_dialog_holders(key);
+    if (!dialog_entities_) dialog_entities_.reset(new (std::nothrow) entity_rows(this));
+    if (!dialog_cells_) dialog_cells_.reset(new (std::nothrow) square_cells(this));
+    if (!dialog_entities_ || !dialog_entities_->valid || !dialog_cells_ || !dialog_cells_->follow_owner())
+        return dg_mod_gen::matrix_dialog_holders(key);
+    return {dialog_entities_.get(), dialog_cells_.get()};
 }
 
 std::uint32_t tq_mod_gen::get_row_count() {
@@ -463,15 +644,10 @@ std::uint32_t tq_mod_gen::get_row_count() {
 }
 
 const void* tq_mod_gen::get_value(std::uint32_t row) {
+    // The pair's name, "idA>idB".
+    if (sheet_rows_are_pairs()) return pair_name(row);
     if (!label_) return nullptr;
     label_->clear();
-    if (sheet_rows_are_pairs()) {
-        // The pair's name, "idA>idB".
-        tq_entity a, b;
-        if (matrix_pair_at(row, a, b) && !kel_set_matrix_key(*label_, a.head->entity_key(), b.head->entity_key()))
-            label_->clear();
-        return label_.get();
-    }
     const kel_list_node* node = label_rows_.at(output_entities, row);
     if (!node) return label_.get();
     tq_append_entity_label(label_.get(), kel_list_item<const kel_vect_object>(node));
@@ -506,6 +682,8 @@ const std::int32_t* tq_mod_gen::sheet_class(std::uint32_t row) {
 }
 
 bool tq_mod_gen::sort_rows_by(kel_dt_holder* other) {
+    // A matrix in a sheet of its own never reorders its parent's entities.
+    if (pairs_column_) return kel_dt_holder::sort_rows_by(other);
     if (!is_key_holder() || !other || !output_entities) return true;
     kel_table* items = get_sort_items();
     discard_sort_items(items);

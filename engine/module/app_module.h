@@ -38,7 +38,12 @@
 // the pairs its matrix holds instead: the key column names each pair
 // "idA>idB" and the second column shows the pair's cell, the modules
 // below it show their matrices for the same pairs beside them, and the
-// sheet's saved text reads back into a data module as the matrix.
+// sheet's saved text reads back into a data module as the matrix. A
+// module whose result is a matrix of its own (show_matrix_in_sheet: the
+// measures of pairs, a data module reading a matrix) is the key holder of
+// a sheet whose key column names its pairs and whose first column is the
+// module itself, its cells beside the names. In either sheet every matrix
+// column opens the input matrix dialog over the entities of its pairs.
 //
 // Threads. Getters and clearing run on the worker during commands; the
 // sheet operations run on the interface thread between commands. A label
@@ -50,6 +55,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/module/mod_gen.h"
@@ -137,19 +143,53 @@ public:
     void show_entities_in_sheet();
     // That second column (null for other modules); for tests and views.
     kel_dt_holder* values_column() const;
-    // The module shows its entities in a sheet (show_entities_in_sheet)
-    // and passes on a matrix: the rows are the pairs its matrix holds (the
-    // matrix rows below), the key column names each pair "idA>idB",
-    // raises kel_dt_column_pair_rows and never sorts; the second column,
-    // named after the matrix type, shows the pair's cell. Read again at
-    // every hand-over to a sheet: the output type follows the first
-    // parent linked.
+    // Shows the module's matrix in a sheet of its own (on), or stops (off).
+    // On: the module is the key holder of its sheet to the engine (the
+    // modules below it show there), but in the sheet a key column of its
+    // own, labelled "id", names each row's pair "idA>idB" (an empty text
+    // where either entity has no identifier) and the module is the first
+    // column after it, its cells beside their names; the rows never sort.
+    // The rows are the pairs the matrix holds (held_pairs, as
+    // sheet_rows_are_pairs says) or else the n x n pairs of its entities.
+    // The modules whose result is always a matrix call it in their
+    // constructor; one that passes on a matrix only for some output types
+    // turns it on and off as its type changes, on the interface thread
+    // while the worker is idle and no module is linked below it: turning
+    // on leaves the parent's sheet at once, turning off lets its own sheet
+    // go (the sheet is left empty); the next run shows the module where
+    // it then belongs, and the module's icon opens or closes its sheet
+    // pane.
+    void show_matrix_in_sheet(bool on, bool held_pairs);
+    // That key column (null while the module's matrix has no sheet of its
+    // own); for tests and views.
+    kel_dt_holder* pairs_column() const;
+    // The module is the key holder of a sheet of its own whose rows are
+    // the pairs its matrix holds (the matrix rows below), in the order of
+    // its entity list, origin first: it shows its entities in a sheet
+    // (show_entities_in_sheet) and passes on a matrix, or shows its matrix
+    // in a sheet of its own over the pairs it holds. In the first case the
+    // key column is the module: it names each pair "idA>idB", raises
+    // kel_dt_column_pair_rows and never sorts; the second column, named
+    // after the matrix type, shows the pair's cell. Read again at every
+    // hand-over to a sheet: the output type follows the first parent
+    // linked.
     bool sheet_rows_are_pairs() const;
     // As the key holder of a sheet, the values column joins it after the
-    // labels.
+    // labels; a matrix shown in a sheet of its own puts its pair names
+    // there as the key column and the module after them.
     void attach_displayer(kel_dt_displayer* displayer, bool as_key) override;
-    // The base's hand-over, then the values column's (queued).
+    // The base's hand-over, then the values column's (queued); for a
+    // matrix in a sheet of its own, the pair names' and the module's.
     void update_displayer() override;
+    // A matrix column in a sheet whose rows are pairs (the module's own, or
+    // that of the key holder it shows in): a column of the entities of the
+    // module's list (their labels "id-name") and a column of their n x n
+    // pairs, the pair (i, j) at row (i - 1) x n + j with the module's cell
+    // ("----" where it has none), which takes the module's name, type and
+    // editable flag; what the dialog writes there goes to set_pair_cell,
+    // and its commit to commit_values. Anywhere else, and for a module
+    // that passes on no matrix, the base's answer.
+    std::pair<kel_dt_holder*, kel_dt_holder*> matrix_dialog_holders(kel_dt_holder* key) override;
     // The entities, or their pairs (sheet_rows_are_pairs).
     std::uint32_t get_row_count() override;
     // The label of the row, or the name of its pair (a kel_string owned by
@@ -160,7 +200,9 @@ public:
     // or, when it is this module, by the entities' names (the id when
     // there is no name; entities with neither first). Each entity keeps
     // its map position; the row keys receive the entities' ids. Rows that
-    // are pairs keep their order and get no row keys.
+    // are pairs keep their order and get no row keys; a matrix in a sheet
+    // of its own never reorders its entities (a plain holder's sort: its
+    // row keys only).
     bool sort_rows_by(kel_dt_holder* other) override;
 
     // ---- what the document's windows ask of a module (nothing here; the
@@ -277,13 +319,15 @@ protected:
     // are the pairs its own matrix holds (sheet_rows_are_pairs) has those
     // pairs as rows, in the order of its entity list, origin first (the
     // pair walk of matrix_pairs.h, made at the first question after a
-    // compute); every matrix shown there reads its rows as those pairs.
-    // Elsewhere row r of a matrix over n entities is the pair of the
-    // entity at row (r - 1) div n + 1 of the module's entity list with the
-    // one at row (r - 1) mod n + 1: row (A - 1) x n + B shows the cell
-    // "A>B". Each of the two entities is then found from a cursor of its
-    // own when it is the entity asked last or the next one, else by
-    // walking the list (row_cursor.h); clear_results resets both.
+    // compute or a change of the matrix, forget_sheet_pairs); every matrix
+    // shown there reads its rows as those pairs. Elsewhere, and in the
+    // input matrix dialog (square_pair_at), row r of a matrix over n
+    // entities is the pair of the entity at row (r - 1) div n + 1 of the
+    // module's entity list with the one at row (r - 1) mod n + 1: row
+    // (A - 1) x n + B shows the cell "A>B". Each of the two entities is
+    // then found from a cursor of its own when it is the entity asked last
+    // or the next one, else by walking the list (row_cursor.h);
+    // clear_results resets both.
     //
     // The pairs held, or n x n (0 without entity list; an n x n beyond the
     // largest row number gives the largest row number).
@@ -292,6 +336,12 @@ protected:
     // sheet may have changed it since the compute); false outside the rows
     // (r from 1) or without entity list.
     bool matrix_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination);
+    // The two entities of row r of the n x n pairs of the module's entity
+    // list, whatever the rows of its sheet; false outside those rows.
+    bool square_pair_at(std::uint32_t row, tq_entity& origin, tq_entity& destination);
+    // The sheet's pairs are made again at the next question: the module's
+    // matrix gained or lost cells since they were walked.
+    void forget_sheet_pairs();
     // The key holder whose sheet the module's values show in: the module
     // itself when it is one, else that of its first parent; null when
     // none.
@@ -305,6 +355,10 @@ protected:
     // when the module keeps them so; else from the keyed table), or, for
     // an output of classes per pair, of the class matrix. Null as above.
     const void* matrix_sheet_cell(std::uint32_t row);
+    // The input matrix dialog wrote a cell (null: removed it) of the pair
+    // of the two entities; only a module whose matrix the user edits
+    // keeps it (nothing here). Its commit follows (commit_values).
+    virtual void set_pair_cell(const tq_entity& origin, const tq_entity& destination, const void* value);
 
     // ---- passing a parent's results on
     // This module's slot takes the parent's, with its count, through the
@@ -350,6 +404,20 @@ protected:
 private:
     class sheet_values;
     friend class sheet_values;
+    class pair_names;
+    friend class pair_names;
+    class entity_rows;
+    friend class entity_rows;
+    class square_cells;
+    friend class square_cells;
+    // The cell of the pair in the module's own matrix (see
+    // matrix_sheet_cell), and in a keyed table.
+    const void* cell_of_pair(const tq_entity& origin, const tq_entity& destination);
+    static const void* keyed_cell(const kel_hash_container* table, const tq_entity& origin,
+                                  const tq_entity& destination);
+    // The name of row r's pair, "idA>idB", in the module's label (empty
+    // outside the rows or where either entity has no identifier).
+    const kel_string* pair_name(std::uint32_t row);
     // Runs the module for a getter when it has neither succeeded nor failed.
     void run_for_getter(const void* slot);
     tq_row_cursor label_rows_;
@@ -360,6 +428,14 @@ private:
     tq_row_cursor matrix_columns_;
     kel_owned<kel_string> label_;
     kel_owned<sheet_values> values_column_;
+    // The key column of a matrix shown in a sheet of its own (null while
+    // it has none), and whether its rows are the pairs the matrix holds.
+    kel_owned<pair_names> pairs_column_;
+    bool held_pairs_ = false;
+    // What the input matrix dialog shows a matrix column of a sheet of
+    // pairs through; made at the first opening.
+    kel_owned<entity_rows> dialog_entities_;
+    kel_owned<square_cells> dialog_cells_;
 
     // The rows of the sheet when they are the pairs the module's matrix
     // holds (sheet_rows_are_pairs): each pair's entities and the block of

@@ -15,10 +15,8 @@
 #include "base/containers/list_view.h"
 #include "base/graphics/graphic_attributes.h"
 #include "base/text/charset_tables.h"
-#include "base/text/messages.h"
 #include "base/text/string.h"
 #include "data/sources/table_values.h"
-#include "engine/module/module_codes.h"
 #include "geometry/objects/vect_object.h"
 
 namespace {
@@ -339,42 +337,4 @@ const double* tq_matrix_cells::at(tq_entity a, tq_entity b) const {
     kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
     if (!key) throw std::bad_alloc();
     return static_cast<const double*>(table_->get_object_key(key.get()));
-}
-
-// ==================================================================== the pairs as sheet rows
-
-tq_pair_rows::tq_pair_rows(kel_list* const& entities) : entities_(entities) {
-    label_ = kel_make<kel_string>();
-    value_type = dg_code(dg_data_type::text);
-    sort_type = sort_none;
-    set_column_flag(kel_dt_column_pair_rows, true);
-    (void)set_name(kel_message_text("id"));
-}
-
-tq_pair_rows::~tq_pair_rows() = default;
-
-std::uint32_t tq_pair_rows::get_row_count() {
-    if (!entities_) return 0;
-    const std::uint64_t n = entities_->count();
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n * n, UINT32_MAX));
-}
-
-const void* tq_pair_rows::get_value(std::uint32_t row) {
-    const std::uint32_t n = entities_ ? entities_->count() : 0;
-    if (!label_ || n == 0 || row < 1 || row > get_row_count()) return nullptr;
-    label_->clear();
-    const kel_list_node* a = rows_.at(entities_, (row - 1) / n + 1);
-    const kel_list_node* b = columns_.at(entities_, (row - 1) % n + 1);
-    const kel_string* ia = a ? kel_list_item<const kel_vect_object>(a)->entity_key() : nullptr;
-    const kel_string* ib = b ? kel_list_item<const kel_vect_object>(b)->entity_key() : nullptr;
-    if (ia && ib) {
-        kel_owned<kel_string> key(kel_make_matrix_key(ia, ib));
-        if (key) (void)label_->assign(key.get());
-    }
-    return label_.get();
-}
-
-void tq_pair_rows::reset() {
-    rows_.reset();
-    columns_.reset();
 }

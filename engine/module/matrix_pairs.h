@@ -1,8 +1,7 @@
 // What the modules share about matrices over the pairs of an entity list:
 // the pairs a matrix names (the walk below), a matrix kept as one number
 // per pair (tq_pair_matrix), the cells of a module's matrix by entity rows
-// whichever way it is kept (tq_matrix_cells), and the pairs as the rows of
-// a data sheet (tq_pair_rows).
+// whichever way it is kept (tq_matrix_cells).
 //
 // The pairs of entities that a matrix names, found from its cells.
 //
@@ -49,9 +48,7 @@
 #include <vector>
 
 #include "base/system/object.h"
-#include "base/table_model/dt_holder.h"
 #include "engine/module/results_view.h"
-#include "engine/module/row_cursor.h"
 
 class kel_list;
 struct kel_hash_entry;
@@ -241,41 +238,4 @@ public:
 private:
     const tq_pair_matrix* pairs_ = nullptr;
     const kel_hash_container* table_ = nullptr;
-};
-
-// ==================================================================== the pairs as sheet rows
-
-// The key column of a matrix's data sheet: n x n rows for the n entities
-// of a list, row (A - 1) x n + B naming the pair of the entities at rows A
-// and B by their identifiers, "idA>idB" (kel_make_matrix_key; an empty
-// text where either has none), so that the sheet's text reads back as a
-// matrix keyed by its pairs. Named with the catalogue's "id" text, as the
-// input matrix's export names its pair column. Its value type is text and
-// its column flag says its rows are pairs (the sheet shows the matrix
-// columns beside it); its rows keep their order (no sort, no row keys).
-//
-// The list is the one the slot given points to at each question (a
-// module's entity list); two cursors walk it, as tq_mod_gen's matrix rows
-// do.
-//
-// Threads. The sheet's: the interface thread, between commands. reset()
-// belongs to the module's clearing.
-class tq_pair_rows : public kel_dt_holder {
-public:
-    explicit tq_pair_rows(kel_list* const& entities);
-    ~tq_pair_rows() override;
-
-    // n x n, 0 without list; the largest row number when n x n is beyond it.
-    std::uint32_t get_row_count() override;
-    // The pair's name (a string of the holder's, valid until the next
-    // call); null outside the rows.
-    const void* get_value(std::uint32_t row) override;
-    // Forgets where the cursors stood (the list is going).
-    void reset();
-
-private:
-    kel_list* const& entities_;
-    tq_row_cursor rows_;
-    tq_row_cursor columns_;
-    kel_owned<kel_string> label_;
 };

@@ -109,6 +109,7 @@ void tq_mod_dat::set_output_type(dg_data_type type) {
     const dg_data_type t = accepted_type(type) ? type : dg_data_type::none;
     dg_mod_gen::set_output_type(t);
     value_type = dg_code(t);
+    show_matrix_in_sheet(is_matrix_type(t), true);
 }
 
 const char* const* tq_mod_dat::icon_picture() { return dat_icon; }

@@ -34,11 +34,22 @@
 // in which no row holds a number is an error message on a module that
 // still succeeds ("err_dat_no_number"), so that its panel says it.
 //
-// Editing. Rows of the sheet are the entities (n x n pairs for the matrix
-// types, row (A - 1) x n + B being the pair A>B both when read and when
-// written). A committed edit of a module linked to a data file writes the
-// file back (beside it, then renamed over it, the old file kept as
-// "<name>.bak"); when that fails the file is untouched, the messages stay
+// Sheet. Numbers, texts, classes and media are a column of the sheet of
+// the map's module, one row per entity. A matrix (numeric or quantified)
+// has a sheet of its own (tq_mod_gen::show_matrix_in_sheet), whose rows
+// are the pairs it holds, in the order of the entity list: a key column
+// names each pair "idA>idB", the module's column shows its cells, the
+// matrices of the modules below it beside them; the module leaves the
+// map's sheet for it when its type becomes a matrix and comes back when
+// the type is no matrix any more.
+//
+// Editing. Rows are read and written alike: the entity of the row, or for
+// a matrix the pair of the row (its sheet's pairs; in a sheet of the map,
+// row (A - 1) x n + B is the pair A>B). The input matrix dialog edits a
+// matrix over the n x n pairs of the entities wherever it shows
+// (set_pair_cell). A committed edit of a module linked to a data file
+// writes the file back (beside it, then renamed over it, the old file
+// kept as "<name>.bak"); when that fails the file is untouched, the messages stay
 // in the module's record and the commit does not recompute from the file.
 // Otherwise the module asks its group to rerun it and what lies below it:
 // in a diagram the group hands that to the diagram, which has the worker
@@ -108,7 +119,8 @@ public:
     // Numeric, text, quantified and qualitative data, the numeric and
     // quantified matrices and the media types are taken; any other sets
     // none (no output, every compute fails). Nothing changes while the
-    // module feeds a child.
+    // module feeds a child. A matrix type gives the module a sheet of its
+    // own; any other puts it back in the sheet of its map.
     void set_output_type(dg_data_type type);
     // Nothing for a null path, or a relative path without base folder.
     void set_file_path(const kel_path* path, bool absolute, const kel_path* base);
@@ -237,6 +249,9 @@ public:
     std::uint32_t quality_count() const { return text_count; }
 
 private:
+    // The input matrix dialog's edit of a pair: set_pair_value_by_ids with
+    // the two entities' identifiers.
+    void set_pair_cell(const tq_entity& origin, const tq_entity& destination, const void* value) override;
     // When the file holds nothing for the reader its name chooses, says
     // so ("err_dat_file_empty" with its name) and answers true.
     bool refuse_empty_file(kel_path* file);

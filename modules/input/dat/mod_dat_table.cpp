@@ -160,8 +160,7 @@ std::uint32_t tq_mod_dat::get_row_count() {
 const void* tq_mod_dat::get_value(std::uint32_t row) {
     const dg_data_type t = output_type();
     if (!output_entities || row < 1) return nullptr;
-    if (is_matrix_type(t))
-        return matrix_cell_at(row, t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix);
+    if (is_matrix_type(t)) return matrix_sheet_cell(row);
     const kel_list_node* entity = sheet_row_node(row);
     if (!entity) return nullptr;
     const std::uint32_t position = entity->index;
@@ -185,15 +184,9 @@ const void* tq_mod_dat::get_value(std::uint32_t row) {
 void tq_mod_dat::set_value(std::uint32_t row, const void* value) {
     if (!output_entities || row < 1) return;
     if (is_matrix_type(output_type())) {
-        const std::uint32_t n = output_entities->count();
-        if (n == 0 || row > n * n) return;
-        // The same mapping as get_value: editing the cell of A>B sets A>B.
-        const kel_list_view<kel_vect_object> entities(output_entities);
-        const kel_vect_object* a = entities.at((row - 1) / n + 1);
-        const kel_vect_object* b = entities.at((row - 1) % n + 1);
-        const kel_string* ia = a ? join_id_of(a) : nullptr;
-        const kel_string* ib = b ? join_id_of(b) : nullptr;
-        if (ia && ib) set_pair_value_by_ids(ia, ib, value);
+        // The same rows as get_value: editing the cell of A>B sets A>B.
+        tq_entity a, b;
+        if (matrix_pair_at(row, a, b)) set_pair_cell(a, b, value);
         return;
     }
     kel_list_node* entity = set_rows_.at(output_entities, row);
@@ -255,6 +248,12 @@ void tq_mod_dat::set_value_by_id(const kel_string* id, const void* value) {
     }
 }
 
+void tq_mod_dat::set_pair_cell(const tq_entity& origin, const tq_entity& destination, const void* value) {
+    const kel_string* ia = join_id_of(origin.head);
+    const kel_string* ib = join_id_of(destination.head);
+    if (ia && ib) set_pair_value_by_ids(ia, ib, value);
+}
+
 void tq_mod_dat::set_pair_value_by_ids(const kel_string* first, const kel_string* second, const void* value) {
     minimum_index = maximum_index = 1;
     const dg_data_type t = output_type();
@@ -272,6 +271,8 @@ void tq_mod_dat::set_pair_value_by_ids(const kel_string* first, const kel_string
     if (!has_first || !has_second) return;
     kel_owned<kel_string> key(kel_make_matrix_key(first, second));
     if (!key) return;
+    // The sheet's pairs are walked again: a cell comes or goes.
+    forget_sheet_pairs();
     if (!value) {
         (void)table->remove_object_key(key.get());
         return;

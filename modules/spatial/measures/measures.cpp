@@ -8,7 +8,6 @@
 #include <new>
 
 #include "base/containers/hash_container.h"
-#include "base/table_model/dt_displayer.h"
 #include "base/tree/data_tree.h"
 #include "data/sources/table_values.h"
 #include "geometry/objects/vect_list.h"
@@ -95,64 +94,17 @@ std::uint64_t physical_memory() {
 
 }  // namespace
 
-tq_mod_matrix_values::tq_mod_matrix_values(dg_mod_group* group) : tq_mod_gen(group), pair_names_(output_entities) {
+tq_mod_matrix_values::tq_mod_matrix_values(dg_mod_group* group) : tq_mod_gen(group) {
     map_owned = false;
     matrix_owned = true;
     value_type = dg_code(dg_data_type::numeric_matrix);
     // The matrix has a sheet of its own, n x n rows in pair order.
-    sort_type = sort_none;
-    bind_displayer(nullptr, true);
-}
-
-tq_mod_matrix_values::~tq_mod_matrix_values() {
-    if (kel_dt_displayer* shown = get_displayer()) {
-        shown->detach_all();
-        forget_displayer();
-    }
+    show_matrix_in_sheet(true, false);
 }
 
 std::uint32_t tq_mod_matrix_values::get_row_count() { return matrix_row_count(); }
 
 const void* tq_mod_matrix_values::get_value(std::uint32_t row) { return matrix_sheet_cell(row); }
-
-void tq_mod_matrix_values::attach_displayer(kel_dt_displayer* displayer, bool as_key) {
-    if (!as_key) {
-        kel_dt_holder::attach_displayer(displayer, false);
-        return;
-    }
-    // The sheet the module leaves goes with its key column, the pairs.
-    if (kel_dt_displayer* shown = get_displayer(); shown && shown != displayer) shown->detach_all();
-    forget_displayer();
-    pair_names_.attach_displayer(displayer, true);
-    bind_displayer(displayer, true);
-    if (!displayer) return;
-    displayer->on_column_attached(this);
-    displayer->on_column_values_ready(this);
-}
-
-void tq_mod_matrix_values::update_displayer() {
-    kel_dt_displayer* shown = get_displayer();
-    if (!shown) return;
-    shown->post_key_values_ready(&pair_names_);
-    shown->post_column_values_ready(this);
-}
-
-void tq_mod_matrix_values::clear_results() {
-    // The base tells the sheet of the module as its key; the sheet's key is
-    // the pairs, told here, with the module's column.
-    tq_mod_gen::clear_results();
-    pair_names_.reset();
-    if (kel_dt_displayer* shown = get_displayer()) {
-        shown->post_key_values_cleared(&pair_names_);
-        shown->post_column_values_cleared(this);
-    }
-}
-
-bool tq_mod_matrix_values::sort_rows_by(kel_dt_holder* other) {
-    // The holder's own sort, which with no sort type only clears the row
-    // keys; tq_mod_gen's would reorder the parent's entity list.
-    return kel_dt_holder::sort_rows_by(other);
-}
 
 bool tq_mod_matrix_values::start_matrix(std::uint64_t cells, std::uint32_t n) {
     smallest = 1e30;

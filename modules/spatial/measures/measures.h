@@ -20,10 +20,11 @@
 // B the cell A>B (its own sheet never reorders them; the entity list is
 // the parent's, whose sheet may: a row then shows the pair of the entities
 // now at rows A and B, its cell found by those entities, not by where the
-// compute saw them). The module has a data sheet of its own: the key column names
-// each row's pair ("idA>idB", tq_pair_rows), the module's cells beside it,
-// then the matrix columns of the modules below it; so the sheet's text
-// reads back into a data module as the matrix. A matrix of n x n cells is
+// compute saw them). The module has a data sheet of its own
+// (tq_mod_gen::show_matrix_in_sheet): the key column names each row's pair
+// ("idA>idB"), the module's cells beside it, then the matrix columns of
+// the modules below it; so the sheet's text reads back into a data module
+// as the matrix. A matrix of n x n cells is
 // refused before it is filled when n x n does not fit in a hash table or
 // its cells would not fit in the memory of the machine
 // ("err_matrix_too_large", naming n); a cell that cannot be had while
@@ -82,31 +83,17 @@ private:
     std::uint64_t done_ = 0;
 };
 
-// A module whose result is a numeric matrix shown n x n in the sheet.
+// A module whose result is a numeric matrix shown n x n in a sheet of its
+// own.
 class tq_mod_matrix_values : public tq_mod_gen {
 public:
     explicit tq_mod_matrix_values(dg_mod_group* group);
-    // Lets the sheet go before the pair names do.
-    ~tq_mod_matrix_values() override;
 
     // n x n for n entities, 0 without entity list.
     std::uint32_t get_row_count() override;
     // The cell row r shows (see tq_mod_gen's matrix rows), from the pairs
     // or the keyed table, whichever the module keeps.
     const void* get_value(std::uint32_t row) override;
-    // The rows keep their order: no sort, no row keys (a row is a pair of
-    // entities, not one). False only for a null other.
-    [[nodiscard]] bool sort_rows_by(kel_dt_holder* other) override;
-    // The sheet the module is the key of: the pair names attach as its key
-    // column (attached, values ready) and the module's cells as the column
-    // after it. The module stays the key holder of its sheet to the
-    // engine, which gives it no other.
-    void attach_displayer(kel_dt_displayer* displayer, bool as_key) override;
-    // Tells the sheet (queued) that the pair names and the cells are ready.
-    void update_displayer() override;
-    // The base's clearing, the pair names' cursors reset, and the sheet
-    // told (queued) that the names and the cells are cleared.
-    void clear_results() override;
 
 protected:
     // A new owned keyed matrix of 8-byte cells expecting `cells` cells:
@@ -126,7 +113,4 @@ protected:
     [[nodiscard]] bool set_cell(const kel_string* row_id, const kel_string* column_id, double value, std::uint32_t n);
     double smallest = 1e30;
     double largest = -1e30;
-
-private:
-    tq_pair_rows pair_names_;
 };

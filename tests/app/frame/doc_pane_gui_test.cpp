@@ -260,6 +260,25 @@ TEST(DiagramIcons, OpenResultPanesThatFollowTheirModules) {
     map->set_label(&name, false);
     EXPECT_EQ(sheets->GetPageText(0), "World");
 
+    // A module that becomes a key holder (a data module whose type became a
+    // matrix) gets its sheet at the next refresh, and loses it when it
+    // stops being one.
+    auto* data_mod = static_cast<data_module*>(data->module());
+    data_mod->show_matrix_in_sheet(true, true);
+    f.handler()->refresh_icons();
+    ASSERT_EQ(maker.made.size(), 4u);
+    EXPECT_EQ(maker.made[3], std::make_pair(tq_result_pane_kind::data_sheet, data));
+    ASSERT_NE(data->result_pane(tq_result_pane_kind::data_sheet), nullptr);
+    EXPECT_EQ(sheets->GetPageCount(), 2u);
+    EXPECT_EQ(sheets->GetPageText(1), "Datas");
+    f.handler()->refresh_icons();
+    EXPECT_EQ(maker.made.size(), 4u) << "one pane";
+    data_mod->show_matrix_in_sheet(false, true);
+    f.handler()->refresh_icons();
+    EXPECT_EQ(data->result_pane(tq_result_pane_kind::data_sheet), nullptr);
+    EXPECT_EQ(sheets->GetPageCount(), 1u);
+    EXPECT_EQ(data->windows->count(), 0u);
+
     // The map panes of the diagram's page-composition modules.
     wxWindow* pane = nullptr;
     dg_mod_gen* module = nullptr;

@@ -340,6 +340,50 @@ TEST(module_rows, the_sheet_reads_values_in_the_order_of_a_sort_made_between_two
     m->forget_displayer();
 }
 
+// A module whose matrix over the entities of map_module's map has a sheet
+// of its own, n x n rows.
+class matrix_module : public map_module {
+public:
+    matrix_module(dg_mod_group* group, std::vector<object_spec> objects) : map_module(group, std::move(objects)) {
+        show_matrix_in_sheet(true, false);
+    }
+    void declare_ports() override {
+        map_module::declare_ports();
+        set_output_type(dg_data_type::numeric_matrix);
+    }
+};
+
+// The key column of that sheet over three entities, one without
+// identifier: nine rows named "A>B" in row order, empty where either has
+// no identifier; none outside, none without a list.
+TEST(module_rows, a_matrix_sheet_names_every_pair_of_the_list_in_row_order) {
+    owned_group g;
+    auto* m = new matrix_module(g.get(), {{"A", nullptr, 1}, {"", nullptr, 1}, {"B", nullptr, 1}});
+    m->on_constructed();
+    m->run();
+    ASSERT_TRUE(m->is_done());
+    EXPECT_TRUE(m->is_key_holder());
+    kel_dt_holder* rows = m->pairs_column();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->has_column_flag(kel_dt_column_pair_rows));
+    ASSERT_EQ(rows->get_row_count(), 9u);
+    std::vector<std::string> names;
+    for (std::uint32_t r = 1; r <= 9; ++r) {
+        const auto* name = static_cast<const kel_string*>(rows->get_value(r));
+        ASSERT_TRUE(name) << r;
+        names.push_back(as_text(name));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A>A", "", "A>B", "", "", "", "B>A", "", "B>B"}));
+    // Backwards, then again: the cursors find the rows either way.
+    EXPECT_EQ(as_text(static_cast<const kel_string*>(rows->get_value(3))), "A>B");
+    EXPECT_EQ(as_text(static_cast<const kel_string*>(rows->get_value(7))), "B>A");
+    EXPECT_EQ(rows->get_value(0), nullptr);
+    EXPECT_EQ(rows->get_value(10), nullptr);
+    m->clear_results();
+    EXPECT_EQ(rows->get_row_count(), 0u);
+    EXPECT_EQ(rows->get_value(1), nullptr);
+}
+
 }  // namespace
 
 }  // namespace app_module_test

@@ -294,32 +294,6 @@ TEST(pair_matrix, answers_what_its_keyed_table_holds) {
     }
 }
 
-// The sheet rows of a list of three, one without identifier: nine rows
-// named "A>B" in row order, empty where either has no identifier; none
-// outside, none without a list.
-TEST(pair_rows, name_every_pair_of_the_list_in_row_order) {
-    entity_list list({"A", "", "B"});
-    kel_list* entities = list.entities.get();
-    tq_pair_rows rows(entities);
-    EXPECT_TRUE(rows.has_column_flag(kel_dt_column_pair_rows));
-    ASSERT_EQ(rows.get_row_count(), 9u);
-    std::vector<std::string> names;
-    for (std::uint32_t r = 1; r <= 9; ++r) {
-        const auto* name = static_cast<const kel_string*>(rows.get_value(r));
-        ASSERT_TRUE(name) << r;
-        names.push_back(name->to_utf8());
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"A>A", "", "A>B", "", "", "", "B>A", "", "B>B"}));
-    // Backwards, then again: the cursors find the rows either way.
-    EXPECT_EQ(static_cast<const kel_string*>(rows.get_value(3))->to_utf8(), "A>B");
-    EXPECT_EQ(static_cast<const kel_string*>(rows.get_value(7))->to_utf8(), "B>A");
-    EXPECT_EQ(rows.get_value(0), nullptr);
-    EXPECT_EQ(rows.get_value(10), nullptr);
-    entities = nullptr;
-    EXPECT_EQ(rows.get_row_count(), 0u);
-    EXPECT_EQ(rows.get_value(1), nullptr);
-}
-
 }  // namespace
 
 }  // namespace matrix_pairs_test

@@ -206,9 +206,12 @@ TEST_F(county_sheet, the_worker_recomputes_while_the_interface_waits_replays_and
     EXPECT_EQ(data_file_column(2)["37001"], "104");
 }
 
-// A data module's numeric matrix over three cities: the sheet's column is
-// empty and grey; the dialog shows the pairs, and editing the row
-// (Paris, Lyon) changes the pair Paris>Lyon, not Lyon>Paris.
+// A data module's numeric matrix over three cities has a sheet of its
+// own: the pairs it holds, named "idA>idB" in the order of the entity list
+// (the map's sheet sorted it by name), their cells beside them, read-only
+// and grey. The input matrix dialog opened on its column shows the pairs
+// over the cities, and editing the row (Paris, Lyon) changes the pair
+// Paris>Lyon, not Lyon>Paris; the sheet then shows the new cell.
 TEST(city_matrix, editing_paris_to_lyon_changes_that_pair) {
     scratch_folder folder;
     kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
@@ -222,19 +225,24 @@ TEST(city_matrix, editing_paris_to_lyon_changes_that_pair) {
     ASSERT_TRUE(d.dat);
     d.dat->set_output_type(dg_data_type::numeric_matrix);
     ASSERT_TRUE(d.run());
-    // In map order (Paris, Lyon, Marseille): Paris>Lyon is row 2, Lyon>Paris row 4.
+    // The cells Paris>Lyon and Lyon>Paris, by the map's identifiers.
+    std::map<std::string, const kel_string*> ids;
+    for (const tq_entity e : d.dat->results().entities()) ids[e.head->entity_key()->to_utf8()] = e.head->entity_key();
     const double there = 12.5, back = 3;
-    d.dat->set_value(2, &there);
-    d.dat->set_value(4, &back);
+    d.dat->set_pair_value_by_ids(ids["75"], ids["69"], &there);
+    d.dat->set_pair_value_by_ids(ids["69"], ids["75"], &back);
 
+    shown_sheet map_sheet;
+    map_sheet.open();
+    d.map->attach_displayer(map_sheet.sheet, true);
+    // Rows in name order: Lyon, Marseille, Paris.
+    EXPECT_EQ(map_sheet.column(0), (std::vector<std::string>{"69-Lyon", "13-Marseille", "75-Paris"}));
     shown_sheet shown;
     shown.open();
-    d.map->attach_displayer(shown.sheet, true);
-    d.dat->attach_displayer(shown.sheet, false);
-    EXPECT_EQ(shown.column(1), (std::vector<std::string>{"", "", ""}));
+    d.dat->attach_displayer(shown.sheet, true);
+    EXPECT_EQ(shown.column(0), (std::vector<std::string>{"69>75", "75>69"}));
+    EXPECT_EQ(shown.column(1), (std::vector<std::string>{"3", "12.5"}));
     EXPECT_TRUE(shown.sheet->IsReadOnly(0, 1));
-    // Rows in name order: Lyon, Marseille, Paris.
-    EXPECT_EQ(shown.column(0), (std::vector<std::string>{"69-Lyon", "13-Marseille", "75-Paris"}));
 
     std::vector<std::vector<std::string>> seen;
     dialog_answerer answer([&](wxDialog* dialog) {
@@ -257,13 +265,17 @@ TEST(city_matrix, editing_paris_to_lyon_changes_that_pair) {
     shown.sheet->open_input_matrix(1);
     EXPECT_EQ(seen,
               (std::vector<std::vector<std::string>>{{"69-Lyon", "75-Paris", "3"}, {"75-Paris", "69-Lyon", "12.5"}}));
-    // Read back through the holder: row (i - 1) x n + j is the pair (i, j).
-    const void* paris_lyon = d.dat->get_value((3 - 1) * 3 + 1);
-    const void* lyon_paris = d.dat->get_value((1 - 1) * 3 + 3);
+    // Read back through the holder, its rows the sheet's pairs.
+    shown.sheet->flush_notifications();
+    EXPECT_EQ(shown.column(0), (std::vector<std::string>{"69>75", "75>69"}));
+    EXPECT_EQ(shown.column(1), (std::vector<std::string>{"3", "30"}));
+    const void* lyon_paris = d.dat->get_value(1);
+    const void* paris_lyon = d.dat->get_value(2);
     ASSERT_TRUE(paris_lyon && lyon_paris);
     EXPECT_EQ(*static_cast<const double*>(paris_lyon), 30.0);
     EXPECT_EQ(*static_cast<const double*>(lyon_paris), 3.0);
     shown.close();
+    map_sheet.close();
 }
 
 }  // namespace

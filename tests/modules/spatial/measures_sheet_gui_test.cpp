@@ -7,10 +7,12 @@
 // column; the diagram saved as a document and opened again in a new
 // diagram shows the same sheets. So does every other module that passes
 // on a matrix (a filter on the distances, free operations, a
-// quantization), in its own sheet or in that of the key holder above it,
-// with the column of free operations "A" on it beside its own; the rows
-// of a filter's sheet are the pairs it kept, and the matrices below it
-// show theirs on those rows. A filter's sheet open before its first link
+// quantization, a data module reading a matrix from a file and the free
+// operations and filter on it), in its own sheet or in that of the key
+// holder above it, with the column of free operations "A" on it beside
+// its own; the rows of a filter's sheet are the pairs it kept, those of
+// the data module's the pairs it read, and the matrices below them show
+// theirs on those rows. A filter's sheet open before its first link
 // turns to pairs when the link gives it a matrix, and back to entities
 // when a map replaces it.
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -387,6 +390,30 @@ dg_diagicon* add_operations(diagram_window::shown_diagram& diagram, const char* 
     return icon;
 }
 
+// A data module reading the file's first value column as a numeric matrix
+// (its type chosen before it feeds anything, as its panel does).
+dg_diagicon* add_matrix_data(diagram_window::shown_diagram& diagram, const std::string& file) {
+    dg_diagicon* icon = diagram.add(dg_family::data, dg_module_type::none, 520, 40);
+    if (!icon) return nullptr;
+    auto* dat = static_cast<tq_mod_dat*>(icon->module());
+    dat->set_output_type(dg_data_type::numeric_matrix);
+    kel_owned<kel_path> path = native_path(file);
+    dat->set_file_path(path.get(), true, nullptr);
+    dat->link_to_file(true);
+    dat->has_header = true;
+    dat->column_nb = 1;
+    return icon;
+}
+
+// Four pairs of the squares, not in the order of the map: a matrix the
+// user saved, wrote or was given.
+std::string pairs_file(const scratch_folder& folder) {
+    const std::string file = folder.file("pairs.txt");
+    std::ofstream out(file, std::ios::binary);
+    out << "Identifiers\tRead\r\nC>A\t1.5\r\nA>B\t7\r\nB>C\t-2\r\nB>B\t0\r\n";
+    return out ? file : std::string();
+}
+
 }  // namespace
 
 TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its_pairs) {
@@ -397,25 +424,42 @@ TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its
     dg_diagicon* filter_icon = add_near_filter(diagram);
     ASSERT_NE(filter_icon, nullptr);
     shown_pane filter_pane(filter_icon, &host, wxPoint(500, 420));
-    const std::map<dg_diagicon*, tq_sheet*> panes = {
-        {fly_icon, fly_pane.pane}, {fold_icon, fold_pane.pane}, {filter_icon, filter_pane.pane}};
+    // A data module reading a matrix from a file, with a filter of its own.
+    const std::string read_file = pairs_file(folder);
+    ASSERT_FALSE(read_file.empty());
+    dg_diagicon* read_icon = add_matrix_data(diagram, read_file);
+    dg_diagicon* positive_icon = diagram.add(dg_family::processing, dg_module_type::filter, 520, 140, "Positive");
+    ASSERT_TRUE(read_icon && positive_icon);
+    static_cast<tq_mod_filter*>(positive_icon->module())->set_formula("A>0");
+    shown_pane read_pane(read_icon, &host, wxPoint(0, 420));
+    shown_pane positive_pane(positive_icon, &host, wxPoint(500, 0));
+    const std::map<dg_diagicon*, tq_sheet*> panes = {{fly_icon, fly_pane.pane},
+                                                     {fold_icon, fold_pane.pane},
+                                                     {filter_icon, filter_pane.pane},
+                                                     {read_icon, read_pane.pane},
+                                                     {positive_icon, positive_pane.pane}};
     ASSERT_TRUE(join(diagram, fly_icon, filter_icon));
+    ASSERT_TRUE(join(diagram, map_icon, read_icon));
+    ASSERT_TRUE(read_icon->module()->is_done()) << why(read_icon);
     dg_diagicon* twice_icon = add_operations(diagram, "Twice", "A*2", 40);
     dg_diagicon* plus_icon = add_operations(diagram, "Plus one", "A+1", 140);
+    dg_diagicon* read_twice_icon = add_operations(diagram, "Read twice", "A*2", 340);
     dg_diagicon* classes_icon = diagram.add(dg_family::processing, dg_module_type::quantization, 200, 240, "Classes");
-    ASSERT_TRUE(twice_icon && plus_icon && classes_icon);
+    ASSERT_TRUE(twice_icon && plus_icon && read_twice_icon && classes_icon);
     auto* quant = static_cast<tq_mod_quant*>(classes_icon->module());
     quant->set_quant_type(tq_quant_method::equal_widths);
     quant->set_class_nb(2);
     for (const auto& [parent, child] :
-         {std::pair{fly_icon, twice_icon}, std::pair{filter_icon, plus_icon}, std::pair{fly_icon, classes_icon}})
+         {std::pair{fly_icon, twice_icon}, std::pair{filter_icon, plus_icon}, std::pair{fly_icon, classes_icon},
+          std::pair{read_icon, read_twice_icon}, std::pair{read_icon, positive_icon}})
         ASSERT_TRUE(join(diagram, parent, child));
 
     // Each module's matrix, in the sheet that shows it: its own, or that of
     // the key holder above it. The distances' sheets have every pair as a
-    // row, the filter's the pairs it kept. A module's column is labelled
-    // with its name, but in the filter's own sheet: there the filter names
-    // the pairs, and its cells are the column of its output's type.
+    // row, the filter's the pairs it kept, the data module's the pairs it
+    // read (in the order of the map). A module's column is labelled with
+    // its name, but in a filter's own sheet: there the filter names the
+    // pairs, and its cells are the column of its output's type.
     const std::string output_type = kel_message_text("dt_mat_double")->to_utf8();
     const struct {
         const char* what;
@@ -494,6 +538,19 @@ TEST_F(matrix_sheets, every_module_passing_on_a_matrix_shows_saves_and_feeds_its
           {"C>A", "2"},
           {"C>B", "2"},
           {"C>C", "1"}}},
+        {"data module reading a matrix",
+         read_icon,
+         read_icon,
+         false,
+         true,
+         {{"A>B", "7"}, {"B>B", "0"}, {"B>C", "-2"}, {"C>A", "1.5"}}},
+        {"free operations on the data module",
+         read_twice_icon,
+         read_icon,
+         false,
+         true,
+         {{"A>B", "14"}, {"B>B", "0"}, {"B>C", "-4"}, {"C>A", "3"}}},
+        {"filter on the data module", positive_icon, positive_icon, true, true, {{"A>B", "7"}, {"C>A", "1.5"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -137,8 +137,10 @@ TEST(mod_dat_write_back_failure, is_reported_and_keeps_the_edit) {
     EXPECT_FALSE(std::filesystem::exists(data));
 }
 
-// Matrix rows: row (A - 1) x n + B is the pair A>B, for reading and for
-// writing, so that the cell edited is the cell written.
+// Matrix rows. The input matrix dialog's: row (A - 1) x n + B is the pair
+// A>B, for reading and for writing, so that the cell edited is the cell
+// written. The module's own, those of its sheet: the pairs it holds, each
+// read as its pair.
 TEST(mod_dat_matrix_rows, read_and_write_the_same_pair) {
     scratch_folder folder;
     kel_owned<kel_vect_list> list = kel_make<kel_vect_list>();
@@ -150,14 +152,25 @@ TEST(mod_dat_matrix_rows, read_and_write_the_same_pair) {
     list->delete_all();
     d.dat->set_output_type(dg_data_type::numeric_matrix);
     ASSERT_TRUE(d.run());  // own table: an empty matrix
-    ASSERT_EQ(d.dat->get_row_count(), 9u);
+    EXPECT_EQ(d.dat->get_row_count(), 0u);
+    const auto [entities, cells] = d.dat->matrix_dialog_holders(nullptr);
+    ASSERT_TRUE(entities && cells && cells != d.dat);
+    EXPECT_EQ(entities->get_row_count(), 3u);
+    ASSERT_EQ(cells->get_row_count(), 9u);
+    EXPECT_TRUE(cells->has_column_flag(kel_dt_column_editable));
     const std::uint32_t a_to_c = (1 - 1) * 3 + 3;
     const double v = 4.25;
-    d.dat->set_value(a_to_c, &v);
-    const void* read = d.dat->get_value(a_to_c);
+    cells->set_value(a_to_c, &v);
+    const void* read = cells->get_value(a_to_c);
     ASSERT_TRUE(read);
     EXPECT_EQ(*static_cast<const double*>(read), 4.25);
-    EXPECT_EQ(d.dat->get_value((3 - 1) * 3 + 1), nullptr);  // C>A untouched
+    EXPECT_EQ(cells->get_value((3 - 1) * 3 + 1), nullptr);  // C>A untouched
+    ASSERT_EQ(d.dat->get_row_count(), 1u);
+    ASSERT_TRUE(d.dat->get_value(1));
+    EXPECT_EQ(*static_cast<const double*>(d.dat->get_value(1)), 4.25);
+    const double w = 2;
+    d.dat->set_value(1, &w);
+    EXPECT_EQ(*static_cast<const double*>(cells->get_value(a_to_c)), 2.0);
     kel_hash_container* m = d.dat->get_output_matrix();
     kel_owned<kel_string> key(kel_create<kel_string>("A>C"));
     bool found = false;
@@ -414,10 +427,12 @@ TEST(mod_dat_export, lists_every_absent_pair_of_a_matrix) {
     kel_list_item<kel_vect_object>(d.map->get_output_map()->last_node())->set_id(&omega);
     d.dat->run();
     ASSERT_TRUE(d.dat->is_done());
-    // Four pairs set through the sheet's rows: entities 3>1, 5>6, 4>5, 2>2
-    // (A>B, x>y, x>y>x, été>été).
+    // Four pairs set through the input matrix dialog's rows: entities 3>1,
+    // 5>6, 4>5, 2>2 (A>B, x>y, x>y>x, été>été).
     const double v = 1.5;
-    for (const auto& [a, b] : {std::pair{3u, 1u}, {5u, 6u}, {4u, 5u}, {2u, 2u}}) d.dat->set_value((a - 1) * 7 + b, &v);
+    kel_dt_holder* cells = d.dat->matrix_dialog_holders(nullptr).second;
+    ASSERT_TRUE(cells && cells != d.dat);
+    for (const auto& [a, b] : {std::pair{3u, 1u}, {5u, 6u}, {4u, 5u}, {2u, 2u}}) cells->set_value((a - 1) * 7 + b, &v);
     kel_owned<kel_hash_table> values = kel_make<kel_hash_table>(), missing = kel_make<kel_hash_table>();
     std::vector<kel_owned<kel_string>> keys;
     ASSERT_TRUE(d.dat->export_tables(values.get(), missing.get(), keys));
