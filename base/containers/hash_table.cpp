@@ -68,6 +68,13 @@ kel_hash_entry* kel_hash_table::find_or_insert(const void* key, std::uint32_t le
         if (e->key_length == length && std::memcmp(e->key, key, length) == 0) return e;
         last = e;
     }
+    kel_hash_entry* entry = append_entry(bucket, last, key, length, value);
+    added = entry != nullptr;
+    return entry;
+}
+
+kel_hash_entry* kel_hash_table::append_entry(std::uint32_t bucket, kel_hash_entry* last, const void* key,
+                                             std::uint32_t length, void* value) {
     // One block: the entry followed by its key copy.
     void* block = kel_alloc::allocate(sizeof(kel_hash_entry) + length);
     if (!block) return nullptr;
@@ -82,7 +89,6 @@ kel_hash_entry* kel_hash_table::find_or_insert(const void* key, std::uint32_t le
     else
         head(bucket) = entry;
     ++entry_count_;
-    added = true;
     return entry;
 }
 
@@ -227,21 +233,9 @@ bool kel_hash_table::find_or_insert_all(const kel_hash_keys& keys, void* value, 
                 while (last && last->next) last = last->next;
             }
             if (k.first != k.index || k.known) continue;
-            const std::uint32_t length = keys.length(k.index);
-            void* block = kel_alloc::allocate(sizeof(kel_hash_entry) + length);
-            if (!block) return false;
-            auto* entry = new (block) kel_hash_entry;
-            entry->key = reinterpret_cast<std::uint8_t*>(entry + 1);
-            if (length) std::memcpy(entry->key, keys.bytes(k.index), length);
-            entry->key_length = length;
-            entry->value = value;
-            entry->bucket = bucket;
-            if (last)
-                last->next = entry;
-            else
-                head(bucket) = entry;
+            kel_hash_entry* entry = append_entry(bucket, last, keys.bytes(k.index), keys.length(k.index), value);
+            if (!entry) return false;
             last = entry;
-            ++entry_count_;
             entries[k.index] = entry;
             added[k.index] = 1;
         }

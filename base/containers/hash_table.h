@@ -86,6 +86,10 @@ public:
 
 private:
     kel_hash_entry*& head(std::uint32_t bucket) const;
+    // A new entry of the key (copied behind it) in the bucket, after last
+    // (at the head when null), counted; null when memory runs out.
+    kel_hash_entry* append_entry(std::uint32_t bucket, kel_hash_entry* last, const void* key, std::uint32_t length,
+                                 void* value);
     void free_entries();
     // A walk over the buckets asks memory ahead for the first 128 bytes of
     // the entry (its key follows it) heading the bucket this many further
