@@ -162,6 +162,30 @@ kel_hash_entry* kel_hash_container::insert(const void* key, std::uint32_t length
     return nullptr;
 }
 
+bool kel_hash_container::insert_all(const kel_hash_keys& keys, std::vector<kel_hash_entry*>& entries,
+                                    const void* values) {
+    if (!pool_) return false;
+    std::vector<std::uint8_t> added;
+    bool whole = false;
+    try {
+        whole = find_or_insert_all(keys, nullptr, entries, added);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Each new entry its block, in the keys' order (one that gets none
+    // leaves again, as insert would remove it), and each key its value.
+    const auto* value = static_cast<const unsigned char*>(values);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (added[i] && !(whole && (entries[i]->value = pool_->alloc()))) {
+            whole = false;
+            (void)kel_hash_table::remove(keys.bytes(i), keys.length(i));
+            continue;
+        }
+        if (whole && value) std::memcpy(entries[i]->value, value + i * item_size_, item_size_);
+    }
+    return whole;
+}
+
 bool kel_hash_container::remove(const void* key, std::uint32_t length) {
     kel_hash_entry* entry = find_entry(key, length);
     if (!entry) return false;
@@ -179,6 +203,7 @@ bool kel_hash_container::remove_all() {
 kel_hash_counter::kel_hash_counter(std::uint32_t expected_count) : kel_hash_container(4, expected_count) {}
 
 kel_hash_entry* kel_hash_counter::insert(const void*, std::uint32_t, void*) { return nullptr; }
+bool kel_hash_counter::insert_all(const kel_hash_keys&, std::vector<kel_hash_entry*>&, const void*) { return false; }
 void* kel_hash_counter::get(const void*, std::uint32_t) const { return nullptr; }
 kel_hash_entry* kel_hash_counter::insert_object_key(const kel_object*, void*) { return nullptr; }
 void* kel_hash_counter::get_object_key(const kel_object*) const { return nullptr; }

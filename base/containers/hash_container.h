@@ -57,6 +57,16 @@ public:
     // block; a new key gets a fresh, not zeroed, block. Null when no block
     // or entry can be had.
     [[nodiscard]] kel_hash_entry* insert(const void* key, std::uint32_t length, void* value) override;
+    // Many keys at once, as insert called for each in turn would enter
+    // them (find_or_insert_all: each chain walked once, the new entries
+    // made bucket after bucket): entries[i] is key i's entry, a new key's
+    // with its fresh block (the blocks handed out in the keys' order).
+    // With values (item_size bytes a key, in the keys' order) each key's
+    // block takes its value, a key given again its later one. False when
+    // memory runs out; the table then holds only whole entries, each with
+    // its block.
+    [[nodiscard]] virtual bool insert_all(const kel_hash_keys& keys, std::vector<kel_hash_entry*>& entries,
+                                          const void* values = nullptr);
     // Gives the entry's block back, then removes the entry.
     bool remove(const void* key, std::uint32_t length) override;
     // Every block back to the pool at once (kel_block_pool_reset), then
@@ -74,8 +84,10 @@ class kel_hash_counter : public kel_hash_container {
 public:
     explicit kel_hash_counter(std::uint32_t expected_count);
 
-    // Closed: these answer null whatever the arguments.
+    // Closed: these answer null (false) whatever the arguments.
     [[nodiscard]] kel_hash_entry* insert(const void* key, std::uint32_t length, void* value) override;
+    [[nodiscard]] bool insert_all(const kel_hash_keys& keys, std::vector<kel_hash_entry*>& entries,
+                                  const void* values = nullptr) override;
     void* get(const void* key, std::uint32_t length) const override;
     kel_hash_entry* insert_object_key(const kel_object* key, void* value) override;
     void* get_object_key(const kel_object* key) const override;

@@ -1,5 +1,6 @@
 #include "base/containers/hash_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -7,13 +8,18 @@
 #include "base/system/alloc.h"
 
 std::uint32_t kel_hash_bytes(const void* bytes, std::uint32_t length) {
+    // h = 5 h + b[i], plus i b[i - 1] from the third byte on and i b[i - 2]
+    // from the seventh; past the sixth byte four steps are taken at once
+    // (5^4 h plus each byte's share times its power of 5), so that the
+    // chain of multiplications is a quarter as long. The arithmetic wraps.
     const auto* b = static_cast<const std::uint8_t*>(bytes);
     std::uint32_t h = 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        h = 5u * h + b[i];
-        if (i >= 2) h += i * b[i - 1];
-        if (i >= 6) h += i * b[i - 2];
-    }
+    std::uint32_t i = 0;
+    for (; i < length && i < 6; ++i) h = 5u * h + b[i] + (i >= 2 ? i * b[i - 1] : 0u);
+    const auto share = [b](std::uint32_t at) { return b[at] + at * (std::uint32_t(b[at - 1]) + b[at - 2]); };
+    for (; i + 4 <= length; i += 4)
+        h = 625u * h + 125u * share(i) + 25u * share(i + 1) + 5u * share(i + 2) + share(i + 3);
+    for (; i < length; ++i) h = 5u * h + share(i);
     return h;
 }
 
@@ -62,6 +68,13 @@ kel_hash_entry* kel_hash_table::find_or_insert(const void* key, std::uint32_t le
         if (e->key_length == length && std::memcmp(e->key, key, length) == 0) return e;
         last = e;
     }
+    kel_hash_entry* entry = append_entry(bucket, last, key, length, value);
+    added = entry != nullptr;
+    return entry;
+}
+
+kel_hash_entry* kel_hash_table::append_entry(std::uint32_t bucket, kel_hash_entry* last, const void* key,
+                                             std::uint32_t length, void* value) {
     // One block: the entry followed by its key copy.
     void* block = kel_alloc::allocate(sizeof(kel_hash_entry) + length);
     if (!block) return nullptr;
@@ -76,8 +89,162 @@ kel_hash_entry* kel_hash_table::find_or_insert(const void* key, std::uint32_t le
     else
         head(bucket) = entry;
     ++entry_count_;
-    added = true;
     return entry;
+}
+
+void kel_hash_keys::add(const void* bytes, std::uint32_t length) {
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    const std::size_t before = bytes_.size();
+    bytes_.insert(bytes_.end(), b, b + length);
+    try {
+        starts_.push_back(bytes_.size());
+    } catch (const std::bad_alloc&) {
+        bytes_.resize(before);
+        throw;
+    }
+}
+
+void kel_hash_keys::reserve(std::size_t keys, std::size_t bytes) {
+    starts_.reserve(keys + 1);
+    bytes_.reserve(bytes);
+}
+
+void kel_hash_keys::clear() {
+    bytes_.clear();
+    starts_.assign(1, 0);
+}
+
+namespace {
+
+// A key of find_or_insert_all where its bucket places it: its index, its
+// hash, the index of the first key equal to it (its own when none comes
+// before it) and whether the table held it already.
+struct placed_key {
+    std::uint32_t index = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t first = 0;
+    bool known = false;
+};
+
+// The keys in the order of their buckets (hash AND mask), each bucket's in
+// key order: counted into place when the buckets are not many more than
+// the keys, else sorted.
+void order_by_bucket(const std::vector<std::uint32_t>& hashes, std::uint32_t mask, std::vector<placed_key>& order) {
+    const std::size_t n = hashes.size();
+    order.resize(n);
+    const auto placed = [&](std::uint32_t i) { return placed_key{i, hashes[i], i, false}; };
+    if (std::size_t(mask) < 4 * n + 1024) {
+        std::vector<std::uint32_t> next(std::size_t(mask) + 2, 0);
+        for (const std::uint32_t h : hashes) ++next[(h & mask) + 1];
+        for (std::size_t b = 1; b < next.size(); ++b) next[b] += next[b - 1];
+        for (std::uint32_t i = 0; i < n; ++i) order[next[hashes[i] & mask]++] = placed(i);
+        return;
+    }
+    std::vector<std::uint64_t> keyed(n);
+    for (std::uint32_t i = 0; i < n; ++i) keyed[i] = std::uint64_t(hashes[i] & mask) << 32 | i;
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t k = 0; k < n; ++k) order[k] = placed(static_cast<std::uint32_t>(keyed[k]));
+}
+
+}  // namespace
+
+bool kel_hash_table::find_or_insert_all(const kel_hash_keys& keys, void* value, std::vector<kel_hash_entry*>& entries,
+                                        std::vector<std::uint8_t>& added) {
+    if (!buckets_) return false;
+    const std::size_t n = keys.size();
+    if (n >= 0xFFFFFFFFu) return false;
+    const auto same = [&](std::uint32_t i, const std::uint8_t* key, std::uint32_t length) {
+        return keys.length(i) == length && std::memcmp(keys.bytes(i), key, length) == 0;
+    };
+    // The growth each insert checks for before its look-up.
+    const auto grown = [](std::uint32_t buckets, std::uint64_t count) {
+        return count > 3u * std::uint64_t(buckets) && buckets < 0x40000000u ? 4u * buckets : buckets;
+    };
+    added.clear();
+    try {
+        entries.assign(n, nullptr);
+        added.assign(n, 0);
+        std::vector<std::uint32_t> hashes(n);
+        for (std::size_t i = 0; i < n; ++i) hashes[i] = kel_hash_bytes(keys.bytes(i), keys.length(i));
+        // Which keys are new, and which earlier key or entry each other
+        // one is: equal keys have equal hashes, so they meet in the
+        // buckets of the largest table the calls could grow to.
+        std::uint32_t most = bucket_count_;
+        for (std::size_t i = 0; i < n; ++i) most = grown(most, entry_count_ + i);
+        std::vector<placed_key> order;
+        order_by_bucket(hashes, most - 1, order);
+        const auto bucket_of = [](const placed_key& k, std::uint32_t mask) { return k.hash & mask; };
+        for (std::size_t run = 0; run < n;) {
+            std::size_t end = run + 1;
+            while (end < n && bucket_of(order[end], most - 1) == bucket_of(order[run], most - 1)) ++end;
+            for (std::size_t at = run; at < end; ++at) {
+                placed_key& k = order[at];
+                for (std::size_t before = run; before < at; ++before) {
+                    const placed_key& earlier = order[before];
+                    if (earlier.first == earlier.index && earlier.hash == k.hash &&
+                        same(earlier.index, keys.bytes(k.index), keys.length(k.index))) {
+                        k.first = earlier.index;
+                        break;
+                    }
+                }
+                if (k.first != k.index || entry_count_ == 0) continue;
+                for (kel_hash_entry* e = head((k.hash & mask_) + 1); e; e = e->next)
+                    if (same(k.index, e->key, e->key_length)) {
+                        entries[k.index] = e;
+                        k.known = true;
+                        break;
+                    }
+            }
+            run = end;
+        }
+        // The growth the calls would make; then the new keys appended to
+        // their chains, bucket after bucket.
+        std::vector<std::uint8_t> fresh(n, 0);
+        for (const placed_key& k : order) fresh[k.index] = k.first == k.index && !k.known;
+        std::uint32_t buckets = bucket_count_;
+        std::uint64_t count = entry_count_;
+        for (std::size_t i = 0; i < n; ++i) {
+            buckets = grown(buckets, count);
+            count += fresh[i];
+        }
+        if (buckets != bucket_count_ && !rehash(buckets)) {
+            // The calls themselves, which go on with the buckets they have.
+            for (std::size_t i = 0; i < n; ++i) {
+                bool made = false;
+                entries[i] = find_or_insert(keys.bytes(i), keys.length(i), value, made);
+                if (!entries[i]) return false;
+                added[i] = made;
+            }
+            return true;
+        }
+        if (mask_ != most - 1) {
+            // The keys again in the order of the buckets they have.
+            std::vector<placed_key> known(n);
+            for (const placed_key& k : order) known[k.index] = k;
+            order_by_bucket(hashes, mask_, order);
+            for (placed_key& k : order) k = known[k.index];
+        }
+        kel_hash_entry* last = nullptr;
+        for (std::size_t at = 0; at < n; ++at) {
+            const placed_key& k = order[at];
+            const std::uint32_t bucket = (k.hash & mask_) + 1;
+            if (at == 0 || bucket != (order[at - 1].hash & mask_) + 1) {
+                last = head(bucket);
+                while (last && last->next) last = last->next;
+            }
+            if (k.first != k.index || k.known) continue;
+            kel_hash_entry* entry = append_entry(bucket, last, keys.bytes(k.index), keys.length(k.index), value);
+            if (!entry) return false;
+            last = entry;
+            entries[k.index] = entry;
+            added[k.index] = 1;
+        }
+        for (const placed_key& k : order)
+            if (k.first != k.index) entries[k.index] = entries[k.first];
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 bool kel_hash_table::remove(const void* key, std::uint32_t length) {

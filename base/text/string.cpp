@@ -89,6 +89,17 @@ bool kel_string::reserve(std::uint32_t n) {
     return true;
 }
 
+bool kel_string::reserve_exact(std::uint32_t n) {
+    if (units_ && static_cast<std::uint64_t>(n) + 2 <= capacity_) return true;
+    if (n > max_units) return false;
+    void* block = kel_alloc::reallocate(units_, (std::size_t(n) + 2) * sizeof(std::uint32_t));
+    if (!block) return false;
+    units_ = static_cast<std::uint32_t*>(block);
+    if (capacity_ == 0) units_[0] = 0;
+    capacity_ = n + 2;
+    return true;
+}
+
 bool kel_string::set_length(std::uint32_t n) {
     if (!reserve(n)) return false;
     if (n != length_) text8_stale_ = true;

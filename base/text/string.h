@@ -66,6 +66,11 @@ public:
     // cannot grow; the text is then unchanged.
     [[nodiscard]] bool set_length(std::uint32_t n);
     [[nodiscard]] bool resize(std::uint32_t n) { return set_length(n); }
+    // Room for n units without the growth margin: when n + 2 units do not
+    // fit, the storage takes exactly that many (for a text that will not
+    // grow and is kept by the thousand). The text is unchanged; false when
+    // the storage cannot grow.
+    [[nodiscard]] bool reserve_exact(std::uint32_t n);
     // Copies count units in from the 1-based position on. No bounds check
     // and no growth: the caller guarantees the room.
     void put_code_units(const std::uint32_t* source, std::uint32_t position, std::uint32_t count);

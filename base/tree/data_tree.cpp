@@ -220,10 +220,12 @@ kel_data_tree::~kel_data_tree() {
 }
 
 void kel_data_tree::free_value() {
-    if (raw_) kel_object::discard(raw_);
-    raw_ = nullptr;
-    kel_dt_detail::delete_value(type_index_, value_);
+    if (!typed)
+        kel_object::discard(static_cast<kel_string*>(value_));
+    else
+        kel_dt_detail::delete_value(type_index_, value_);
     value_ = nullptr;
+    read_ahead_ = false;
     if (display_) display_->clear();
 }
 
@@ -239,12 +241,12 @@ kel_list_node* kel_data_tree::remove_all() {
     return nullptr;
 }
 
-void kel_data_tree::set_name(const char* text) {
-    if (!text || !*text) return;
+kel_string* kel_dt_detail::interned_name(const char* text) {
+    if (!text || !*text) return nullptr;
     std::size_t n = std::strlen(text);
     char small[128];
     char* copy = n < sizeof small ? small : static_cast<char*>(kel_alloc::allocate(n + 1));
-    if (!copy) return;
+    if (!copy) return nullptr;
     // A name is one token of its line: blanks and tabs become "_", and so
     // do the bytes that code page 1252 lacks, which would be written as
     // blanks.
@@ -255,8 +257,13 @@ void kel_data_tree::set_name(const char* text) {
                          (c > 127 && tables && tables->convert(c, kel_charset_win, kel_charset_unicode) == 32);
         copy[i] = gap ? '_' : text[i];
     }
-    if (kel_string* s = kel_intern_string(copy)) name = s;
+    kel_string* interned = kel_intern_string(copy);
     if (copy != small) kel_alloc::release(copy);
+    return interned;
+}
+
+void kel_data_tree::set_name(const char* text) {
+    if (kel_string* s = kel_dt_detail::interned_name(text)) name = s;
 }
 
 void kel_data_tree::set_level(std::int16_t new_level) {
@@ -303,17 +310,25 @@ kel_list_node* kel_data_tree::delete_child(kel_data_tree* child) {
 kel_data_tree* kel_data_tree::child_at(std::uint32_t position) const { return of_node(node_at(position)); }
 
 void kel_data_tree::set_raw(kel_string* type_name, kel_string* raw_text) {
-    remove_all();
+    // A node just made (the reader's) has nothing to clear.
+    if (first_node() || value_ || xml_attributes || display_ || !typed || type_index_ != kel_dt_none) remove_all();
     type = type_name;
     type_index_ = kel_data_tree_type_of(type_name);
-    raw_ = raw_text;
+    value_ = raw_text;
+    typed = 0;
+}
+
+void kel_data_tree::set_read_scalar(kel_string* type_name, const void* value, std::size_t size) {
+    if (first_node() || value_ || xml_attributes || display_ || !typed || type_index_ != kel_dt_none) remove_all();
+    type = type_name;
+    type_index_ = kel_data_tree_type_of(type_name);
+    std::memcpy(scalar, value, size < sizeof scalar ? size : sizeof scalar);
+    read_ahead_ = true;
     typed = 0;
 }
 
 void kel_data_tree::adopt_value(kel_dt_type t, void* value) {
-    if (raw_) kel_object::discard(raw_);
-    raw_ = nullptr;
-    kel_dt_detail::delete_value(type_index_, value_);
+    free_value();
     type_index_ = t;
     type = type_table[t];
     value_ = value;
@@ -703,6 +718,11 @@ kel_string* kel_data_tree::get_string() {
     return display_;
 }
 
+bool kel_data_tree::string_into(kel_string& out) const {
+    const kel_string* stored = string_value();
+    return stored && kel_dt_detail::unescape_into(&out, stored);
+}
+
 kel_string* kel_data_tree::string_value() const {
     return typed && (type_index_ == kel_dt_string || type_index_ == kel_dt_symbol) ? static_cast<kel_string*>(value_)
                                                                                    : nullptr;
@@ -911,13 +931,12 @@ bool kel_data_tree::assign_clone(kel_data_tree* other) {
     type = copy->type;
     type_index_ = copy->type_index_;
     typed = copy->typed;
+    read_ahead_ = copy->read_ahead_;
     level = 0;
     std::memcpy(scalar, copy->scalar, sizeof scalar);
     value_ = copy->value_;
-    raw_ = copy->raw_;
     xml_attributes = copy->xml_attributes;
     copy->value_ = nullptr;
-    copy->raw_ = nullptr;
     copy->xml_attributes = nullptr;
     if (xml_attributes) {
         xml_attributes->set_level(1);
@@ -936,3 +955,7 @@ bool kel_data_tree::assign_clone(kel_data_tree* other) {
 bool kel_dt_named(const kel_data_tree* node, const char* name) {
     return node && node->name && node->name->equals_text(name, kel_charset_win);
 }
+
+// A node per line of a document: the list's own fields and the node's
+// hold in 128 bytes on a 64-bit machine.
+static_assert(sizeof(void*) != 8 || sizeof(kel_data_tree) <= 128);

@@ -216,10 +216,14 @@ public:
     // a doubled backslash one backslash); owned by the node, valid until
     // the node changes. Null when the node holds no string.
     kel_string* get_string();
+    // The same text into `out`, without the node's own copy (a reader of
+    // many nodes that keeps none of them); false when the node holds no
+    // string or memory runs out.
+    [[nodiscard]] bool string_into(kel_string& out) const;
     // The value object as stored (kel_string, kel_path, kel_gfill, ...,
     // kel_vector, kel_bounds, kel_space); the raw text while untyped.
-    void* get_object() const { return typed ? value_ : static_cast<void*>(raw_); }
-    kel_string* get_raw_text() const { return typed ? nullptr : raw_; }
+    void* get_object() const { return value_; }
+    kel_string* get_raw_text() const { return raw(); }
     // The value object when the node is of that type, else null.
     kel_string* string_value() const;  // "string" and "symbol"
     kel_path* path_value() const;
@@ -300,18 +304,33 @@ public:
     std::int16_t charset_for_file(std::int16_t charset) const;
 
     // ---- fields
-    kel_string* name = nullptr;  // interned
-    kel_string* type = nullptr;  // interned, from the type table (or unknown)
+    // The small ones first, where the list leaves room: a document holds
+    // a node per line, so each byte counts a million times in a large one.
     std::uint8_t typed = 1;
+
+private:
+    kel_dt_type type_index_ = kel_dt_none;
+    // The scalar was read with the line (set_read_scalar): no raw text.
+    bool read_ahead_ = false;
+
+public:
     std::int16_t level = 0;
     // Line of the text this node was read from (1-based), 0 otherwise.
     std::int32_t line_number = 0;
-    unsigned char scalar[64] = {};
+    kel_string* name = nullptr;  // interned
+    kel_string* type = nullptr;  // interned, from the type table (or unknown)
+    // The value of the scalar types (character, integer, double, boolean).
+    unsigned char scalar[8] = {};
     kel_data_tree* parent = nullptr;
     kel_data_tree* xml_attributes = nullptr;  // owned, "xmltag" only
 
     // Used by the reader: the type by its interned name, the raw text.
     void set_raw(kel_string* type_name, kel_string* raw_text);
+    // Used by the reader that runs the value pass on what it reads: the
+    // value of a scalar type read as its line came (the node stays
+    // untyped, as the value pass finds it, which then only marks it
+    // typed).
+    void set_read_scalar(kel_string* type_name, const void* value, std::size_t size);
     // Used by the readers of object values: takes ownership of the value.
     void adopt_value(kel_dt_type t, void* value);
 
@@ -348,9 +367,16 @@ private:
     void free_value();
     bool begin_set(kel_dt_type t);
 
-    kel_dt_type type_index_ = kel_dt_none;
-    void* value_ = nullptr;          // object of the current type
-    kel_string* raw_ = nullptr;      // raw text while untyped
+    // The raw text while untyped, then the object of the type.
+    kel_string* raw() const { return typed ? nullptr : static_cast<kel_string*>(value_); }
+    // The raw text let go; the node typed.
+    void drop_raw();
+    // The value pass of a node of the types that read their own text (not
+    // a list, an object or an unknown type); false when the text does not
+    // read (reported).
+    [[gnu::noinline]] bool read_scalar_text(kel_error* error);
+
+    void* value_ = nullptr;          // the raw text (kel_string) while untyped, else the type's object
     kel_string* display_ = nullptr;  // what get_string hands out
 };
 
@@ -358,8 +384,14 @@ private:
 // A new untyped node from one line (the line is consumed), or null.
 [[nodiscard]] kel_data_tree* kel_data_tree_parse_line(kel_string* line, kel_error* error, kel_string* scratch);
 // The tree of the lines (the list is emptied and its strings consumed);
-// with collapse the value pass runs on the root. Null when the load fails.
+// with collapse the value pass runs on the root. Null when the load fails;
+// a line that memory lacks room for fails it too.
 [[nodiscard]] kel_data_tree* kel_data_tree_parse_lines(kel_list* lines, kel_error* error, bool collapse);
+// The tree of a file, read line by line through one string (no line is
+// kept once its node is made), with the value pass; the same tree and
+// messages as the lines of the file given to kel_data_tree_parse_lines.
+// A file whose reading fails gives only "error_read"; null then, and when
+// the load fails.
 [[nodiscard]] kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error);
 
 // The shortest text that reads back as the same double, in the grammar of
@@ -369,7 +401,8 @@ private:
 [[nodiscard]] bool kel_data_tree_parse_double(const kel_string* text, double& value);
 
 // ---- memory and XML forms (data_tree_xml.cpp)
-// Reads the memory form (no NUL needed at the end); the root or null.
+// Reads the memory form (no NUL needed at the end), line by line as a
+// file is read; the root or null.
 [[nodiscard]] kel_data_tree* kel_data_tree_read_memory(const void* text, std::uint32_t length, kel_error* error);
 // Reads an XML text into a root "specific_data" holding one "xmltag" node
 // per top-level element (a "string" node named "?" per text); null when

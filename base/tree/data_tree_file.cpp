@@ -67,26 +67,25 @@ bool kel_data_tree::write_file(kel_path* path, kel_error* error, std::int16_t ch
 
 kel_data_tree* kel_data_tree_read_file(kel_path* path, kel_error* error) {
     kel_owned<kel_ascii_rw> reader = kel_make<kel_ascii_rw>();
-    kel_owned<kel_list> lines = kel_make<kel_list>(false);
-    if (!reader || !lines || !path) return nullptr;
+    kel_owned<kel_string> line = kel_make<kel_string>();
+    if (!reader || !line || !path) return nullptr;
     if (!reader->open_read(path)) {
         if (error) error->add_error("err_open_read", path->build_string(kel_path::slash_style));
         return nullptr;
     }
-    while (kel_string* line = reader->read_long_line()) {
-        if (!lines->append(line)) {
-            kel_object::discard(line);
-            free_lines(lines.get());
-            if (error) error->add_error("dtt_err_load");
-            return nullptr;
-        }
-    }
+    // Each line is read into its node as it comes, through one string. The
+    // load's messages are given once the whole file was read: a file whose
+    // reading fails says only that.
+    kel_owned<kel_error> load = error ? kel_make<kel_error>() : nullptr;
+    kel_dt_detail::tree_builder builder(load.get(), true);
+    while (reader->read_line(line.get())) builder.add(line.get());
     const bool read_failed = reader->io_failed();
     (void)reader->close();  // a reader's close adds nothing to io_failed
     if (read_failed) {
-        free_lines(lines.get());
         if (error) error->add_error("error_read");
         return nullptr;
     }
-    return kel_data_tree_parse_lines(lines.get(), error, true);
+    kel_data_tree* tree = builder.finish();
+    if (error && load) error->add_record(load.get());
+    return tree;
 }

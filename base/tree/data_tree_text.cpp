@@ -125,7 +125,7 @@ bool kel_data_tree::append_value_text(kel_string* line) {
             return line->append_code_unit(scalar[0] ? 'T' : 'F', kel_charset_win);
         case kel_dt_string:
         case kel_dt_symbol: {
-            const kel_string* s = typed ? string_value() : raw_;
+            const kel_string* s = typed ? string_value() : raw();
             if (!s || s->length() == 0) return true;
             // A NUL (possible in a value read from a damaged file) would end the
             // line where it is written out, taking the closing quote with it:
@@ -170,162 +170,369 @@ namespace {
 
 bool is_gap(std::uint32_t c) { return c == ' ' || c == '\t'; }
 
-}  // namespace
+// Where the parts of a line lie: its level, its three tokens (level, name,
+// type; 0-based, each from start to the gap after it) and the quotes
+// around its value.
+struct line_parts {
+    std::int32_t level = 0;
+    std::uint32_t start[3] = {};
+    std::uint32_t end[3] = {};
+    std::uint32_t open = 0;
+    std::uint32_t close = 0;
+};
 
-kel_data_tree* kel_data_tree_parse_line(kel_string* line, kel_error* error, kel_string* scratch) {
-    if (!line) return nullptr;
-    kel_owned<kel_string> owned(line);
-    const std::uint32_t n = line->length();
-    if (n == 0) return nullptr;
-    kel_owned<kel_string> own_scratch;
-    if (!scratch) {
-        own_scratch = kel_make<kel_string>();
-        if (!(scratch = own_scratch.get())) return nullptr;
-    }
-    const std::uint32_t* u = line->code_units();
+enum class line_form { node, empty, bad_level, invalid };
 
+// The parts of a line of the text form (scratch holds the level's text).
+line_form split_line(const kel_string& line, kel_string& scratch, line_parts& parts) {
+    const std::uint32_t n = line.length();
+    if (n == 0) return line_form::empty;
+    const std::uint32_t* u = line.code_units();
     // Three tokens, each followed by a blank or a tab.
-    std::uint32_t start[3] = {}, end[3] = {};
     std::uint32_t i = 0;
     int tokens = 0;
     for (; tokens < 3; ++tokens) {
         while (i < n && is_gap(u[i])) ++i;
         if (i >= n) break;
-        start[tokens] = i;
+        parts.start[tokens] = i;
         while (i < n && !is_gap(u[i])) ++i;
         if (i >= n) break;
-        end[tokens] = i;
+        parts.end[tokens] = i;
         ++i;
     }
-    std::int32_t level = 0;
     if (tokens >= 1) {
-        if (!scratch->assign_substring(line, start[0] + 1, end[0]) || !scratch->parse_long(level)) {
-            if (error) error->add_error("dtt_bad_level");
-            return nullptr;
+        // A level of a few digits read as it stands; another as a number.
+        const std::uint32_t digits = parts.end[0] - parts.start[0];
+        bool plain = digits > 0 && digits <= 9;
+        std::int32_t level = 0;
+        for (std::uint32_t k = parts.start[0]; plain && k < parts.end[0]; ++k) {
+            plain = u[k] >= '0' && u[k] <= '9';
+            level = level * 10 + std::int32_t(u[k] - '0');
         }
+        if (plain)
+            parts.level = level;
+        else if (!scratch.assign_substring(&line, parts.start[0] + 1, parts.end[0]) || !scratch.parse_long(parts.level))
+            return line_form::bad_level;
     }
-    if (tokens < 3) {
-        if (error) error->add_error("dtt_invalid_line");
-        return nullptr;
-    }
+    if (tokens < 3) return line_form::invalid;
     std::uint32_t open = i;
     while (open < n && u[open] != '"') ++open;
     std::uint32_t close = open + 1;
     while (close < n && u[close] != '"') ++close;
-    if (open >= n || close >= n) {
-        if (error) error->add_error("dtt_invalid_line");
+    if (open >= n || close >= n) return line_form::invalid;
+    parts.open = open;
+    parts.close = close;
+    return line_form::node;
+}
+
+// The double of a value written as the writer writes a finite one: an
+// optional minus, digits, a point and digits, an exponent, nothing more
+// (read from the text as kel_data_tree_parse_double reads it: correctly
+// rounded, the exponent within the bounds that reader keeps); false for
+// any other text, which that reader then takes.
+bool read_plain_double(const std::uint32_t* u, std::uint32_t n, double& value) {
+    char text[64];
+    if (n == 0 || n >= sizeof text) return false;
+    std::uint32_t i = 0;
+    if (u[0] == '-') ++i;
+    const std::uint32_t integer_at = i;
+    while (i < n && u[i] >= '0' && u[i] <= '9') ++i;
+    const std::uint32_t integer_digits = i - integer_at;
+    if (integer_digits == 0) return false;
+    if (i < n && u[i] == '.') {
+        const std::uint32_t decimals_at = ++i;
+        while (i < n && u[i] >= '0' && u[i] <= '9') ++i;
+        if (i == decimals_at) return false;
+    }
+    if (i < n && (u[i] == 'e' || u[i] == 'E')) {
+        ++i;
+        if (i < n && (u[i] == '-' || u[i] == '+')) ++i;
+        const std::uint32_t digits_at = i;
+        std::uint64_t exponent = 0;
+        for (; i < n && u[i] >= '0' && u[i] <= '9' && exponent <= 1000; ++i) exponent = exponent * 10 + (u[i] - '0');
+        if (i == digits_at || integer_digits - 1 + exponent > 308) return false;
+    }
+    if (i != n) return false;
+    for (std::uint32_t k = 0; k < n; ++k) text[k] = static_cast<char>(u[k]);
+    const std::from_chars_result read = std::from_chars(text, text + n, value);
+    return read.ec == std::errc() && read.ptr == text + n && std::isfinite(value);
+}
+
+// The error of a line that is not of the form; false for an empty one.
+bool report_line(line_form form, kel_error* error) {
+    if (form == line_form::empty) return false;
+    if (error) error->add_error(form == line_form::bad_level ? "dtt_bad_level" : "dtt_invalid_line");
+    return true;
+}
+
+// The level as a node keeps it: whole until the level rules have seen it,
+// a value outside 16 bits stored as -1, which no rule accepts.
+std::int16_t node_level(std::int32_t level) {
+    return (level < -32768 || level > 32767) ? std::int16_t(-1) : static_cast<std::int16_t>(level);
+}
+
+// The 8-bit text (code page 1252) of token k of the line, through scratch;
+// null when memory runs out.
+const char* token_text(const kel_string& line, const line_parts& parts, int k, kel_string& scratch) {
+    if (!scratch.assign_substring(&line, parts.start[k] + 1, parts.end[k])) return nullptr;
+    return scratch.get_text(kel_charset_win);
+}
+
+}  // namespace
+
+kel_data_tree* kel_data_tree_parse_line(kel_string* line, kel_error* error, kel_string* scratch) {
+    if (!line) return nullptr;
+    kel_owned<kel_string> owned(line);
+    if (line->length() == 0) return nullptr;
+    kel_owned<kel_string> own_scratch;
+    if (!scratch) {
+        own_scratch = kel_make<kel_string>();
+        if (!(scratch = own_scratch.get())) return nullptr;
+    }
+    line_parts parts;
+    const line_form form = split_line(*line, *scratch, parts);
+    if (form != line_form::node) {
+        (void)report_line(form, error);
         return nullptr;
     }
-
-    kel_data_tree* node = kel_create<kel_data_tree>();
+    kel_owned<kel_data_tree> node = kel_make<kel_data_tree>();
     if (!node) return nullptr;
-    // The level is kept whole until the level rules have seen it: a value
-    // outside 16 bits is stored as -1, which no rule accepts.
-    node->level = (level < -32768 || level > 32767) ? std::int16_t(-1) : static_cast<std::int16_t>(level);
-    if (!scratch->assign_substring(line, start[1] + 1, end[1])) return (kel_object::discard(node), nullptr);
-    node->set_name(scratch->get_text(kel_charset_win));
-    if (!scratch->assign_substring(line, start[2] + 1, end[2])) return (kel_object::discard(node), nullptr);
-    kel_string* type = kel_intern_string(scratch->get_text(kel_charset_win));
-    if (!type) return (kel_object::discard(node), nullptr);
-    const bool cut = close == open + 1 ? line->set_length(0) : line->keep_range(open + 2, close);
-    if (!cut) return (kel_object::discard(node), nullptr);
+    node->level = node_level(parts.level);
+    const char* name = token_text(*line, parts, 1, *scratch);
+    if (!name) return nullptr;
+    node->set_name(name);
+    const char* type_text = token_text(*line, parts, 2, *scratch);
+    kel_string* type = type_text ? kel_intern_string(type_text) : nullptr;
+    if (!type) return nullptr;
+    // The line's own storage keeps the value's text.
+    const bool cut =
+        parts.close == parts.open + 1 ? line->set_length(0) : line->keep_range(parts.open + 2, parts.close);
+    if (!cut) return nullptr;
     node->set_raw(type, owned.release());
-    return node;
+    return node.release();
 }
 
 // ---------------------------------------------------------------- reading the lines
+
+namespace kel_dt_detail {
 
 namespace {
 
 constexpr std::int32_t max_levels = 5000;
 
-void free_list_strings(kel_list* lines) { kel_discard_items<kel_string>(lines); }
-
 }  // namespace
+
+tree_builder::tree_builder(kel_error* error, bool collapse) : error_(error), collapse_(collapse) {
+    scratch_ = kel_make<kel_string>();
+    if (!scratch_) return;
+    try {
+        slots_.assign(max_levels, nullptr);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    ready_ = true;
+}
+
+tree_builder::~tree_builder() {
+    if (root_) kel_object::discard(root_);
+}
+
+const tree_builder::interned* tree_builder::intern_token(const kel_string& line, std::uint32_t first, std::uint32_t end,
+                                                         bool as_name) {
+    // The token's 8-bit text in code page 1252: a line of that charset
+    // whose units are bytes is its own text; another is converted.
+    std::string_view text;
+    const std::uint32_t* u = line.code_units();
+    bool bytes = line.charset_id() == kel_charset_win && end - first < sizeof token_;
+    for (std::uint32_t i = first; bytes && i < end; ++i) bytes = u[i] > 0 && u[i] < 256;
+    if (bytes) {
+        for (std::uint32_t i = first; i < end; ++i) token_[i - first] = static_cast<char>(u[i]);
+        text = std::string_view(token_, end - first);
+    } else {
+        if (!scratch_->assign_substring(&line, first + 1, end)) return nullptr;
+        const char* converted = scratch_->get_text(kel_charset_win);
+        if (!converted) return nullptr;
+        text = converted;
+    }
+    // The last text met at its place of a small table first (the few names
+    // and types of a document come again and again), then every text met.
+    recent& last = recent_[(text.size() * 31 + static_cast<unsigned char>(text.front()) * 7 +
+                            static_cast<unsigned char>(text.back()) + (as_name ? 0 : 128)) %
+                           recent_.size()];
+    if (last.found && last.as_name == as_name && last.text == text) return last.found;
+    auto& cache = as_name ? names_ : types_;
+    try {
+        const interned* found = nullptr;
+        if (const auto known = cache.find(text); known != cache.end()) {
+            found = &known->second;
+        } else {
+            const std::string key(text);
+            kel_string* made = as_name ? interned_name(key.c_str()) : kel_intern_string(key.c_str());
+            if (!made) return nullptr;
+            found = &cache.emplace(key, interned{made, kel_data_tree_type_of(made)}).first->second;
+        }
+        last.text.assign(text);
+        last.as_name = as_name;
+        last.found = found;
+        return found;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+kel_data_tree* tree_builder::read_line(const kel_string& line, bool& out_of_memory) {
+    out_of_memory = false;
+    line_parts parts;
+    const line_form form = split_line(line, *scratch_, parts);
+    if (form != line_form::node) {
+        (void)report_line(form, error_);
+        return nullptr;
+    }
+    // From here on a line of the form: what fails is memory.
+    out_of_memory = true;
+    kel_owned<kel_data_tree> node = kel_make<kel_data_tree>();
+    if (!node) return nullptr;
+    node->level = node_level(parts.level);
+    const interned* name = intern_token(line, parts.start[1], parts.end[1], true);
+    if (!name) return nullptr;
+    node->name = name->text;
+    const interned* type = intern_token(line, parts.start[2], parts.end[2], false);
+    if (!type) return nullptr;
+    const std::uint32_t first = parts.open + 2, last = parts.close;  // the value, 1-based
+    const bool empty = last < first;
+    if (collapse_) {
+        // Values the pass reads without their text, read now.
+        const kel_dt_type t = type->type;
+        if (t == kel_dt_none || kel_dt_is_list(t) || kel_dt_is_object(t)) {
+            node->set_raw(type->text, nullptr);
+            out_of_memory = false;
+            return node.release();
+        }
+        if (t == kel_dt_integer || t == kel_dt_double) {
+            std::int32_t whole = 0;
+            double real = 0;
+            if (t == kel_dt_double && !empty &&
+                read_plain_double(line.code_units() + first - 1, last - first + 1, real)) {
+                node->set_read_scalar(type->text, &real, sizeof real);
+                out_of_memory = false;
+                return node.release();
+            }
+            if (!empty && scratch_->assign_substring(&line, first, last)) {
+                if (t == kel_dt_integer ? scratch_->parse_long(whole)
+                                        : kel_data_tree_parse_double(scratch_.get(), real)) {
+                    if (t == kel_dt_integer)
+                        node->set_read_scalar(type->text, &whole, sizeof whole);
+                    else
+                        node->set_read_scalar(type->text, &real, sizeof real);
+                    out_of_memory = false;
+                    return node.release();
+                }
+            }
+        } else if (t == kel_dt_boolean && !empty) {
+            const std::uint8_t value = line.code_units()[first - 1] == kel_charset_tables::ascii_code('T');
+            node->set_read_scalar(type->text, &value, sizeof value);
+            out_of_memory = false;
+            return node.release();
+        }
+    }
+    // The value's text, in the line's charset, in storage of its size.
+    kel_owned<kel_string> raw = kel_make<kel_string>();
+    if (!raw || !raw->reserve_exact(empty ? 0 : last - first + 1)) return nullptr;
+    if (empty) {
+        raw->set_charset_id(line.charset_id());
+        if (!raw->set_length(0)) return nullptr;
+    } else if (!raw->assign_substring(&line, first, last)) {
+        return nullptr;
+    }
+    node->set_raw(type->text, raw.release());
+    out_of_memory = false;
+    return node.release();
+}
+
+void tree_builder::add(const kel_string* line) {
+    if (stopped_ || !ready_) return;
+    const bool empty = !line || line->length() == 0;
+    bool out_of_memory = false;
+    kel_data_tree* t = line ? read_line(*line, out_of_memory) : nullptr;
+    if (!t) {
+        // An empty line ends the tree silently; a bad one with its message
+        // and position; a line that memory lacked room for fails the load.
+        if (out_of_memory) {
+            if (error_) error_->add_error("dtt_err_load");
+            broken_ = true;
+        }
+        if (!empty && error_) error_->add_detail_line("line_position", line_count_ + 1);
+        stopped_ = true;
+        return;
+    }
+    ++line_count_;
+    t->line_number = line_count_;
+    const std::int32_t level = t->level;
+    const bool breaks = line_count_ == 1 ? level != 0 : (level <= 0 || level >= max_levels || level > previous_ + 1);
+    kel_data_tree* parent = breaks || level == 0 ? nullptr : slots_[level - 1];
+    if (breaks || (level > 0 && !parent->add_child(t))) {
+        if (error_) {
+            error_->add_error(breaks ? "dtt_bad_level" : "dtt_err_load");
+            error_->add_detail_line("line_position", line_count_);
+        }
+        kel_object::discard(t);
+        broken_ = stopped_ = true;
+        return;
+    }
+    if (level == 0) root_ = t;
+    slots_[level] = t;
+    previous_ = level;
+}
+
+kel_data_tree* tree_builder::finish() {
+    if (!ready_) {
+        if (error_) error_->add_error("dtt_err_load");
+        return nullptr;
+    }
+    if (broken_) {
+        if (error_) {
+            error_->add_detail_line("dtt_stop_line_nb", line_count_);
+            error_->add_error("dtt_err_load");
+        }
+        return nullptr;
+    }
+    if (!root_) {
+        if (error_) {
+            error_->add_error("dtt_no_data_found");
+            error_->add_error("dtt_err_load");
+        }
+        return nullptr;
+    }
+    if (collapse_ && !root_->parse_values(error_)) {
+        if (error_) {
+            error_->add_error("dtt_error_collapse");
+            error_->add_error("dtt_err_load");
+        }
+        return nullptr;
+    }
+    kel_data_tree* tree = root_;
+    root_ = nullptr;
+    return tree;
+}
+
+}  // namespace kel_dt_detail
 
 kel_data_tree* kel_data_tree_parse_lines(kel_list* lines, kel_error* error, bool collapse) {
     if (!lines) return nullptr;
-    kel_owned<kel_string> scratch = kel_make<kel_string>();
-    std::vector<kel_data_tree*> slots;
-    bool memory = scratch != nullptr;
-    if (memory) {
-        try {
-            slots.assign(max_levels, nullptr);
-        } catch (...) {
-            memory = false;
-        }
-    }
-    if (!memory) {
-        free_list_strings(lines);
+    kel_dt_detail::tree_builder builder(error, collapse);
+    if (!builder.ready()) {
+        kel_discard_items<kel_string>(lines);
         if (error) error->add_error("dtt_err_load");
         return nullptr;
     }
-
-    kel_data_tree* root = nullptr;
-    std::int32_t previous = -1;
-    std::int32_t line_count = 0;
-    bool broken = false;
-    bool stopped = false;
     for (kel_list_node* node = lines->first_node(); node; node = lines->next_node(node)) {
         kel_string* line = kel_list_item<kel_string>(node);
         node->data = nullptr;
-        if (stopped) {
-            if (line) kel_object::discard(line);
-            continue;
-        }
-        const bool empty = !line || line->length() == 0;
-        kel_data_tree* t = kel_data_tree_parse_line(line, error, scratch.get());
-        if (!t) {
-            // An empty line ends the tree silently; a bad one with its
-            // message and position.
-            if (!empty && error) error->add_detail_line("line_position", line_count + 1);
-            stopped = true;
-            continue;
-        }
-        ++line_count;
-        t->line_number = line_count;
-        const std::int32_t level = t->level;
-        const bool breaks = line_count == 1 ? level != 0 : (level <= 0 || level >= max_levels || level > previous + 1);
-        kel_data_tree* parent = breaks || level == 0 ? nullptr : slots[level - 1];
-        if (breaks || (level > 0 && !parent->add_child(t))) {
-            if (error) {
-                error->add_error(breaks ? "dtt_bad_level" : "dtt_err_load");
-                error->add_detail_line("line_position", line_count);
-            }
-            kel_object::discard(t);
-            broken = stopped = true;
-            continue;
-        }
-        if (level == 0) root = t;
-        slots[level] = t;
-        previous = level;
+        builder.add(line);
+        if (line) kel_object::discard(line);
     }
     lines->remove_all();
-
-    if (broken) {
-        if (error) {
-            error->add_detail_line("dtt_stop_line_nb", line_count);
-            error->add_error("dtt_err_load");
-        }
-        if (root) kel_object::discard(root);
-        return nullptr;
-    }
-    if (!root) {
-        if (error) {
-            error->add_error("dtt_no_data_found");
-            error->add_error("dtt_err_load");
-        }
-        return nullptr;
-    }
-    if (collapse && !root->parse_values(error)) {
-        if (error) {
-            error->add_error("dtt_error_collapse");
-            error->add_error("dtt_err_load");
-        }
-        kel_object::discard(root);
-        return nullptr;
-    }
-    return root;
+    return builder.finish();
 }
 
 // ---------------------------------------------------------------- the value pass
@@ -359,24 +566,20 @@ const char* list_error_key(kel_dt_type t) {
 
 }  // namespace
 
-bool kel_data_tree::parse_values(kel_error* error) {
-    if (typed) return true;
+void kel_data_tree::drop_raw() {
+    if (!typed) kel_object::discard(static_cast<kel_string*>(value_));
+    value_ = nullptr;
+    typed = 1;
+}
+
+bool kel_data_tree::read_scalar_text(kel_error* error) {
     using kel_dt_detail::raise;
-    bool failed = false;
-    kel_string* raw = raw_;
+    kel_string* raw = this->raw();
     const std::uint32_t length = raw ? raw->length() : 0;
-    const kel_dt_type t = type_index_;
-
-    auto drop_raw = [this] {
-        if (raw_) kel_object::discard(raw_);
-        raw_ = nullptr;
-        typed = 1;
-    };
-
-    switch (t) {
+    switch (type_index_) {
         case kel_dt_none:
             drop_raw();
-            break;
+            return true;
         case kel_dt_character: {
             // A code unit 0 is written as an empty value, so an empty value
             // reads back as 0. The unit is a code of charset 3, as the setter
@@ -406,82 +609,74 @@ bool kel_data_tree::parse_values(kel_error* error) {
                 unit = kel_charset_tables_global->convert(unit, unit_charset, kel_charset_win);
             drop_raw();
             scalar_set(unit);
-            break;
+            return true;
         }
         case kel_dt_integer: {
             std::int32_t v = 0;
             const bool ok = raw && raw->parse_long(v);
             drop_raw();
-            if (ok)
-                scalar_set(v);
-            else {
-                scalar_set(std::int32_t(0));
-                raise(error, "dtt_bad_intval", this);
-                failed = true;
-            }
-            break;
+            scalar_set(ok ? v : std::int32_t(0));
+            if (!ok) raise(error, "dtt_bad_intval", this);
+            return ok;
         }
         case kel_dt_double: {
             double v = 0;
             const bool ok = raw && kel_data_tree_parse_double(raw, v);
             drop_raw();
-            if (ok)
-                scalar_set(v);
-            else {
-                scalar_set(0.0);
-                raise(error, "dtt_bad_dblval", this);
-                failed = true;
-            }
-            break;
+            scalar_set(ok ? v : 0.0);
+            if (!ok) raise(error, "dtt_bad_dblval", this);
+            return ok;
         }
         case kel_dt_boolean: {
             const bool empty = length == 0;
             const std::uint8_t v = !empty && raw->get_code_unit(1) == kel_charset_tables::ascii_code('T');
             drop_raw();
             scalar[0] = v;
-            if (empty) {
-                raise(error, "dtt_bad_boolval", this);
-                failed = true;
-            }
-            break;
+            if (empty) raise(error, "dtt_bad_boolval", this);
+            return !empty;
         }
         case kel_dt_string:
         case kel_dt_symbol:
-            value_ = raw_;
-            raw_ = nullptr;
+            // The raw text becomes the value.
             typed = 1;
-            break;
-        case kel_dt_untyped_list:
-        case kel_dt_character_list:
-        case kel_dt_integer_list:
-        case kel_dt_double_list:
-        case kel_dt_boolean_list:
-        case kel_dt_string_list:
-        case kel_dt_path_list:
-        case kel_dt_fill_list:
-        case kel_dt_date_list: {
-            drop_raw();
-            const kel_dt_type element = kel_dt_element_type(t);
-            for (kel_list_node* node = first_node(); node; node = next_node(node)) {
-                kel_data_tree* child = of_node(node);
-                const bool wrong_type = t != kel_dt_untyped_list && child->type_index_ != element;
-                if (wrong_type || !child->parse_values(error)) {
-                    // A child of the wrong type is pointed at here; one whose own
-                    // pass failed has given its position already.
-                    raise(error, list_error_key(t), wrong_type ? child : nullptr);
-                    delete_child(child);
-                    failed = true;
-                    break;
-                }
-            }
-            break;
-        }
-        case kel_dt_unknown:
-            break;
+            return true;
         default:
-            drop_raw();
-            if (!parse_object_value(error)) failed = true;
-            break;
+            return true;
+    }
+}
+
+bool kel_data_tree::parse_values(kel_error* error) {
+    if (typed) return true;
+    using kel_dt_detail::raise;
+    bool failed = false;
+    const kel_dt_type t = type_index_;
+    // The work on the node's own text is done apart (read_scalar_text),
+    // so that the frame of this pass, which recurses once per level of a
+    // list, stays small.
+    if (read_ahead_) {
+        // The scalar was read with its line.
+        read_ahead_ = false;
+        typed = 1;
+    } else if (kel_dt_is_list(t)) {
+        drop_raw();
+        const kel_dt_type element = kel_dt_element_type(t);
+        for (kel_list_node* node = first_node(); node; node = next_node(node)) {
+            kel_data_tree* child = of_node(node);
+            const bool wrong_type = t != kel_dt_untyped_list && child->type_index_ != element;
+            if (wrong_type || !child->parse_values(error)) {
+                // A child of the wrong type is pointed at here; one whose own
+                // pass failed has given its position already.
+                raise(error, list_error_key(t), wrong_type ? child : nullptr);
+                delete_child(child);
+                failed = true;
+                break;
+            }
+        }
+    } else if (kel_dt_is_object(t)) {
+        drop_raw();
+        if (!parse_object_value(error)) failed = true;
+    } else if (t != kel_dt_unknown) {
+        failed = !read_scalar_text(error);
     }
 
     if (!failed && !typed) {

@@ -329,21 +329,16 @@ bool kel_data_tree::write_memory(unsigned char** buffer, std::int32_t* length, k
 
 kel_data_tree* kel_data_tree_read_memory(const void* text, std::uint32_t length, kel_error* error) {
     kel_owned<kel_ascii_rw> reader = kel_make<kel_ascii_rw>();
-    kel_owned<kel_list> lines = kel_make<kel_list>(false);
-    if (!reader || !lines || !text || !reader->open_read_memory(text, length)) {
+    kel_owned<kel_string> line = kel_make<kel_string>();
+    if (!reader || !line || !text || !reader->open_read_memory(text, length)) {
         if (error) error->add_error("error_read");
         return nullptr;
     }
-    while (kel_string* line = reader->read_long_line()) {
-        if (!lines->append(line)) {
-            kel_object::discard(line);
-            kel_discard_items<kel_string>(lines.get());
-            if (error) error->add_error("dtt_err_load");
-            return nullptr;
-        }
-    }
+    // Each line read into its node as it comes, through one string.
+    kel_dt_detail::tree_builder builder(error, true);
+    while (reader->read_line(line.get())) builder.add(line.get());
     (void)reader->close();  // every line was read; the close of a reader cannot lose data
-    return kel_data_tree_parse_lines(lines.get(), error, true);
+    return builder.finish();
 }
 
 // ---------------------------------------------------------------- typed-element form

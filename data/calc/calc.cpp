@@ -1,5 +1,6 @@
 #include "data/calc/calc.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -99,6 +100,62 @@ double round_half_up(double x) {
     return x - below >= 0.5 ? below + 1 : below;
 }
 
+// The value of a function of one argument (all but RAND and those of lists)
+// and the key of the fault its argument makes, null when none: the
+// logarithms of a number not above 0 and the square root of a negative
+// one (their value then the sentinel). Outside the other functions' domain
+// the value is the sentinel, which the overflow test turns into a fault.
+double one_argument_value(function_id f, double x, const char*& fault) {
+    fault = nullptr;
+    switch (f) {
+        case function_id::exp:
+            return x >= std::log(kel_calc::overflow_limit) ? sentinel : std::exp(x);
+        case function_id::sin:
+            return std::fabs(x) >= trigonometric_limit ? sentinel : std::sin(x);
+        case function_id::cos:
+            return std::fabs(x) >= trigonometric_limit ? sentinel : std::cos(x);
+        case function_id::tan:
+            return std::fabs(x) >= trigonometric_limit ? sentinel : std::tan(x);
+        case function_id::asin:
+            return std::fabs(x) > 1 ? sentinel : std::asin(x);
+        case function_id::acos:
+            return std::fabs(x) > 1 ? sentinel : std::acos(x);
+        case function_id::atan:
+            return std::atan(x);
+        case function_id::cosh:
+            return std::cosh(x);
+        case function_id::sinh:
+            return std::sinh(x);
+        case function_id::tanh:
+            return std::tanh(x);
+        case function_id::round:
+            return round_half_up(x);
+        case function_id::floor:
+            return std::floor(x);
+        case function_id::ceil:
+            return std::ceil(x);
+        case function_id::abs:
+            return std::fabs(x);
+        case function_id::log:
+        case function_id::log10:
+            if (x <= 0) {
+                fault = "calc_err_arg_neg_null";
+                return sentinel;
+            }
+            return f == function_id::log ? std::log(x) : std::log10(x);
+        case function_id::sqrt:
+            if (x < 0) {
+                fault = "calc_err_arg_neg";
+                return sentinel;
+            }
+            return std::sqrt(x);
+        default:
+            return 0;
+    }
+}
+
+bool one_argument(function_id f) { return f != function_id::rand && !takes_list(f); }
+
 // The 8-bit text (code page 1252) of a catalogue string, read from a copy
 // so that the shared string is never written.
 std::string catalogue_text(const char* key) {
@@ -111,6 +168,8 @@ std::string catalogue_text(const char* key) {
 }  // namespace
 
 kel_calc::kel_calc() {
+    static std::atomic<std::uint64_t> made{0};
+    serial_ = ++made;
     if (!valid) return;
     variables_ = kel_create<kel_hash_table>(false);
     normalised_ = kel_create<kel_string>();
@@ -138,19 +197,23 @@ void kel_calc::clear_variables() {
 }
 
 bool kel_calc::store_variable(const char* name, double value) {
-    if (!name || !variables_) return false;
+    double* slot = variable_slot(name);
+    if (!slot) return false;
+    *slot = value;
+    return true;
+}
+
+double* kel_calc::variable_slot(const char* name) {
+    if (!name || !variables_) return nullptr;
     const auto length = std::uint32_t(std::strlen(name) + 1);
-    if (void* known = variables_->get(name, length)) {
-        *static_cast<double*>(known) = value;
-        return true;
-    }
-    auto* stored = new (std::nothrow) double(value);
-    if (!stored) return false;
+    if (void* known = variables_->get(name, length)) return static_cast<double*>(known);
+    auto* stored = new (std::nothrow) double(0);
+    if (!stored) return nullptr;
     if (!variables_->insert(name, length, stored)) {
         delete stored;
-        return false;
+        return nullptr;
     }
-    return true;
+    return stored;
 }
 
 const char* kel_calc::normalise_name(const kel_string* name, kel_string& scratch) {
@@ -193,17 +256,35 @@ void kel_calc::next_token() {
     token_length_ = 0;
     token_refused_ = false;
     std::size_t& at = scan_position_;
+    // A place read before gives the same token again.
+    const std::size_t from = at;
+    place* known = from <= max_formula ? &places_[from] : nullptr;
+    if (known && known->scanned) {
+        token_start_ = known->start;
+        token_length_ = known->length;
+        token_kind_ = known->kind;
+        at = known->end;
+        return;
+    }
+    const auto remember = [&] {
+        if (!known) return;
+        known->start = std::uint16_t(token_start_);
+        known->length = std::uint16_t(token_length_);
+        known->end = std::uint16_t(at);
+        known->kind = token_kind_;
+        known->scanned = true;
+    };
     while (at < length_ &&
            (expression_[at] == ' ' || expression_[at] == '\t' || expression_[at] == '\n' || expression_[at] == '\r'))
         ++at;
     token_start_ = at;
-    if (at >= length_) return;
+    if (at >= length_) return remember();
     const char c = expression_[at];
     if (is_delimiter(c)) {
         token_kind_ = kel_calc_token::delimiter;
         token_length_ = 1;
         ++at;
-        return;
+        return remember();
     }
     if (!is_letter(c) && !is_digit(c) && c != '.') {
         // A character that starts no token; the scan stays on it.
@@ -229,6 +310,7 @@ void kel_calc::next_token() {
     }
     token_kind_ = kind;
     token_length_ = at - token_start_;
+    remember();
 }
 
 bool kel_calc::push_pending(double value) {
@@ -427,14 +509,22 @@ double kel_calc::parse_atom() {
 double kel_calc::parse_primitive() {
     double value = 0;
     if (token_kind_ == kel_calc_token::number) {
-        char text[max_token + 1];
-        std::memcpy(text, expression_.data() + token_start_, token_length_);
-        text[token_length_] = 0;
-        if (!is_whole_number(token_text()) || !number_text_->set_text(text, kel_charset_win) ||
-            !number_text_->parse_double(value)) {
-            value = 0;
-            error_position = scan_position_;
-            value_fault("calc_err_convdouble");
+        place& known = places_[token_start_];
+        if (known.has_number) {
+            value = known.number;
+        } else {
+            char text[max_token + 1];
+            std::memcpy(text, expression_.data() + token_start_, token_length_);
+            text[token_length_] = 0;
+            if (!is_whole_number(token_text()) || !number_text_->set_text(text, kel_charset_win) ||
+                !number_text_->parse_double(value)) {
+                value = 0;
+                error_position = scan_position_;
+                value_fault("calc_err_convdouble");
+            } else {
+                known.number = value;
+                known.has_number = true;
+            }
         }
         next_token();
     } else if (token_kind_ == kel_calc_token::name) {
@@ -460,12 +550,19 @@ double kel_calc::parse_primitive() {
 }
 
 bool kel_calc::call_function(double& value) {
+    place& known = places_[token_start_];
+    if (known.variable) {
+        value = *known.variable;
+        next_token();
+        return true;
+    }
     const std::string_view name = token_text();
     char key[max_token + 1];
     std::memcpy(key, name.data(), name.size());
     key[name.size()] = 0;
     if (const void* variable = variables_->get(key, std::uint32_t(name.size() + 1))) {
-        value = *static_cast<const double*>(variable);
+        known.variable = static_cast<const double*>(variable);
+        value = *known.variable;
         next_token();
         return true;
     }
@@ -492,67 +589,6 @@ double kel_calc::function_value(std::size_t function, double x, std::uint32_t fi
     switch (f) {
         case function_id::rand:
             r = next_random() / 32767.0;
-            break;
-        case function_id::exp:
-            r = x >= std::log(overflow_limit) ? sentinel : std::exp(x);
-            break;
-        case function_id::sin:
-            r = std::fabs(x) >= trigonometric_limit ? sentinel : std::sin(x);
-            break;
-        case function_id::cos:
-            r = std::fabs(x) >= trigonometric_limit ? sentinel : std::cos(x);
-            break;
-        case function_id::tan:
-            r = std::fabs(x) >= trigonometric_limit ? sentinel : std::tan(x);
-            break;
-        case function_id::asin:
-            r = std::fabs(x) > 1 ? sentinel : std::asin(x);
-            break;
-        case function_id::acos:
-            r = std::fabs(x) > 1 ? sentinel : std::acos(x);
-            break;
-        case function_id::atan:
-            r = std::atan(x);
-            break;
-        case function_id::cosh:
-            r = std::cosh(x);
-            break;
-        case function_id::sinh:
-            r = std::sinh(x);
-            break;
-        case function_id::tanh:
-            r = std::tanh(x);
-            break;
-        case function_id::round:
-            r = round_half_up(x);
-            break;
-        case function_id::floor:
-            r = std::floor(x);
-            break;
-        case function_id::ceil:
-            r = std::ceil(x);
-            break;
-        case function_id::abs:
-            r = std::fabs(x);
-            break;
-        case function_id::log:
-        case function_id::log10:
-            if (x <= 0) {
-                error_position = scan_position_;
-                value_fault("calc_err_arg_neg_null");
-                r = sentinel;
-            } else {
-                r = f == function_id::log ? std::log(x) : std::log10(x);
-            }
-            break;
-        case function_id::sqrt:
-            if (x < 0) {
-                error_position = scan_position_;
-                value_fault("calc_err_arg_neg");
-                r = sentinel;
-            } else {
-                r = std::sqrt(x);
-            }
             break;
         case function_id::atan2:
             if (pushed != 1) {
@@ -583,6 +619,15 @@ double kel_calc::function_value(std::size_t function, double x, std::uint32_t fi
                 if (!(std::fabs(list[i] - list[0]) < x)) return 0;
             return 1;
         }
+        default: {
+            const char* fault = nullptr;
+            r = one_argument_value(f, x, fault);
+            if (fault) {
+                error_position = scan_position_;
+                value_fault(fault);
+            }
+            break;
+        }
     }
     if (too_large(r)) {
         error_position = scan_position_;
@@ -601,35 +646,58 @@ double kel_calc::next_random() {
 // ---------------------------------------------------------------------------
 // evaluation
 
+bool kel_calc::load_expression(const kel_string* formula, std::size_t& typed_length) {
+    typed_length = 0;
+    const std::uint32_t n = formula ? formula->length() : 0;
+    if (loaded_ && formula && formula->charset_id() == loaded_charset_ && n == loaded_units_.size() &&
+        (n == 0 || std::memcmp(formula->code_units(), loaded_units_.data(), n * sizeof(std::uint32_t)) == 0)) {
+        typed_length = n;
+        return true;
+    }
+    loaded_ = false;
+    program_ready_ = false;
+    compile_tried_at_ = UINT32_MAX;
+    places_.fill(place{});
+    expression_.fill(0);
+    length_ = 0;
+    if (!formula) return true;
+    // Normalised as variable names are; every step keeps the number of
+    // characters, so positions here are positions in the formula as typed.
+    // A character that code page 1252 lacks (which the conversion would
+    // turn into a blank) reads as DEL, which starts no token: a formula is
+    // never read with a character silently dropped.
+    if (!normalised_->assign(formula)) return false;
+    normalised_->strip_accents();
+    normalised_->to_upper();
+    typed_length = normalised_->length();
+    length_ = typed_length < max_formula ? typed_length : max_formula;
+    std::array<bool, max_formula> was_blank;
+    for (std::size_t i = 0; i < length_; ++i) was_blank[i] = normalised_->code_units()[i] == ' ';
+    normalised_->convert_to_charset(kel_charset_win);
+    const std::uint32_t* units = normalised_->code_units();
+    for (std::size_t i = 0; i < length_; ++i) {
+        const std::uint32_t u = units[i];
+        expression_[i] = char(u > 255 || (u == ' ' && !was_blank[i]) ? 127 : u);
+    }
+    try {
+        loaded_units_.assign(formula->code_units(), formula->code_units() + n);
+    } catch (const std::bad_alloc&) {
+        return true;  // read again next time
+    }
+    loaded_charset_ = formula->charset_id();
+    loaded_ = true;
+    return true;
+}
+
 double kel_calc::evaluate(const kel_string* formula) {
     kel_error::clear();
     formula_error = false;
     pending_count_ = 0;
     scan_position_ = 0;
     error_position = 0;
-    expression_.fill(0);
-    length_ = 0;
 
-    // Normalised as variable names are; every step keeps the number of
-    // characters, so positions here are positions in the formula as typed.
-    // A character that code page 1252 lacks (which the conversion would
-    // turn into a blank) reads as DEL, which starts no token: a formula is
-    // never read with a character silently dropped.
     std::size_t typed_length = 0;
-    if (formula && normalised_->assign(formula)) {
-        normalised_->strip_accents();
-        normalised_->to_upper();
-        typed_length = normalised_->length();
-        length_ = typed_length < max_formula ? typed_length : max_formula;
-        std::array<bool, max_formula> was_blank;
-        for (std::size_t i = 0; i < length_; ++i) was_blank[i] = normalised_->code_units()[i] == ' ';
-        normalised_->convert_to_charset(kel_charset_win);
-        const std::uint32_t* units = normalised_->code_units();
-        for (std::size_t i = 0; i < length_; ++i) {
-            const std::uint32_t u = units[i];
-            expression_[i] = char(u > 255 || (u == ' ' && !was_blank[i]) ? 127 : u);
-        }
-    } else if (formula && formula->length() > 0) {
+    if (!load_expression(formula, typed_length) && formula && formula->length() > 0) {
         // Out of memory: nothing can be read.
         error_position = 0;
         formula_fault("calc_err_syntax");
@@ -643,6 +711,14 @@ double kel_calc::evaluate(const kel_string* formula) {
         formula_error = true;
         report(formula);
         return 0;
+    }
+    // The compiled steps, while they stand for the formula as read now.
+    if (program_ready_ && variables_->entry_count() == program_variables_) {
+        double result = 0;
+        if (run_program(result)) {
+            error_position = program_error_position_;
+            return result;
+        }
     }
 
     next_token();
@@ -672,9 +748,258 @@ double kel_calc::evaluate(const kel_string* formula) {
     if (has_detail) {
         report(formula);
         result = 0;
+    } else if (!(program_ready_ && variables_->entry_count() == program_variables_) &&
+               compile_tried_at_ != variables_->entry_count()) {
+        // Went through: compiled for the rows to come, once per set of
+        // variables. The compile reads the formula again, as this
+        // evaluation did, and leaves nothing of its own.
+        program_error_position_ = error_position;
+        compile_tried_at_ = variables_->entry_count();
+        program_ready_ = compile();
+        program_variables_ = variables_->entry_count();
+        kel_error::clear();
+        formula_error = false;
+        pending_count_ = 0;
+        error_position = program_error_position_;
     }
     scan_position_ = 0;
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// the compiled formula
+
+bool kel_calc::emit(step_code code, int depth_change, double constant, const double* variable, std::uint8_t function) {
+    depth_ = std::size_t(std::int64_t(depth_) + depth_change);
+    if (depth_ > max_depth) return false;
+    try {
+        program_.push_back({code, function, constant, variable});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool kel_calc::compile() {
+    program_.clear();
+    depth_ = 0;
+    scan_position_ = 0;
+    next_token();
+    return token_kind_ != kel_calc_token::none && !failed() && compile_sequence() &&
+           token_kind_ == kel_calc_token::none && !failed() && depth_ == 1;
+}
+
+bool kel_calc::compile_sequence() {
+    // An assignment or a list is left to the reading.
+    if (token_kind_ == kel_calc_token::name) {
+        const std::size_t name_start = token_start_, name_length = token_length_, after_name = scan_position_;
+        next_token();
+        if (token_is(':') || failed()) return false;
+        scan_position_ = after_name;
+        token_start_ = name_start;
+        token_length_ = name_length;
+        token_kind_ = kel_calc_token::name;
+    }
+    return compile_logical() && !token_is(',');
+}
+
+bool kel_calc::compile_logical() {
+    if (!compile_comparison()) return false;
+    while (token_is('&') || token_is('|')) {
+        const bool is_and = token_is('&');
+        next_token();
+        if (!compile_comparison() || !emit(is_and ? step_code::logical_and : step_code::logical_or, -1)) return false;
+    }
+    return true;
+}
+
+bool kel_calc::compile_comparison() {
+    if (!compile_sum()) return false;
+    while (token_is('<') || token_is('>') || token_is('=')) {
+        step_code code = token_is('<') ? step_code::less : token_is('>') ? step_code::greater : step_code::equal;
+        next_token();
+        if (code == step_code::less && token_is('=')) {
+            code = step_code::less_equal;
+            next_token();
+        } else if (code == step_code::less && token_is('>')) {
+            code = step_code::not_equal;
+            next_token();
+        } else if (code == step_code::greater && token_is('=')) {
+            code = step_code::greater_equal;
+            next_token();
+        }
+        if (!compile_sum() || !emit(code, -1)) return false;
+    }
+    return true;
+}
+
+bool kel_calc::compile_sum() {
+    if (!compile_product()) return false;
+    while (token_is('+') || token_is('-')) {
+        const bool add = token_is('+');
+        next_token();
+        if (!compile_product() || !emit(add ? step_code::add : step_code::subtract, -1)) return false;
+    }
+    return true;
+}
+
+bool kel_calc::compile_product() {
+    if (!compile_power()) return false;
+    while (token_is('*') || token_is('/')) {
+        const bool multiply = token_is('*');
+        next_token();
+        if (!compile_power() || !emit(multiply ? step_code::multiply : step_code::divide, -1)) return false;
+    }
+    return true;
+}
+
+bool kel_calc::compile_power() {
+    if (!compile_unary()) return false;
+    while (token_is('^')) {
+        next_token();
+        if (!compile_unary() || !emit(step_code::power, -1)) return false;
+    }
+    return true;
+}
+
+bool kel_calc::compile_unary() {
+    if (!token_is('-') && !token_is('+') && !token_is('!')) return compile_atom();
+    const char prefix = expression_[token_start_];
+    next_token();
+    if (!compile_atom()) return false;
+    if (prefix == '-') return emit(step_code::negate, 0);
+    if (prefix == '!') return emit(step_code::logical_not, 0);
+    return true;
+}
+
+bool kel_calc::compile_atom() {
+    if (!token_is('(')) return compile_primitive();
+    next_token();
+    if (token_is(')')) {
+        next_token();
+        return emit(step_code::constant, 1, 0.0);
+    }
+    if (!compile_sequence() || !token_is(')')) return false;
+    next_token();
+    return true;
+}
+
+bool kel_calc::compile_primitive() {
+    if (failed()) return false;
+    if (token_kind_ == kel_calc_token::number) {
+        // A number the reading has read (and found not too large).
+        const place& known = places_[token_start_];
+        if (!known.has_number || too_large(known.number)) return false;
+        next_token();
+        return emit(step_code::constant, 1, known.number);
+    }
+    if (token_kind_ != kel_calc_token::name) return false;
+    const std::string_view name = token_text();
+    char key[max_token + 1];
+    std::memcpy(key, name.data(), name.size());
+    key[name.size()] = 0;
+    if (const void* variable = variables_->get(key, std::uint32_t(name.size() + 1))) {
+        next_token();
+        return emit(step_code::variable, 1, 0.0, static_cast<const double*>(variable));
+    }
+    std::size_t function = 0;
+    while (function < function_names_.size() && name != function_names_[function]) ++function;
+    if (function == function_names_.size() || !one_argument(function_id(function))) return false;
+    next_token();
+    return compile_atom() && emit(step_code::function, 0, 0.0, nullptr, std::uint8_t(function));
+}
+
+bool kel_calc::run_program(double& result) const {
+    std::array<double, max_depth> stack;
+    std::size_t top = 0;
+    for (const step& s : program_) {
+        switch (s.code) {
+            case step_code::constant:
+                stack[top++] = s.constant;
+                break;
+            case step_code::variable: {
+                const double v = *s.variable;
+                if (too_large(v)) return false;
+                stack[top++] = v;
+                break;
+            }
+            case step_code::negate:
+                stack[top - 1] = -stack[top - 1];
+                break;
+            case step_code::logical_not:
+                stack[top - 1] = stack[top - 1] == 0 ? 1 : 0;
+                break;
+            case step_code::function: {
+                const char* fault = nullptr;
+                const double r = one_argument_value(function_id(s.function), stack[top - 1], fault);
+                if (fault || too_large(r)) return false;
+                stack[top - 1] = r;
+                break;
+            }
+            default: {
+                const double right = stack[--top];
+                const double value = stack[top - 1];
+                double r = 0;
+                switch (s.code) {
+                    case step_code::add:
+                        r = value + right;
+                        break;
+                    case step_code::subtract:
+                        r = value - right;
+                        break;
+                    case step_code::multiply:
+                        r = value * right;
+                        break;
+                    case step_code::divide:
+                        if (right == 0) return false;
+                        r = value / right;
+                        break;
+                    case step_code::power:
+                        r = std::pow(value, right);
+                        break;
+                    case step_code::logical_and:
+                        r = value != 0 && right != 0;
+                        break;
+                    case step_code::logical_or:
+                        r = value != 0 || right != 0;
+                        break;
+                    default: {
+                        const double tolerance = 1e-10 * (std::fabs(value) + std::fabs(right));
+                        bool holds = false;
+                        switch (s.code) {
+                            case step_code::less:
+                                holds = value < right;
+                                break;
+                            case step_code::greater:
+                                holds = value > right;
+                                break;
+                            case step_code::less_equal:
+                                holds = value <= right;
+                                break;
+                            case step_code::greater_equal:
+                                holds = value >= right;
+                                break;
+                            case step_code::equal:
+                                holds = std::fabs(value - right) <= tolerance;
+                                break;
+                            default:
+                                holds = tolerance < std::fabs(value - right);
+                                break;
+                        }
+                        r = holds ? 1 : 0;
+                        break;
+                    }
+                }
+                // The arithmetic operators report a value too large.
+                if (s.code <= step_code::power && too_large(r)) return false;
+                stack[top - 1] = r;
+                break;
+            }
+        }
+    }
+    if (top != 1 || !std::isfinite(stack[0])) return false;
+    result = stack[0];
+    return true;
 }
 
 void kel_calc::report(const kel_string* formula) {

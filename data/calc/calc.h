@@ -36,6 +36,22 @@
 //
 // A calculator is used by one thread at a time. Variables live as long as
 // the calculator; the random-number sequence is its own.
+//
+// A module evaluates one formula over many rows: the normalised text of
+// the last formula is kept and used again while the formula's text is the
+// same, and so is what was read at each place of it (its tokens, the
+// numbers written in it, the variables found). A variable once made is
+// never removed, so where a name found one it finds the same one again.
+// Once an evaluation of a formula went through, the formula is also
+// compiled into steps on a stack of values (numbers, variables, the
+// operators, the functions of one argument but RAND; not a formula with
+// an assignment or a list), and later evaluations run the steps, in the
+// order and with the arithmetic of the reading, while the variables are
+// the same ones. A step that meets what the reading reports (a value too
+// large, a division by zero, an argument out of a function's domain, a
+// result that is no number) leaves the evaluation to the reading, which
+// reports it as ever: whichever way, an evaluation answers the same
+// value, flags, position and report.
 #pragma once
 
 #include <array>
@@ -43,6 +59,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text/error.h"
 
@@ -74,6 +91,14 @@ public:
     // Creates or overwrites the variable under exactly this 8-bit name.
     // False for a null name or when memory runs out.
     [[nodiscard]] bool store_variable(const char* name, double value);
+    // The storage of the variable under exactly this 8-bit name, made at 0
+    // when absent: the same for the calculator's life, so that a caller
+    // that sets one variable row after row writes it there. Null for a null
+    // name or when memory runs out.
+    [[nodiscard]] double* variable_slot(const char* name);
+    // A number no other calculator of the process has: what a caller that
+    // keeps slots of a calculator tells it by.
+    std::uint64_t serial() const { return serial_; }
     // The 8-bit name set_variable stores a variable under (accents removed,
     // upper case, code page 1252), for callers that set the same variable
     // many times through store_variable. False (key untouched) for a null
@@ -141,6 +166,89 @@ private:
 
     std::uint32_t pending_count_ = 0;
     std::array<double, max_pending> pending_values_{};
+
+    // What the scan found at each place of the current expression: the
+    // token starting at or after it and where the scan goes on; for a
+    // number token its value, for a name the variable it found. Forgotten
+    // when the expression changes.
+    struct place {
+        std::uint16_t start = 0;
+        std::uint16_t length = 0;
+        std::uint16_t end = 0;
+        kel_calc_token kind = kel_calc_token::none;
+        bool scanned = false;
+        bool has_number = false;
+        double number = 0;
+        const double* variable = nullptr;
+    };
+    // Brings the formula into expression_ (normalised), unless it is the
+    // formula of the last call; the length of the formula as typed. False
+    // when memory runs out.
+    bool load_expression(const kel_string* formula, std::size_t& typed_length);
+    std::array<place, max_formula + 1> places_{};
+    // The last formula read into expression_, as typed: its units and
+    // charset (none before the first).
+    std::vector<std::uint32_t> loaded_units_;
+    std::int16_t loaded_charset_ = 0;
+    bool loaded_ = false;
+
+    std::uint64_t serial_ = 0;
+
+    // ---- the compiled formula
+    enum class step_code : std::uint8_t {
+        constant,
+        variable,
+        negate,
+        logical_not,
+        add,
+        subtract,
+        multiply,
+        divide,
+        power,
+        less,
+        greater,
+        less_equal,
+        greater_equal,
+        equal,
+        not_equal,
+        logical_and,
+        logical_or,
+        function,
+    };
+    struct step {
+        step_code code = step_code::constant;
+        std::uint8_t function = 0;
+        double constant = 0;
+        const double* variable = nullptr;
+    };
+    // Deepest stack the steps may need.
+    static constexpr std::size_t max_depth = 64;
+    // The loaded expression into program_, read as the evaluation reads it
+    // (after one went through); false for what is not compiled.
+    bool compile();
+    bool compile_sequence();
+    bool compile_logical();
+    bool compile_comparison();
+    bool compile_sum();
+    bool compile_product();
+    bool compile_power();
+    bool compile_unary();
+    bool compile_atom();
+    bool compile_primitive();
+    bool emit(step_code code, int depth_change, double constant = 0, const double* variable = nullptr,
+              std::uint8_t function = 0);
+    // The steps run; false when a step meets what the reading reports.
+    [[nodiscard]] bool run_program(double& result) const;
+    std::vector<step> program_;
+    std::size_t depth_ = 0;
+    bool program_ready_ = false;
+    // The count of variables the steps were made with (their variables
+    // are those found then), and the one a compile was last tried at.
+    std::uint32_t program_variables_ = 0;
+    std::uint32_t compile_tried_at_ = UINT32_MAX;
+    // The error position an evaluation of the formula that went through
+    // leaves.
+    std::size_t program_error_position_ = 0;
 
     // Function names (catalogue texts in code page 1252), read once.
     std::array<std::string, 22> function_names_;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
-#include <numeric>
 
 #include "base/tree/data_tree.h"
 
@@ -62,16 +61,31 @@ bool kel_bw_info::compute_statistics(std::span<const double> values) {
     if (n == 0 || values.size() < n) return false;
     std::vector<std::uint32_t> order;
     std::vector<double> sorted;
+    // The values in ascending order, equal ones in their own order: sorted
+    // beside their positions, which break the ties, so that the sort reads
+    // no value through its position.
+    struct placed {
+        double value;
+        std::uint32_t position;
+    };
+    std::vector<placed> by_value;
     try {
         order.resize(n);
         sorted.resize(n);
+        by_value.resize(n);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return ascending(values[a], values[b]); });
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = values[order[i]];
+    for (std::size_t i = 0; i < n; ++i) by_value[i] = {values[i], static_cast<std::uint32_t>(i)};
+    std::sort(by_value.begin(), by_value.end(), [](const placed& a, const placed& b) {
+        if (ascending(a.value, b.value)) return true;
+        if (ascending(b.value, a.value)) return false;
+        return a.position < b.position;
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = by_value[i].position;
+        sorted[i] = by_value[i].value;
+    }
 
     double sum = 0;
     for (double v : sorted) sum += v;

@@ -80,6 +80,16 @@ enum class tq_pair_walk { done, stopped, out_of_memory };
 // charset of the map's identifiers).
 enum class tq_pair_keys { made, made_or_code_page_1252 };
 
+// What a walk over keyed matrices tells beside its pairs (set when it is
+// done).
+struct tq_pair_walk_report {
+    // The walked cells that named at least one pair.
+    std::uint64_t cells_naming = 0;
+    // No pair was named through a key in code page 1252: each pair's cell
+    // is under the key its identifiers make.
+    bool keys_as_made = true;
+};
+
 // Cells walked so far, cells to walk; false stops the walk.
 using tq_pair_poll = std::function<bool(std::uint64_t walked, std::uint64_t total)>;
 
@@ -87,12 +97,27 @@ using tq_pair_poll = std::function<bool(std::uint64_t walked, std::uint64_t tota
 inline constexpr std::uint32_t tq_pair_poll_interval = 1024;
 
 // The pairs of the entities that both matrices (either may be null; none
-// gives no pair) name, into `pairs` (emptied first). See the top of this
-// file.
+// gives no pair) name, into `pairs` (emptied first), and, when asked, what
+// the walk tells of them (`report`). See the top of this file.
 [[nodiscard]] tq_pair_walk tq_walk_matrix_pairs(const tq_entities_view& entities, const kel_hash_container* matrix,
                                                 const kel_hash_container* class_matrix,
                                                 std::vector<tq_matrix_pair>& pairs, const tq_pair_poll& poll = {},
-                                                tq_pair_keys keys = tq_pair_keys::made);
+                                                tq_pair_keys keys = tq_pair_keys::made,
+                                                tq_pair_walk_report* report = nullptr);
+
+// The value a numeric matrix gives a pair of entities (their rows, from 0).
+struct tq_pair_value {
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    double value = 0;
+};
+
+// The walk above over one numeric matrix, giving each pair's rows and
+// number (the cell's double) rather than the pair: into `values` (emptied
+// first), in the pairs' order; a stop or a want of memory leaves what was
+// found, unsorted.
+[[nodiscard]] tq_pair_walk tq_walk_matrix_numbers(const tq_entities_view& entities, const kel_hash_container& matrix,
+                                                  std::vector<tq_pair_value>& values, const tq_pair_poll& poll = {});
 
 class tq_pair_matrix;
 

@@ -36,43 +36,46 @@ const kel_string* tq_pair_id_of(const kel_vect_object* object) {
 }
 
 bool tq_pair_output::put(const kel_string* row, const kel_string* column, double value) {
-    kel_hash_entry* entry = kel_set_matrix_key(key_, row, column) ? matrix_.insert_object_key(&key_, nullptr) : nullptr;
-    if (!entry) return false;
-    std::memcpy(entry->value, &value, sizeof value);
-    if (value < lowest_) {
-        lowest_ = value;
-        minimum_cell_ = entry->value;
+    if (!kel_set_matrix_key(key_, row, column)) return false;
+    try {
+        values_.push_back(value);
+        keys_.add_object_key(&key_);
+    } catch (const std::bad_alloc&) {
+        values_.resize(keys_.size());
+        return false;
     }
-    if (value > highest_) {
-        highest_ = value;
-        maximum_cell_ = entry->value;
+    return true;
+}
+
+bool tq_pair_output::finish() {
+    std::vector<kel_hash_entry*> entries;
+    const bool entered = matrix_.insert_all(keys_, entries, values_.data());
+    keys_ = kel_hash_keys();
+    if (!entered) return false;
+    // The extremes, the first met.
+    double lowest = 1e30, highest = -1e30;
+    std::size_t lowest_at = values_.size(), highest_at = values_.size();
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (values_[i] < lowest) lowest = values_[i], lowest_at = i;
+        if (values_[i] > highest) highest = values_[i], highest_at = i;
     }
+    if (lowest_at < values_.size()) minimum_cell_ = entries[lowest_at]->value;
+    if (highest_at < values_.size()) maximum_cell_ = entries[highest_at]->value;
+    values_ = std::vector<double>();
     return true;
 }
 
 tq_pair_walk tq_read_pair_values(const tq_entities_view& entities, const kel_hash_container& matrix,
                                  std::vector<tq_pair_value>& values,
                                  const std::function<bool(std::uint64_t)>& advance) {
-    values.clear();
-    std::vector<tq_matrix_pair> pairs;
     std::uint64_t polled = 0;
     const tq_pair_walk walked =
-        tq_walk_matrix_pairs(entities, &matrix, nullptr, pairs, [&](std::uint64_t walked_cells, std::uint64_t) {
+        tq_walk_matrix_numbers(entities, matrix, values, [&](std::uint64_t walked_cells, std::uint64_t) {
             const std::uint64_t step = walked_cells - polled;
             polled = walked_cells;
             return advance(step);
         });
     if (walked != tq_pair_walk::done) return walked;
-    try {
-        values.reserve(pairs.size());
-        for (const tq_matrix_pair& pair : pairs) {
-            double v = 0;
-            std::memcpy(&v, pair.number, sizeof v);
-            values.push_back({pair.origin_row, pair.destination_row, v});
-        }
-    } catch (const std::bad_alloc&) {
-        return tq_pair_walk::out_of_memory;
-    }
     return advance(matrix.entry_count() - polled) ? tq_pair_walk::done : tq_pair_walk::stopped;
 }
 

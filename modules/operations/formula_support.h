@@ -72,29 +72,31 @@ const kel_string* tq_pair_id_of(const kel_vect_object* object);
 // value under its pair key, and the module's extremes (tq_mod_gen's
 // minimum_cell and maximum_cell, given at construction) kept on the value
 // blocks of the entries of the smallest and largest values, the first met.
+// The values are gathered as they come and entered at once by finish
+// (kel_hash_container::insert_all: each chain of the matrix walked once),
+// as entering each in turn would enter them: the matrix holds them once
+// finish answered true.
 class tq_pair_output {
 public:
     tq_pair_output(kel_hash_container& matrix, void*& minimum_cell, void*& maximum_cell)
         : matrix_(matrix), minimum_cell_(minimum_cell), maximum_cell_(maximum_cell) {}
-    // Enters the value under the pair key "row>column"
-    // (kel_set_matrix_key); false when memory runs out.
+    // Keeps the value for the pair key "row>column" (kel_set_matrix_key;
+    // a key given again takes the later value); false when memory runs
+    // out.
     [[nodiscard]] bool put(const kel_string* row, const kel_string* column, double value);
+    // Enters the values kept into the matrix and sets the extremes; false
+    // when memory runs out (the matrix then holds some of them, whole).
+    [[nodiscard]] bool finish();
 
 private:
     kel_hash_container& matrix_;
     void*& minimum_cell_;
     void*& maximum_cell_;
     kel_string key_;
-    double lowest_ = 1e30;
-    double highest_ = -1e30;
+    kel_hash_keys keys_;
+    std::vector<double> values_;
 };
 
-// The value a matrix gives a pair of entities (their rows, from 0).
-struct tq_pair_value {
-    std::uint32_t row = 0;
-    std::uint32_t column = 0;
-    double value = 0;
-};
 // What reading a matrix's pairs asks per entry of the matrix: the walk's
 // pair and the value kept.
 inline constexpr std::uint64_t tq_pair_read_bytes = sizeof(tq_matrix_pair) + sizeof(tq_pair_value);

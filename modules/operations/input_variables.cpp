@@ -69,12 +69,29 @@ tq_input_variables::tq_input_variables(std::uint32_t input) : input_(input) {
     if (!rank_name_) valid_ = false;
 }
 
+double* tq_input_variables::slot(kel_calc& calc, name_slot which) const {
+    if (!valid_) return nullptr;
+    if (slots_of_ != calc.serial()) {
+        // Another calculator: its variables are found again, each when it
+        // is first defined (a variable never defined is none).
+        slots_of_ = calc.serial();
+        letter_slot_ = inverse_slot_ = nullptr;
+    }
+    double*& stored = which == slot_letter ? letter_slot_ : inverse_slot_;
+    if (!stored) stored = calc.variable_slot(keys_[which].c_str());
+    return stored;
+}
+
 bool tq_input_variables::define_value(kel_calc& calc, double value) const {
-    return valid_ && calc.store_variable(keys_[slot_letter].c_str(), value);
+    double* stored = slot(calc, slot_letter);
+    if (stored) *stored = value;
+    return stored != nullptr;
 }
 
 bool tq_input_variables::define_inverse(kel_calc& calc, double value) const {
-    return valid_ && calc.store_variable(keys_[slot_inverse].c_str(), value);
+    double* stored = slot(calc, slot_inverse);
+    if (stored) *stored = value;
+    return stored != nullptr;
 }
 
 bool tq_input_variables::define_statistics(kel_calc& calc, const tq_input_statistics& statistics,

@@ -111,4 +111,11 @@ private:
     std::string keys_[slot_count];
     // Scratch for L_N.
     mutable kel_owned<kel_string> rank_name_;
+    // Where the calculator last given keeps the letter and the inverse
+    // (kel_calc::variable_slot), so that defining them row after row is a
+    // store.
+    mutable std::uint64_t slots_of_ = 0;  // the calculator's serial
+    mutable double* letter_slot_ = nullptr;
+    mutable double* inverse_slot_ = nullptr;
+    [[nodiscard]] double* slot(kel_calc& calc, name_slot which) const;
 };

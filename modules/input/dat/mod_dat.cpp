@@ -1195,31 +1195,55 @@ bool tq_mod_dat::join_pairs(const pair_read& read, bool first_wins) {
         return false;
     }
     // The pairs that keep a value, in the order of their entities: the
-    // table sized for them up front, the extremes the first met.
+    // table sized for them up front and their keys entered at once, the
+    // extremes the first met.
     std::uint32_t valued = 0;
     for (const tq_dat_pair_rows::pair& p : pairs)
         if (p.has_value && (numeric || p.value <= tq_max_class)) ++valued;
     kel_owned<kel_hash_container> table(
         kel_create<kel_hash_container>(std::uint32_t(numeric ? sizeof(double) : sizeof(std::int32_t)), valued));
     if (!table) return false;
+    // Each kept pair's key and value (a double, or a class as 4 bytes),
+    // entered at once; the extremes are the first met.
+    std::vector<kel_hash_entry*> entries;
     std::int32_t smallest = 1, largest = 1;
-    double low = 0, high = 0;
-    kel_string key;
-    for (const tq_dat_pair_rows::pair& p : pairs) {
-        if (!p.has_value || (!numeric && p.value > tq_max_class)) continue;
-        if (!kel_set_matrix_key(key, ids[p.first], ids[p.second])) return false;
-        kel_hash_entry* entry = table->insert_object_key(&key, nullptr);
-        if (!entry) return false;
-        if (numeric) {
-            std::memcpy(entry->value, &p.value, sizeof p.value);
-        } else {
-            const auto c = static_cast<std::int32_t>(p.value);
-            std::memcpy(entry->value, &c, sizeof c);
-            smallest = std::min(smallest, c);
-            largest = std::max(largest, c);
+    std::size_t lowest_at = 0, highest_at = 0;
+    try {
+        kel_hash_keys keys;
+        std::vector<double> numbers;
+        std::vector<std::int32_t> classes;
+        if (numeric)
+            numbers.reserve(valued);
+        else
+            classes.reserve(valued);
+        std::vector<double> kept;  // the pairs' values as read, for the extremes
+        kept.reserve(valued);
+        kel_string key;
+        for (const tq_dat_pair_rows::pair& p : pairs) {
+            if (!p.has_value || (!numeric && p.value > tq_max_class)) continue;
+            if (!kel_set_matrix_key(key, ids[p.first], ids[p.second])) return false;
+            if (keys.size() == 0) keys.reserve(valued, std::size_t(valued) * key.key_size());
+            keys.add_object_key(&key);
+            if (numeric) {
+                numbers.push_back(p.value);
+            } else {
+                const auto c = static_cast<std::int32_t>(p.value);
+                classes.push_back(c);
+                smallest = std::min(smallest, c);
+                largest = std::max(largest, c);
+            }
+            if (kept.empty() || p.value < kept[lowest_at]) lowest_at = kept.size();
+            if (kept.empty() || p.value > kept[highest_at]) highest_at = kept.size();
+            kept.push_back(p.value);
         }
-        if (!minimum_cell || p.value < low) minimum_cell = entry->value, low = p.value;
-        if (!maximum_cell || p.value > high) maximum_cell = entry->value, high = p.value;
+        if (!table->insert_all(keys, entries, numeric ? static_cast<const void*>(numbers.data()) : classes.data()))
+            return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!entries.empty()) {
+        minimum_cell = entries[lowest_at]->value;
+        maximum_cell = entries[highest_at]->value;
     }
     pairs = {};
     minimum_index = maximum_index = 1;

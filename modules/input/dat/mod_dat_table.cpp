@@ -12,6 +12,7 @@
 #include "base/io/path.h"
 #include "base/system/memory.h"
 #include "base/text/charset_tables.h"
+#include "base/text/intern.h"
 #include "data/sources/dbf_file.h"
 #include "data/sources/table_values.h"
 #include "data/sources/txt_file.h"
@@ -30,19 +31,6 @@ kel_string* table_key(const std::string& utf8) {
     kel_string* k = kel_create<kel_string>(utf8.c_str());
     if (k) k->convert_to_charset(kel_charset_win);
     return k;
-}
-
-// Whether every pair's cell is under the key the pair's identifiers make
-// (not one in code page 1252 standing for it).
-bool keys_as_made(const std::vector<tq_matrix_pair>& pairs) {
-    kel_string key;
-    for (const tq_matrix_pair& pair : pairs) {
-        if (!kel_set_matrix_key(key, join_id_of(pair.origin.head), join_id_of(pair.destination.head))) return false;
-        if (key.key_size() != pair.cell->key_length ||
-            std::memcmp(key.key_bytes(), pair.cell->key, key.key_size()) != 0)
-            return false;
-    }
-    return true;
 }
 
 // Removes the table's entries that name none of the pairs; false when
@@ -499,16 +487,48 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
     if ((t == dg_data_type::quantified || t == dg_data_type::qualitative) && output_classes)
         std::fill(output_classes, output_classes + c, 1);
     std::int32_t largest = 1;
+    // A matrix's cells: their pair keys gathered, entered at once after
+    // the walk, then their values.
+    kel_hash_keys cell_keys;
+    std::vector<const kel_data_tree*> cell_values;
+    kel_string first_id, second_id, pair_key;
+    std::string first_text, second_text;
+    // A cell's key and value node kept, room for them all taken at the
+    // first (from its key's size).
+    const auto keep_cell = [&](const kel_string& cell_key, const kel_data_tree* value) {
+        try {
+            if (cell_values.empty()) {
+                cell_values.reserve(c);
+                cell_keys.reserve(c, std::size_t(c) * cell_key.key_size());
+            }
+            cell_values.push_back(value);
+            cell_keys.add_object_key(&cell_key);
+        } catch (const std::bad_alloc&) {
+            cell_values.resize(cell_keys.size());
+        }
+    };
     // The entries walked node after node: a position is found from the
     // list's head.
+    const kel_string* id_name = kel_intern_string("id");
+    const kel_string* val_name = kel_intern_string("val");
     const kel_list_node* node = list ? list->first_node() : nullptr;
+    std::string key;
+    kel_string id_text;
+    const bool matrix = is_matrix_type(t);
     for (std::uint32_t i = 1; i <= c; ++i, node = list->next_node(node)) {
         kel_data_tree* entry = node ? kel_data_tree::of_node(node) : nullptr;
-        kel_data_tree* id =
-            entry && entry->is_type(kel_dt_untyped_list) ? child_of_type(entry, "id", kel_dt_string) : nullptr;
-        kel_data_tree* val = id ? entry->find_child_named("val") : nullptr;
+        kel_data_tree* id = entry && entry->is_type(kel_dt_untyped_list) ? entry->find_child(id_name) : nullptr;
+        if (id && !id->is_type(kel_dt_string)) id = nullptr;
+        kel_data_tree* val = id ? entry->find_child(val_name) : nullptr;
         const std::uint32_t k = i - 1;
-        const std::string key = id ? utf8_of(id->get_string()) : std::string();
+        key.clear();
+        // The identifier read without a copy kept by its node; a matrix
+        // cell's key in ASCII is laid straight from it (below).
+        const bool has_text = id && id->string_into(id_text);
+        bool ascii = matrix && has_text;
+        for (std::uint32_t n = 0; ascii && n < id_text.length(); ++n)
+            ascii = id_text.code_units()[n] > 0 && id_text.code_units()[n] < 128;
+        if (has_text && !ascii) id_text.append_utf8_to(key);
         if (t == dg_data_type::text && output_texts && !output_texts[k])
             output_texts[k] = kel_create<kel_string>(kel_missing_text);
         if (is_media_type(t) && media && !media[k]) media[k] = new_missing_path();
@@ -560,23 +580,28 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                 if (!(t == dg_data_type::numeric_matrix ? val->is_type(kel_dt_double) : val->is_type(kel_dt_integer)))
                     break;
                 // The pair key is stored under the first entity's id text and
-                // the second's, as the join makes it.
+                // the second's, as the join makes it: in code page 1252, which
+                // an ASCII text is already.
+                if (ascii) {
+                    const std::uint32_t* units = id_text.code_units();
+                    if (std::find(units, units + id_text.length(), std::uint32_t('>')) == units + id_text.length())
+                        break;
+                    id_text.set_charset_id(kel_charset_win);
+                    keep_cell(id_text, val);
+                    break;
+                }
                 const std::size_t sep = key.find('>');
                 if (sep == std::string::npos) break;
-                kel_string a(key.substr(0, sep).c_str()), b(key.substr(sep + 1).c_str());
-                a.convert_to_charset(kel_charset_win);
-                b.convert_to_charset(kel_charset_win);
-                kel_owned<kel_string> pk(kel_make_matrix_key(&a, &b));
-                kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
-                kel_hash_entry* e = pk ? table->insert_object_key(pk.get(), nullptr) : nullptr;
-                if (!e) break;
-                if (t == dg_data_type::numeric_matrix) {
-                    const double d = val->get_double();
-                    std::memcpy(e->value, &d, sizeof d);
-                } else {
-                    const std::int32_t v = val->get_integer();
-                    std::memcpy(e->value, &v, sizeof v);
-                    largest = std::max(largest, v);
+                try {
+                    first_text.assign(key, 0, sep);
+                    second_text.assign(key, sep + 1);
+                    (void)first_id.set_utf8(first_text.c_str());
+                    (void)second_id.set_utf8(second_text.c_str());
+                    first_id.convert_to_charset(kel_charset_win);
+                    second_id.convert_to_charset(kel_charset_win);
+                    if (!kel_set_matrix_key(pair_key, &first_id, &second_id)) break;
+                    keep_cell(pair_key, val);
+                } catch (const std::bad_alloc&) {
                 }
                 break;
             }
@@ -588,6 +613,20 @@ bool tq_mod_dat::table_from_tree(kel_data_tree* list) {
                     output_unavailable[k] = 0;
                 }
                 break;
+        }
+    }
+    std::vector<kel_hash_entry*> cells;
+    kel_hash_container* table = t == dg_data_type::numeric_matrix ? output_matrix : output_class_matrix;
+    if (table && cell_keys.size() > 0 && table->insert_all(cell_keys, cells)) {
+        for (std::size_t n = 0; n < cells.size(); ++n) {
+            if (t == dg_data_type::numeric_matrix) {
+                const double d = cell_values[n]->get_double();
+                std::memcpy(cells[n]->value, &d, sizeof d);
+            } else {
+                const std::int32_t v = cell_values[n]->get_integer();
+                std::memcpy(cells[n]->value, &v, sizeof v);
+                largest = std::max(largest, v);
+            }
         }
     }
     if (t == dg_data_type::quantified || t == dg_data_type::quantified_matrix) (void)make_thresholds(largest);
@@ -662,8 +701,10 @@ void tq_mod_dat::rebuild_own_table() {
         // entries: an own table loaded from a document holds its keys in
         // code page 1252.
         std::vector<tq_matrix_pair> pairs;
-        const bool walked = old && tq_walk_matrix_pairs(tq_entities_view(entities), old, nullptr, pairs, {},
-                                                        tq_pair_keys::made_or_code_page_1252) == tq_pair_walk::done;
+        tq_pair_walk_report walk;
+        const bool walked =
+            old && tq_walk_matrix_pairs(tq_entities_view(entities), old, nullptr, pairs, {},
+                                        tq_pair_keys::made_or_code_page_1252, &walk) == tq_pair_walk::done;
         if (!walked) pairs.clear();
         if (walked && t == dg_data_type::quantified_matrix)
             for (const tq_matrix_pair& pair : pairs) {
@@ -672,23 +713,35 @@ void tq_mod_dat::rebuild_own_table() {
                 largest = std::max(largest, v);
             }
         kel_hash_container* table = nullptr;
-        if (walked && keys_as_made(pairs)) {
+        if (walked && walk.keys_as_made) {
             // Every pair under the key its identifiers make: the table
             // stays, less the entries that name no pair of the map.
             table = old;
             (t == dg_data_type::numeric_matrix ? old_matrix : old_class_matrix) = nullptr;
-            if (!drop_unnamed_entries(*table, pairs)) {
+            if (walk.cells_naming != table->entry_count() && !drop_unnamed_entries(*table, pairs)) {
                 kel_object::discard(table);
                 table = nullptr;
             }
         } else {
             table = kel_create<kel_hash_container>(size, old ? std::max(old->entry_count(), 100u) : 100u);
-            kel_string key;
-            for (const tq_matrix_pair& pair : pairs) {
-                if (!table) break;
-                if (!kel_set_matrix_key(key, join_id_of(pair.origin.head), join_id_of(pair.destination.head))) continue;
-                kel_hash_entry* to = table->insert_object_key(&key, nullptr);
-                if (to) std::memcpy(to->value, pair.cell->value, size);
+            // Each pair's cell under the key its identifiers make, the keys
+            // entered at once.
+            try {
+                kel_hash_keys keys;
+                std::vector<const tq_matrix_pair*> keyed;
+                kel_string key;
+                for (const tq_matrix_pair& pair : pairs) {
+                    if (!table) break;
+                    if (!kel_set_matrix_key(key, join_id_of(pair.origin.head), join_id_of(pair.destination.head)))
+                        continue;
+                    keyed.push_back(&pair);
+                    keys.add_object_key(&key);
+                }
+                std::vector<kel_hash_entry*> cells;
+                if (table && table->insert_all(keys, cells))
+                    for (std::size_t n = 0; n < cells.size(); ++n)
+                        std::memcpy(cells[n]->value, keyed[n]->cell->value, size);
+            } catch (const std::bad_alloc&) {
             }
         }
         if (t == dg_data_type::numeric_matrix)

@@ -407,16 +407,20 @@ bool tq_mod_calc::compute_matrix() {
                 for (std::size_t k = 0; k < infos.size(); ++k) values[k] = cursors[k].at(tq_pair_order(r, c));
                 if (!evaluate(r, c) || !steps.advance(k_inputs)) return false;
             }
-        return true;
+    } else {
+        // The pairs every input holds: those of the first input that the
+        // others hold too.
+        for (const tq_pair_value& pair : infos.front().values) {
+            const std::uint64_t at = tq_pair_order(pair.row, pair.column);
+            bool complete = true;
+            for (std::size_t k = 0; k < infos.size() && complete; ++k)
+                complete = (values[k] = cursors[k].at(at)) != nullptr;
+            if ((complete && !evaluate(pair.row, pair.column)) || !steps.advance(k_inputs)) return false;
+        }
     }
-    // The pairs every input holds: those of the first input that the
-    // others hold too.
-    for (const tq_pair_value& pair : infos.front().values) {
-        const std::uint64_t at = tq_pair_order(pair.row, pair.column);
-        bool complete = true;
-        for (std::size_t k = 0; k < infos.size() && complete; ++k)
-            complete = (values[k] = cursors[k].at(at)) != nullptr;
-        if ((complete && !evaluate(pair.row, pair.column)) || !steps.advance(k_inputs)) return false;
+    if (!output.finish()) {
+        tq_report_pair_memory(*this, asked);
+        return false;
     }
     return true;
 }

@@ -312,6 +312,10 @@ bool tq_mod_filter::compute_formula_matrix() {
         return true;
     });
     if (!walked || failed) return false;
+    if (!output.finish()) {
+        tq_report_pair_memory(*this, asked);
+        return false;
+    }
     if (output_matrix->entry_count() == 0) {
         add_error("err_filter_empty");
         return false;

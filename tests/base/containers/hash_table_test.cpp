@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/containers/hash_container.h"
 #include "base/containers/hash_table.h"
 #include "base/system/alloc.h"
 
@@ -33,6 +36,31 @@ TEST(HashBytes, KnownValues) {
     EXPECT_EQ(kel_hash_bytes(high, 3), (5u * (5u * 255 + 255) + 255) + 2u * 255);
     std::string long_key(100000, '\xFE');
     (void)kel_hash_bytes(long_key.data(), static_cast<std::uint32_t>(long_key.size()));
+}
+
+// Four bytes a step past the sixth, as the byte-by-byte definition gives:
+// keys of every length up to 70, of random bytes, of high bytes, and of
+// the code units of identifiers (three bytes of four zero).
+TEST(HashBytes, FourStepsAtATimeAsOneByOne) {
+    const auto one_by_one = [](const std::vector<unsigned char>& b) {
+        std::uint32_t h = 0;
+        for (std::uint32_t i = 0; i < b.size(); ++i) {
+            h = 5u * h + b[i];
+            if (i >= 2) h += i * b[i - 1];
+            if (i >= 6) h += i * b[i - 2];
+        }
+        return h;
+    };
+    std::mt19937 random(169);
+    for (std::size_t length = 0; length <= 70; ++length) {
+        std::vector<unsigned char> bytes(length), high(length, 0xFF), units(length, 0);
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes[i] = static_cast<unsigned char>(random());
+            if (i % 4 == 0) units[i] = static_cast<unsigned char>('A' + random() % 26);
+        }
+        for (const auto& key : {bytes, high, units})
+            EXPECT_EQ(kel_hash_bytes(key.data(), static_cast<std::uint32_t>(key.size())), one_by_one(key)) << length;
+    }
 }
 
 TEST(HashBytes, NextPowerOfTwo) {
@@ -167,6 +195,103 @@ TEST(HashTable, ObjectKeysAndByteKeysMeet) {
     EXPECT_EQ(t.find_entry_object_key(&same), t.find_entry("entity-42", 9));
     EXPECT_TRUE(t.remove_object_key(&same));
     EXPECT_EQ(t.entry_count(), 0u);
+}
+
+// Many keys entered at once leave the table as entering them one after
+// the other leaves it: the same bucket count (growth included), the same
+// entries in the same chains in the same order; each key answered with its
+// entry, made by the call or not. Cases: an empty table and one holding
+// keys, keys repeated among themselves and keys already there, a table
+// that grows on the way (also when only the repeated keys would pass the
+// bound), and keys that share buckets.
+TEST(HashTable, ManyKeysAtOnceAsOneAfterTheOther) {
+    const auto key_of = [](int i) { return "k" + std::to_string(i % 1000) + (i % 3 ? "" : "x"); };
+    struct batch_case {
+        const char* name;
+        int before;  // keys entered one by one first
+        int count;   // then in one call, key_of(first + i)
+        int first;
+    } const cases[] = {
+        {"empty table", 0, 700, 0},
+        {"grows twice", 0, 3500, 0},
+        {"keys already there", 500, 700, 250},
+        {"repeated keys", 0, 2600, 0},
+        {"repeats at the growth bound", 769, 20, 0},
+        {"none", 10, 0, 0},
+    };
+    for (const batch_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kel_hash_table one, all;
+        for (int i = 0; i < c.before; ++i) {
+            const std::string k = key_of(i);
+            ASSERT_TRUE(one.insert(k.data(), std::uint32_t(k.size()), &v1));
+            ASSERT_TRUE(all.insert(k.data(), std::uint32_t(k.size()), &v1));
+        }
+        kel_hash_keys keys;
+        std::vector<kel_hash_entry*> expected;
+        std::vector<std::uint8_t> expected_added;
+        for (int i = 0; i < c.count; ++i) {
+            const std::string k = key_of(c.first + i);
+            keys.add(k.data(), std::uint32_t(k.size()));
+            bool added = false;
+            expected.push_back(one.find_or_insert(k.data(), std::uint32_t(k.size()), &v2, added));
+            expected_added.push_back(added);
+        }
+        std::vector<kel_hash_entry*> entries;
+        std::vector<std::uint8_t> added;
+        ASSERT_TRUE(all.find_or_insert_all(keys, &v2, entries, added));
+        EXPECT_EQ(all.bucket_count(), one.bucket_count());
+        EXPECT_EQ(all.entry_count(), one.entry_count());
+        EXPECT_EQ(added, expected_added);
+        const auto walk = [](const kel_hash_table& t) {
+            std::vector<std::pair<std::uint32_t, std::string>> out;
+            for (kel_hash_entry* e = t.first_entry(); e; e = t.next_entry(e))
+                out.emplace_back(e->bucket, std::string(reinterpret_cast<char*>(e->key), e->key_length) +
+                                                (e->value == &v1 ? "=1" : "=2"));
+            return out;
+        };
+        EXPECT_EQ(walk(all), walk(one));
+        ASSERT_EQ(entries.size(), std::size_t(c.count));
+        for (int i = 0; i < c.count; ++i) {
+            ASSERT_TRUE(entries[i]);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(entries[i]->key), entries[i]->key_length),
+                      key_of(c.first + i));
+            EXPECT_EQ(entries[i], all.find_entry(entries[i]->key, entries[i]->key_length));
+        }
+    }
+}
+
+// A container gives each new key its block, in the keys' order; when
+// memory runs out anywhere, the call says so and the table holds only
+// whole entries, each with its block (the keys before it or none).
+TEST(HashTable, ManyKeysAtOnceUnderFailedAllocations) {
+    kel_hash_keys keys;
+    for (int i = 0; i < 40; ++i) {
+        const std::string k = "key" + std::to_string(i % 30);
+        keys.add(k.data(), std::uint32_t(k.size()));
+    }
+    int refused = 0;
+    for (unsigned long n = 1; n < 80; ++n) {
+        kel_hash_container table(8, 4);
+        std::vector<kel_hash_entry*> entries;
+        bool entered = false;
+        {
+            kel_alloc::fail_scope failing(n, false);
+            entered = table.insert_all(keys, entries);
+        }
+        for (kel_hash_entry* e = table.first_entry(); e; e = table.next_entry(e)) EXPECT_TRUE(e->value) << n;
+        if (!entered) {
+            ++refused;
+            continue;
+        }
+        EXPECT_EQ(table.entry_count(), 30u) << n;
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(entries[i], entries[i % 30]) << n;
+    }
+    EXPECT_GT(refused, 0);
+    kel_hash_counter counter(4);
+    std::vector<kel_hash_entry*> entries;
+    EXPECT_FALSE(counter.insert_all(keys, entries));  // closed, as its insert is
+    EXPECT_EQ(counter.entry_count(), 0u);
 }
 
 TEST(HashTable, OutOfMemory) {

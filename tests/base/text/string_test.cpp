@@ -59,6 +59,20 @@ TEST(String, GrowthRule) {
     EXPECT_EQ(t.capacity(), 145u);
     ASSERT_TRUE(t.set_length(3));
     EXPECT_EQ(t.capacity(), 145u);  // never shrinks
+    // Room without the margin, for a text that will not grow: exactly the
+    // units, the terminator and the charset word; the text unchanged, room
+    // enough kept as it is, and the growth rule for what comes after.
+    kel_string exact;
+    ASSERT_TRUE(exact.reserve_exact(13));
+    EXPECT_EQ(exact.capacity(), 15u);
+    EXPECT_EQ(exact.length(), 0u);
+    ASSERT_TRUE(exact.set_text("0123456789abc", 3));
+    EXPECT_EQ(exact.capacity(), 15u);
+    EXPECT_TRUE(exact.equals_text("0123456789abc", 3));
+    ASSERT_TRUE(exact.reserve_exact(4));
+    EXPECT_EQ(exact.capacity(), 15u);
+    ASSERT_TRUE(exact.append_text("d", 3));
+    EXPECT_EQ(exact.capacity(), 14u + 14u / 3 + 12u);
 }
 
 // A growth that fails leaves the text as it was.

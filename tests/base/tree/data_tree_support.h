@@ -106,4 +106,27 @@ inline std::string report(const kel_error* error) {
     return out;
 }
 
+// What a read of the text form gave, as text: the report; then the tree's
+// lines (its text form in UTF-8) and, node after node as a walk meets them
+// (an element's attributes before its children), each node's line number,
+// level and name; "no tree" for a read that failed.
+inline std::string read_dump(kel_data_tree* tree, const kel_error* error) {
+    std::string out = report(error) + "\n==\n";
+    if (!tree) return out + "no tree\n";
+    for (const std::string& line : lines_of(tree)) out += line + "\n";
+    out += "==\n";
+    std::vector<const kel_data_tree*> pending{tree};
+    while (!pending.empty()) {
+        const kel_data_tree* node = pending.back();
+        pending.pop_back();
+        out += std::to_string(node->line_number) + " " + std::to_string(node->level) + " " + utf8_of(node->name) + "\n";
+        std::vector<const kel_data_tree*> next;
+        if (const kel_data_tree* attributes = node->get_xmltag()) next.push_back(attributes);
+        for (kel_list_node* n = node->first_node(); n; n = node->next_node(n))
+            next.push_back(kel_data_tree::of_node(n));
+        pending.insert(pending.end(), next.rbegin(), next.rend());
+    }
+    return out;
+}
+
 }  // namespace dt_test

@@ -1,10 +1,12 @@
 // The line text form: the lines written, the values read back, every load
 // error with its key and line, and files.
 #include <sys/resource.h>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 #include "base/graphics/graphic_attributes.h"
 #include "base/io/path.h"
@@ -773,6 +775,7 @@ TEST_F(DataTreeText, EveryTypeSavedAndReopened) {
 
 namespace {
 
+// Reading and writing with every allocation failing from one on.
 TEST_F(DataTreeText, ReadingAndWritingUnderFailedAllocations) {
     tree_ptr root = every_type();
     const std::vector<std::string> text = lines_of(root.get());
@@ -794,7 +797,10 @@ TEST_F(DataTreeText, ReadingAndWritingUnderFailedAllocations) {
         }
         EXPECT_EQ(lines->count(), 0u);
         if (tree) {
+            // A tree given is the whole tree: a line that memory lacked
+            // room for fails the load rather than ending the tree there.
             ++loaded;
+            EXPECT_TRUE(tree->equals(root.get())) << "allocation " << n;
             kel_object::discard(tree);
         }
     }
@@ -915,3 +921,73 @@ TEST_F(DataTreeText, ANulInsideAValueNeverCutsTheWrittenLine) {
     ASSERT_TRUE(again);
     EXPECT_EQ(lines_of(again.get()), written);
 }
+
+namespace {
+
+// The text form read as it always was: documents of each kind the program
+// saves (the program's documents, a module library in code page 1252 and
+// in the Mac charset, a page setup, the settings of a series of maps, a
+// data module's own matrix, a document of every type in each charset, the
+// memory form that module copies travel in) and damaged files, each
+// compared with what the reader gave before it read line by line: the
+// report, the tree's lines and each node's line number (a record per file,
+// made then).
+TEST_F(DataTreeText, FilesReadAsTheyAlwaysWere) {
+    const std::vector<std::string> files = {
+        "data_tree/old_document.tq",
+        "program/flows_road.tq",
+        "program/nc_classes.tq",
+        "program/nc_pies.tq",
+        "program/nc_poles.tq",
+        "program/nc_potential.tq",
+        "program/nc_road.tq",
+        "program/nc_three.tq",
+        "program/nc_urchins.tq",
+        "data_tree/read/userlib_win",
+        "data_tree/read/userlib_mac",
+        "data_tree/read/map.tq.pagesetup",
+        "data_tree/read/study.tq.multimap",
+        "data_tree/read/own_matrix.tq",
+        "data_tree/read/own_matrix.memory",
+        "data_tree/read/every_type_win.tq",
+        "data_tree/read/every_type_utf8.tq",
+        "data_tree/read/every_type_mac.tq",
+        "data_tree/read/every_type.memory",
+        "data_tree/read/scalars.tq",
+        "data_tree/read/bad_level.tq",
+        "data_tree/read/bad_values.tq",
+        "data_tree/read/blank_line.tq",
+        "data_tree/read/cr_only.tq",
+        "data_tree/read/empty.tq",
+        "data_tree/read/empty_line.tq",
+        "data_tree/read/invalid_line.tq",
+        "data_tree/read/lf_only.tq",
+        "data_tree/read/no_final_line_end.tq",
+        "data_tree/read/nul_in_value.tq",
+        "data_tree/read/only_blank_lines.tq",
+        "data_tree/read/second_root.tq",
+        "data_tree/read/unknown_type.tq",
+        "data_tree/read/wrong_list_entry.tq",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        kel_owned<kel_error> error = kel_make<kel_error>();
+        tree_ptr tree;
+        if (file.ends_with(".memory")) {
+            const std::string bytes = ostrel_test::fixture_bytes(ostrel_test::fixture_file(file));
+            tree.reset(kel_data_tree_read_memory(bytes.data(), std::uint32_t(bytes.size()), error.get()));
+        } else {
+            kel_path path;
+            ASSERT_TRUE(path.set_native_text(ostrel_test::fixture_file(file).c_str()));
+            tree.reset(kel_data_tree_read_file(&path, error.get()));
+        }
+        std::vector<std::string> dump;
+        std::istringstream text(read_dump(tree.get(), error.get()));
+        for (std::string line; std::getline(text, line);) dump.push_back(line);
+        std::string record = file;
+        std::replace(record.begin(), record.end(), '/', '_');
+        ostrel_test::expect_recorded_lines("data_tree/read/records/" + record + ".txt", dump);
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -433,6 +434,90 @@ TEST(CalcVariables, RandomSequenceBelongsToEachCalculator) {
     }
     EXPECT_EQ(low, 0);
     EXPECT_EQ(high, 1);
+}
+
+// A formula evaluated row after row by one calculator (which keeps its
+// reading and, once a row went through, runs it compiled) answers each
+// row what a calculator reading it anew answers: value, flags, position,
+// messages and report, also on rows whose values make it fail (a division
+// by zero, an argument out of a function's domain, a value too large, no
+// number) and once a name of a function becomes a variable.
+TEST(CalcRows, EachRowAsAReadingAnewAnswersIt) {
+    std::vector<std::string> formulas = {
+        "A/B",
+        "A-B",
+        "LN(A)+LOG10(B)",
+        "ROOT(A-B)",
+        "A^B",
+        "A*1E300",
+        "-A^2+B",
+        "(A>B)+(A=B)*2",
+        "A<>B|A<=B&A>=B",
+        "!A|B&A",
+        "SIN A+COS(B)",
+        "EXP(A)/B",
+        "ABS(A)-FLOOR(B)+CEIL(A)*ROUND(B)",
+        "TAN(A)*ARCTAN(B)",
+        "ARCSIN(A)+ARCCOS(B)",
+        "COSHYP(A)-SINHYP(B)+TANHYP(A)",
+        "(A+B)*(A-B)/(1+A*A)",
+        // a failing step that a comparison after it would hide
+        "(A/B)>0",
+        "(LN(A))<1",
+        "(A^B)=1",
+        "(1E300*A)>0",
+        "(ROOT(A)+B)<>0",
+        "()+A",
+        "A+(B)",
+        "2*-A",
+        "SIN(A)",
+        "A",
+    };
+    for (const value_case& c : value_cases) formulas.push_back(c.formula);
+    for (const error_case& c : error_cases()) formulas.push_back(c.formula);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> rows[] = {
+        {1, 2},           {0, 0},   {-1, 3},  {1e300, 1e10}, {nan, 1}, {inf, 1},    {2, 0.5},
+        {1e-300, 1e-300}, {709, 1}, {710, 1}, {-0.0, 0.0},   {3, -2},  {0.5, 0.25}, {1, 1},
+    };
+    // What a calculator answers, with its error position.
+    const auto answer = [](kel_calc& calc, const std::string& formula) {
+        const outcome o = evaluate(calc, formula);
+        std::ostringstream text;
+        text << o.value << " " << o.formula_error << " " << o.has_error << " " << calc.error_position << " |";
+        for (const std::string& m : o.messages) text << m << "|";
+        for (const std::string& e : o.errors) text << e << "|";
+        text << o.shown << "|" << o.marker << "|";
+        for (const std::string& v : o.variables) text << v << "|";
+        return text.str();
+    };
+    const auto variables = [](kel_calc& calc, double a, double b, bool sin_is_variable) {
+        set(calc, "A", a);
+        set(calc, "B", b);
+        set(calc, "C", 0);
+        set(calc, "X", 1);
+        if (sin_is_variable) set(calc, "SIN", b);
+    };
+    // The reference reads the formula anew each time: it evaluates another
+    // one between two rows. Both are given the same variables.
+    for (const std::string& formula : formulas) {
+        SCOPED_TRACE(formula);
+        kel_owned<kel_calc> rows_calc = new_calculator();
+        kel_owned<kel_calc> reference = new_calculator();
+        // A second round for the formulas naming SIN, from the middle of
+        // which "SIN" is a variable too.
+        const int rounds = formula.find("SIN") == std::string::npos ? 1 : 2;
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t r = 0; r < std::size(rows); ++r) {
+                const bool sin_is_variable = round == 1 && r >= 2;
+                variables(*reference, rows[r].first, rows[r].second, sin_is_variable);
+                variables(*rows_calc, rows[r].first, rows[r].second, sin_is_variable);
+                (void)answer(*reference, "A+B*2");
+                EXPECT_EQ(answer(*rows_calc, formula), answer(*reference, formula))
+                    << "row " << r << ", round " << round;
+            }
+    }
 }
 
 // Limits: the formula, names and numbers, and values pending in lists are

@@ -187,6 +187,44 @@ TEST(pair_walk_random, agrees_with_the_plain_loop) {
     }
 }
 
+// What the walk tells beside its pairs: how many cells named a pair (a
+// cell naming none, a cell naming several), and whether every pair was
+// named by the key its identifiers make (not by one in code page 1252
+// standing for it).
+TEST(pair_walk_report, counts_the_cells_naming_pairs_and_how_they_were_named) {
+    struct report_case {
+        const char* name;
+        std::vector<std::string> ids;
+        std::vector<std::pair<std::string, std::string>> cells;
+        bool code_page_keys;  // the cells keyed in code page 1252
+        std::uint64_t naming;
+        bool as_made;
+    } const cases[] = {
+        {"every cell", {"A", "B", "C"}, {{"A", "B"}, {"B", "A"}, {"C", "C"}}, false, 3, true},
+        {"cells of absent ids", {"A", "B"}, {{"A", "B"}, {"A", "Z"}, {"Q", "R"}}, false, 1, true},
+        {"a cell of repeated ids", {"A", "A"}, {{"A", "A"}}, false, 1, true},
+        {"keys in code page 1252", {"A", "B"}, {{"A", "B"}, {"B", "B"}, {"B", "Z"}}, true, 2, false},
+    };
+    for (const report_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entity_list list(c.ids);
+        kel_owned<kel_hash_container> m = kel_make<kel_hash_container>(std::uint32_t(sizeof(double)), 16u);
+        for (const auto& [a, b] : c.cells) {
+            const std::int16_t charset = c.code_page_keys ? kel_charset_win : kel_charset_unicode;
+            kel_string ia(a.c_str(), charset), ib(b.c_str(), charset);
+            kel_owned<kel_string> key(kel_make_matrix_key(&ia, &ib));
+            ASSERT_TRUE(m->insert_object_key(key.get(), nullptr));
+        }
+        std::vector<tq_matrix_pair> pairs;
+        tq_pair_walk_report report;
+        ASSERT_EQ(tq_walk_matrix_pairs(list.view(), m.get(), nullptr, pairs, {}, tq_pair_keys::made_or_code_page_1252,
+                                       &report),
+                  tq_pair_walk::done);
+        EXPECT_EQ(report.cells_naming, c.naming);
+        EXPECT_EQ(report.keys_as_made, c.as_made);
+    }
+}
+
 // The poll comes every 1,024 cells (or pairs of rows of a pair matrix)
 // with 64-bit counts; answering false ends the walk at once.
 TEST(pair_walk_stop, polls_every_1024_cells_and_stops_when_told) {

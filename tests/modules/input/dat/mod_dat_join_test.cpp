@@ -688,3 +688,46 @@ TEST(mod_dat_odbc, null_texts_are_present_and_null_classes_read_zero) {
 }
 
 }  // namespace
+
+// A key whose only split into two identifiers of the map comes after its
+// first ">" ("B>C>B" with the identifiers "B" and "B>C" names the cell
+// (B>C, B)): read and counted as met, kept as the own table once the
+// source is let go, saved and laid again from the document.
+TEST(mod_dat_types, a_key_split_only_after_its_first_sign_is_read_kept_and_saved) {
+    small_table t({"B", "B>C"}, "B>C>B\t4\nB>B\t1\n", dg_data_type::numeric_matrix);
+    const auto value = [](tq_mod_dat* dat, const char* a, const char* b) -> std::string {
+        const kel_hash_container* m = dat->get_output_matrix();
+        if (!m) return "no matrix";
+        // The key of the map's two identifiers, as the module makes it.
+        const auto id_of = [dat](const char* text) -> const kel_string* {
+            for (const kel_vect_object* o : kel_list_view<kel_vect_object>(dat->get_output_entities()))
+                if (o->entity_key() && utf8(o->entity_key()) == text) return o->entity_key();
+            return nullptr;
+        };
+        kel_owned<kel_string> key(kel_make_matrix_key(id_of(a), id_of(b)));
+        if (!key) return "no key";
+        const kel_hash_entry* e = m->find_entry_object_key(key.get());
+        if (!e) return "none, of " + std::to_string(m->entry_count());
+        double v = 0;
+        std::memcpy(&v, e->value, sizeof v);
+        return std::to_string(v) + " of " + std::to_string(m->entry_count());
+    };
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    EXPECT_EQ(t.d->dat->last_join().rows, 2u);
+    EXPECT_EQ(t.d->dat->last_join().matched, 2u);
+    EXPECT_EQ(value(t.d->dat, "B>C", "B"), std::to_string(4.0) + " of 2");
+    // The own table, the source let go.
+    t.d->dat->link_to_file(false);
+    ASSERT_TRUE(t.d->run()) << report_of(*t.d->dat);
+    EXPECT_EQ(value(t.d->dat, "B>C", "B"), std::to_string(4.0) + " of 2");
+    // Saved, and laid again by another module reading the document.
+    kel_owned<kel_data_tree> saved(t.d->dat->save_parameters());
+    ASSERT_TRUE(saved);
+    diagram again(t.folder.file("m.vxf"));
+    ASSERT_TRUE(again.dat);
+    again.dat->set_output_type(dg_data_type::numeric_matrix);
+    ASSERT_TRUE(again.dat->load_parameters(saved.get()));
+    ASSERT_TRUE(again.run()) << report_of(*again.dat);
+    EXPECT_EQ(value(again.dat, "B>C", "B"), std::to_string(4.0) + " of 2");
+    EXPECT_EQ(value(again.dat, "B", "B"), std::to_string(1.0) + " of 2");
+}

@@ -319,6 +319,10 @@ TEST(CalcMatrix, EntriesAsRComputes) {
         {"a_minus_mean_as_zero", {"A"}, {}, "a-a_avg", true},
         {"a_below_rank_3", {"A"}, {"3"}, "A<A_3"},
         {"b_above_median_as_zero", {"A", "B"}, {}, "(B>B_med)+A/A_sum", true},
+        // Defined where B is 0: a pair A alone holds gets no entry, unless
+        // absent values are zero.
+        {"a_minus_b", {"A", "B"}, {}, "A-B"},
+        {"a_minus_b_as_zero", {"A", "B"}, {}, "A-B", true},
     };
     for (const pair_case& c : cases) {
         SCOPED_TRACE(c.name);
