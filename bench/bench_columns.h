@@ -275,3 +275,18 @@ int bench_analysis_child(const std::string& task, dg_module_type type, dg_data_t
             std::printf("lambda1 %.17g\n", analysis.eigenvalues()[axis]);
         });
 }
+
+// A factor analysis's first runs against its yardstick's
+// (bench_table_vs_anchor; the yardstick prints lambda1, read_s and its
+// work as `anchor_work`), then "individuals" and same = 1 when the first
+// eigenvalues agree to 1e-9.
+inline void bench_analysis_vs_anchor(benchmark::State& state, const char* variable, const bench_table_task& task,
+                                     const std::vector<std::string>& anchor, const char* anchor_work) {
+    bench_first_runs runs;
+    for (auto _ : state)
+        if (!bench_table_vs_anchor(state, variable, task, anchor, "lambda1", {"read_s", "compute_s"},
+                                   {"read_s", anchor_work}, runs))
+            return;
+    state.counters["individuals"] = bench_median_of(runs.ours.figure("individuals"));
+    state.counters["same"] = bench_figures_agree(runs.ours, runs.anchor, {"lambda1"}, 1e-9);
+}

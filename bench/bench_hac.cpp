@@ -44,8 +44,8 @@
 // StopAtThirtyFiveThousand: the same diagram over the whole table, its
 // map and data modules run, then the classification run on a thread over
 // the 35,000 cells by Ward's criterion, a stop requested after one second, and by
-// the average distance (the long case: 4.9 GB of leaf distances, about
-// 45 s), a stop requested after ten: progress_at_stop is the progress the
+// the average distance (the long case: 4.9 GB of leaf distances, over a
+// minute on a busy machine), a stop requested after ten: progress_at_stop is the progress the
 // module showed then, stop_s the time from the request to the end of the
 // run, stopped = 1 when the run ended without a tree.
 #include <benchmark/benchmark.h>

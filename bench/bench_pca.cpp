@@ -65,13 +65,7 @@ void CellsPrincipalComponents(benchmark::State& state) {
     const bench_table_task task{rows.data, table, n, p};
     const std::vector<std::string> anchor{"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/pca_anchor.sh", table,
                                           std::to_string(n), std::to_string(p)};
-    bench_first_runs runs;
-    for (auto _ : state)
-        if (!bench_table_vs_anchor(state, first_run_variable, task, anchor, "lambda1", {"read_s", "compute_s"},
-                                   {"read_s", "fit_s"}, runs))
-            return;
-    state.counters["individuals"] = bench_median_of(runs.ours.figure("individuals"));
-    state.counters["same"] = bench_figures_agree(runs.ours, runs.anchor, {"lambda1"}, 1e-9);
+    bench_analysis_vs_anchor(state, first_run_variable, task, anchor, "fit_s");
 }
 
 }  // namespace
