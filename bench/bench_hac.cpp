@@ -176,7 +176,8 @@ void CellsClassified(benchmark::State& state) {
     bench_process_series fastcluster;
     if (scipy_bytes > scipy_table_limit)
         scipy.error = "its distances and their copy would take " + std::to_string(int(scipy_bytes / 1e9 + 0.5)) +
-                      " GB (more than " + std::to_string(int(scipy_table_limit / 1e9)) + ")";
+                      " GB, more than the " + std::to_string(int(scipy_table_limit / 1e9)) +
+                      " GB this benchmark gives it";
     // fastcluster's linkage over the distances (the average) keeps them
     // once; it runs when the memory the system has for it holds them
     // half as much again.
