@@ -144,7 +144,8 @@ void BM_ConvertRawToPng(benchmark::State& state) {
     const std::string command = "convert -size " + std::to_string(side) + "x" + std::to_string(side) +
                                 " -depth 8 'rgb:" + f.rgb + "' '" + f.folder + "/convert.png'";
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("convert failed");
+        if (const int status = std::system(command.c_str()); status != 0)
+            return bench_yardstick_missing(state, "convert (ImageMagick)", bench_wait_failure(status));
     state.SetLabel("convert, raw RGB to PNG");
 }
 BENCHMARK(BM_ConvertRawToPng)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,47 +1,67 @@
 // The box-and-whiskers module against R's boxplot.stats in the same run
 // (bench/r_bw_anchor.sh, which installs R when it is missing): the three
-// columns (pop, area_km2, density) of the cells of the shared table at
-// 10,000, 35,000 and 100,000 rows (OSTREL_BENCH_ROWS lists others; past
-// 35,000 the cells come again) and a numeric matrix of 1,000 x 1,000
-// cells (a fixed pseudo-random log-normal spread, so that it has
-// exceptions). One iteration is one run
-// of the module: four records, each a sorted copy, the moments, the
-// quartiles, the whiskers and the exceptions, the columns' exceptions
-// labelled with their cells' identifiers.
+// columns pop, area_km2 and density of the first 10,000, 35,000 and
+// 100,000 rows of the cells' table (OSTREL_BENCH_ROWS lists others; past
+// 35,000 rows the map is the cells tiled, bench_first_cells_rows) and a
+// numeric matrix over the map's first 1,000 cells, every pair of them
+// (1,000,000 values, a fixed pseudo-random log-normal spread, so that it
+// has exceptions), written once per size as a text table and a pair file
+// ("origin>destination" keys, as a user's matrix is read) that both sides
+// read.
 //
-// Reports the first run of the module in this new process (ours_s) against
-// the whole R process that reads the same numbers and runs boxplot.stats on
-// the four series (anchor_s, with R's start and the reading), their ratio;
-// beside them, named so, the best of the later runs (warm_s) and R's own
-// timing of boxplot.stats (r_stats_s); same = 1 when the four medians
-// agree to 1e-12 (R's hinges are not the module's quartiles; the medians
-// are the same).
+// The headline is the first run in a new process (bench_process.h): this
+// program started again as a child that builds a user's diagram, the map
+// module reading the cells, three data modules reading the table's
+// columns, one reading the pair file as a numeric matrix, and the module
+// fed by the four, and runs it once (the map, the table and the matrix
+// read; four records, each a sorted copy, the moments, the quartiles, the
+// whiskers and the exceptions, the columns' exceptions labelled with their
+// cells' identifiers), the cells without values left out as for a user's
+// partial table; against R's whole process (its start, the table and the
+// pairs read by read.delim, boxplot.stats on the four series), in turns,
+// process by process. Counters (min and median of the processes):
+// first_run_s (from the diagram's making to the module's end, inside our
+// new process), first_process_s and anchor_process_s (whole processes,
+// wall), first_peak_mb and anchor_peak_mb, ratio (the anchor's median
+// process over ours) and ratio_run (over our run); first_read_s (the map
+// and the data modules), first_compute_s (the module), anchor_read_s and
+// anchor_stats_s (inside R); then, named so, ours_warm_s: the lesser of two
+// computes again in one more process of ours. exceptions: our four
+// records' exceptions; same = 1 when the four medians agree to 1e-12 (R's
+// hinges are not the module's quartiles; the medians are the same).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/containers/hash_container.h"
 #include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
-#include "data/sources/table_values.h"
 #include "modules/statistics/bw/mod_bw.h"
 
 namespace {
 
-constexpr std::uint32_t matrix_side = 1000;
+constexpr const char* first_run_variable = "OSTREL_BENCH_BW_RUN";
+constexpr std::size_t matrix_side = 1000;
 
-// The matrix cells, in key order "c<i>>c<j>".
-std::vector<double> spread_cells() {
-    std::vector<double> cells(std::size_t(matrix_side) * matrix_side);
+// The pair file beside the task's table.
+std::string pairs_of(const std::string& table) { return table.substr(0, table.find_last_of('/')) + "/pairs.txt"; }
+
+// The matrix over the first 1,000 of `ids` written as a pair file: a title
+// line, then "origin>destination" and the value, origin after origin; a
+// log-normal spread drawn from a fixed seed. False when it cannot be
+// written.
+[[nodiscard]] bool write_spread_pairs(const std::string& file, const std::vector<std::string>& ids) {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out || ids.size() < matrix_side) {
+        if (out) std::fclose(out);
+        return false;
+    }
     std::uint64_t state = 88172645463325252ull;
     const auto next = [&state] {
         state ^= state << 13;
@@ -49,125 +69,58 @@ std::vector<double> spread_cells() {
         state ^= state << 17;
         return (double(state >> 11) + 0.5) / double(1ull << 53);
     };
-    for (double& v : cells) {
-        // Box-Muller: a normal number, then its exponential.
-        const double u = next(), w = next();
-        v = std::exp(std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * w));
-    }
-    return cells;
+    std::fputs("pair\tv\n", out);
+    for (std::size_t i = 0; i < matrix_side; ++i)
+        for (std::size_t j = 0; j < matrix_side; ++j) {
+            // Box-Muller: a normal number, then its exponential.
+            const double u = next(), w = next();
+            const double v = std::exp(std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * w));
+            std::fprintf(out, "%s>%s\t%.10g\n", ids[i].c_str(), ids[j].c_str(), v);
+        }
+    return std::fclose(out) == 0;
 }
 
-// A numeric matrix over a map of its own 1,000 points.
-class bench_square_matrix : public bench_column_module {
-public:
-    bench_square_matrix(dg_mod_group* group, const std::vector<double>& cells)
-        : bench_column_module(group, {}, nullptr), cells_(cells) {
-        matrix_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric_matrix);
-    }
-    bool compute() override {
-        clear_results();
-        if (!make_or_share_map(matrix_side)) return false;
-        output_matrix = kel_create<kel_hash_container>(std::uint32_t(sizeof(double)), std::uint32_t(cells_.size()));
-        if (!output_matrix) return false;
-        std::vector<kel_owned<kel_string>> ids;
-        for (std::uint32_t i = 0; i < matrix_side; ++i)
-            ids.push_back(kel_make<kel_string>(("c" + std::to_string(i)).c_str()));
-        for (std::uint32_t i = 0; i < matrix_side; ++i)
-            for (std::uint32_t j = 0; j < matrix_side; ++j) {
-                kel_owned<kel_string> key(kel_make_matrix_key(ids[i].get(), ids[j].get()));
-                kel_hash_entry* e = key ? output_matrix->insert_object_key(key.get(), nullptr) : nullptr;
-                if (!e) return false;
-                std::memcpy(e->value, &cells_[std::size_t(i) * matrix_side + j], sizeof(double));
-            }
-        return true;
-    }
-
-private:
-    const std::vector<double>& cells_;
-};
-
-// The whole R process's seconds, then R's boxplot.stats seconds and the
-// four medians; empty when it could not run.
-std::vector<double> r_anchor(const std::vector<std::vector<double>>& series) {
-    const std::string folder = bench_temp_folder();
-    if (folder.empty()) return {};
-    const std::string file = folder + "/series.bin";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (const std::vector<double>& s : series)
-            out.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size() * sizeof(double)));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<double> r = bench_anchor_numbers(
-        "r_bw_anchor.sh",
-        bench_shell_quoted(file) + " " + std::to_string(series[0].size()) + " " + std::to_string(series[3].size()), 5);
-    const double whole = bench_seconds_since(start);
-    std::filesystem::remove_all(folder);
-    if (r.empty()) return {};
-    r.insert(r.begin(), whole);
-    return r;
+int first_run_child(const std::string& task) {
+    return bench_table_child<bench_table_diagram>(
+        task,
+        [](const bench_table_task& t) {
+            auto d = std::make_unique<bench_table_diagram>(dg_module_type::box_whiskers, t, dg_data_type::numeric);
+            if (d->error.empty()) (void)d->add_data(pairs_of(t.table), 1, dg_data_type::numeric_matrix);
+            return d;
+        },
+        {},
+        [](const bench_table_diagram& d) {
+            const auto& bw = *d.chart_as<tq_mod_bw>();
+            double exceptions = 0;
+            for (const kel_owned<kel_bw_info>& record : bw.records()) exceptions += record->exception_count();
+            bench_print_figure("exceptions", exceptions);
+            for (std::size_t k = 0; k < bw.records().size(); ++k)
+                std::printf("median%zu %.17g\n", k + 1, bw.records()[k]->median());
+        });
 }
 
 void CellsBoxPlots(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    std::vector<std::vector<double>> series = bench_mixed_columns(table, 3, n);
-    if (series[0].size() != n) {
-        state.SkipWithError("no cells table in the shared data");
+    const bench_cells_rows rows = bench_first_cells_rows(n);
+    if (!bench_ready(state, rows.error)) return;
+    const bench_scratch_folder scratch;
+    const std::string table = scratch.path + "/table.txt";
+    if (scratch.path.empty() || !bench_write_table(table, rows.ids, {"pop", "area_km2", "density"}, rows.columns) ||
+        !write_spread_pairs(pairs_of(table), rows.ids)) {
+        state.SkipWithError("the table or the pairs could not be written");
         return;
     }
-    series.push_back(spread_cells());
-    (void)bench_modules();
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    auto* bw = dynamic_cast<tq_mod_bw*>(bench_modules().builder.create_module(
-        dg_family::processing, dg_module_type::box_whiskers, group.get(), nullptr));
-    bench_require(bw != nullptr, "box-and-whiskers module");
-    bench_column_module* first = nullptr;
-    for (int c = 0; c < 3; ++c) {
-        auto* parent = new bench_column_module(group.get(), series[c], first);
-        bench_require(parent->valid && parent->on_constructed() && parent->link_child(bw), "columns");
-        if (!first) first = parent;
-        parent->run();
-    }
-    auto* matrix = new bench_square_matrix(group.get(), series[3]);
-    bench_require(matrix->valid && matrix->on_constructed() && matrix->link_child(bw), "matrix");
-    matrix->run();
-    bench_require(matrix->is_done() && !matrix->has_failed(), "matrix cells");
-
-    double first_run = 0;
-    double warm = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bw->run();
-        if (!bw->is_done() || bw->has_failed()) {
-            state.SkipWithError("the module failed");
+    const bench_table_task task{rows.data, table, n, 3};
+    const std::vector<std::string> anchor{std::string(OSTREL_BENCH_SOURCE) + "/r_bw_anchor.sh", table, pairs_of(table),
+                                          std::to_string(n), std::to_string(matrix_side * matrix_side)};
+    bench_first_runs runs;
+    for (auto _ : state)
+        if (!bench_table_vs_anchor(state, first_run_variable, task, anchor, "median4", {"read_s", "compute_s"},
+                                   {"read_s", "stats_s"}, runs))
             return;
-        }
-        const double seconds = bench_seconds_since(start);
-        if (first_run == 0) {
-            first_run = seconds;
-        } else {
-            warm = std::min(warm, seconds);
-        }
-    }
-    std::size_t exceptions = 0;
-    for (const kel_owned<kel_bw_info>& record : bw->records()) exceptions += record->exception_count();
-    state.counters["exceptions"] = double(exceptions);
-    const std::vector<double> r = r_anchor(series);
-    if (r.empty()) return;
-    bench_report_anchor(state, r[0], "ours_s", first_run);
-    if (warm < 1e30) state.counters["warm_s"] = warm;
-    state.counters["r_stats_s"] = r[1];
-    bool same = bw->records().size() == 4;
-    for (std::size_t k = 0; same && k < 4; ++k) {
-        const double want = r[2 + k], got = bw->records()[k]->median();
-        same = std::fabs(got - want) <= 1e-12 * std::max(1.0, std::fabs(want));
-    }
-    state.counters["same"] = same;
+    state.counters["exceptions"] = bench_median_of(runs.ours.figure("exceptions"));
+    state.counters["same"] =
+        bench_figures_agree(runs.ours, runs.anchor, {"median1", "median2", "median3", "median4"}, 1e-12);
 }
 
 }  // namespace
@@ -178,4 +131,6 @@ BENCHMARK(CellsBoxPlots)
     })
     ->ArgName("rows")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(1);
+
+int main(int argc, char** argv) { return bench_main(argc, argv, first_run_variable, first_run_child); }

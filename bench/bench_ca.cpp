@@ -1,31 +1,37 @@
 // The correspondence analysis module against R's ca::ca in the same run
-// (bench/r_ca_anchor.sh, which installs R and ca when they are missing), on
-// the cells of the shared table at 10,000, 35,000 and 100,000 rows
-// (OSTREL_BENCH_ROWS lists others; past 35,000 the cells come again): q = 3
-// or 10 columns (bench_mixed_columns) each cut into 5 classes of equal
-// counts, M = 15 and 50 modalities. Both read the same classes from one
-// binary file.
+// (bench/r_ca_anchor.sh, which installs R and ca when they are missing),
+// on the first 10,000, 35,000 and 100,000 rows of the cells' table
+// (OSTREL_BENCH_ROWS lists others; past 35,000 rows the map is the cells
+// tiled, bench_first_cells_rows): q = 3 or 10 columns
+// (bench_mixed_columns) each cut into 5 classes of equal counts, M = 15
+// and 50 modalities, written once per case as one text table of class
+// numbers that both sides read.
 //
 // The headline is the first run in a new process (bench_process.h): this
-// program started again as a child that reads the classes, builds one
-// qualitative input per column and runs the analysis once, all axes (the
-// disjunctive table, the eigenpairs of SᵀS, every result of the
-// individuals and the modalities, the output rows); against R's whole
-// process (its start, ca loaded, the classes read, the indicator table
-// built, ca::ca with every dimension), in turns, process by process.
-// Counters (min and median of the processes): first_run_s (the analysis
-// inside our new process), first_process_s and anchor_process_s (whole
-// processes, wall), ratio (the anchor's median process over ours) and
-// ratio_run (over our run); first_read_s (reading and the inputs),
-// anchor_ca_s (the indicator table and ca::ca inside R); then, named so,
-// warm_s: the best of three analyses again in this process. same = 1 when
-// the first non-trivial eigenvalues agree to 1e-9.
+// program started again as a child that builds a user's diagram, the map
+// module reading the cells, one data module per column of the table read
+// as qualitative data, and the analysis fed by them, all axes, and runs it
+// once (the map and the table read; the disjunctive table, the eigenpairs
+// of SᵀS, every result of the individuals and the modalities, the output
+// rows), the cells without classes left out as for a user's partial
+// table; against R's whole process (its start, ca loaded, the table read
+// by read.delim, the indicator table built, ca::ca with every dimension),
+// in turns, process by process. Counters (min and median of the
+// processes): first_run_s (from the diagram's making to the analysis's
+// end, inside our new process), first_process_s and anchor_process_s
+// (whole processes, wall), first_peak_mb and anchor_peak_mb, ratio (the
+// anchor's median process over ours) and ratio_run (over our run);
+// first_read_s (the map and the data modules), first_compute_s (the
+// analysis), anchor_read_s and anchor_ca_s (the indicator table and
+// ca::ca inside R); then, named so, ours_warm_s: the lesser of two
+// analyses again in one more process of ours. individuals: the cells our
+// analysis took (the rows); same = 1 when the first non-trivial
+// eigenvalues agree to 1e-9.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -34,8 +40,6 @@
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
 #include "bench/bench_support.h"
-#include "geometry/objects/vect_list.h"
-#include "geometry/objects/vpoint.h"
 #include "modules/statistics/afc/mod_afc.h"
 
 namespace {
@@ -56,72 +60,30 @@ std::vector<std::int32_t> equal_count_classes(const std::vector<double>& column,
     return classes;
 }
 
-// A classification as qualitative data: the first such module makes a map
-// of points without position; the others take its map and entities.
-class bench_class_module : public bench_column_module {
-public:
-    bench_class_module(dg_mod_group* group, std::vector<std::int32_t> classes, bench_class_module* map_from)
-        : bench_column_module(group, {}, map_from), classes_(std::move(classes)) {
-        classes_owned = texts_owned = true;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::qualitative);
-    }
-    bool compute() override {
-        clear_results();
-        const auto n = static_cast<std::uint32_t>(classes_.size());
-        if (!make_or_share_map(n)) return false;
-        output_classes = new_array<std::int32_t>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        output_texts = new_array<kel_string*>(classes_per_column);
-        if (!output_classes || !output_unavailable || !output_texts) return false;
-        std::copy(classes_.begin(), classes_.end(), output_classes);
-        for (std::int32_t c = 0; c < classes_per_column; ++c)
-            output_texts[c] = kel_create<kel_string>(std::to_string(c + 1).c_str());
-        class_count = unavailable_count = n;
-        text_count = classes_per_column;
-        return true;
-    }
-
-private:
-    std::vector<std::int32_t> classes_;
-};
-
-constexpr dg_module_type analysis_type = dg_module_type::correspondence_analysis;
-
 // Axis 0 is the trivial one.
 int first_run_child(const std::string& task) {
-    return bench_analysis_first_run<tq_mod_afc, bench_class_module, std::int32_t>(task, analysis_type, 1);
+    return bench_analysis_child<tq_mod_afc>(task, dg_module_type::correspondence_analysis, dg_data_type::qualitative,
+                                            1);
 }
 
 void CellsCorrespondences(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto q = static_cast<std::uint32_t>(state.range(1));
-    const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    const std::vector<std::vector<double>> numbers = bench_mixed_columns(table, q, n);
-    if (numbers[0].size() != n) {
-        state.SkipWithError("no cells table in the shared data");
-        return;
-    }
+    const bench_cells_rows rows = bench_first_cells_rows(n);
+    if (!bench_ready(state, rows.error)) return;
     std::vector<std::vector<std::int32_t>> columns;
-    for (const std::vector<double>& column : numbers)
+    for (const std::vector<double>& column : bench_mixed_columns(rows.columns, q))
         columns.push_back(equal_count_classes(column, classes_per_column));
     const bench_scratch_folder scratch;
-    const std::string file = scratch.path + "/classes.bin";
-    if (scratch.path.empty() || !bench_write_rows(file, columns)) {
+    const std::string table = scratch.path + "/classes.txt";
+    if (scratch.path.empty() || !bench_write_table(table, rows.ids, bench_numbered_titles("q", q), columns)) {
         state.SkipWithError("the classes could not be written");
         return;
     }
-    const std::string task = file + " " + std::to_string(n) + " " + std::to_string(q);
-    const std::vector<std::string> anchor{std::string(OSTREL_BENCH_SOURCE) + "/r_ca_anchor.sh", file, std::to_string(n),
-                                          std::to_string(q), std::to_string(classes_per_column)};
-    bench_first_runs runs;
-    for (auto _ : state) {
-        runs = bench_first_runs_vs_anchor(first_run_variable, task, anchor, "ca_s");
-        if (!bench_report_first_runs(state, runs, "run_s", {"read_s"}, {"ca_s"})) return;
-    }
-    bench_analysis_same_and_warm<tq_mod_afc, bench_class_module>(state, runs, analysis_type, columns);
+    const bench_table_task task{rows.data, table, n, q};
+    const std::vector<std::string> anchor{std::string(OSTREL_BENCH_SOURCE) + "/r_ca_anchor.sh", table,
+                                          std::to_string(n), std::to_string(q), std::to_string(classes_per_column)};
+    bench_analysis_vs_anchor(state, first_run_variable, task, anchor, "ca_s");
 }
 
 }  // namespace

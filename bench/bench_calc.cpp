@@ -100,6 +100,8 @@ struct bench_table {
     }
 };
 
+constexpr const char* awk_failure = "it did not print the sum (awk missing or failing)";
+
 double process_cpu_seconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -137,12 +139,13 @@ void CalcOverTable(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
     const double pass_cpu_seconds = (process_cpu_seconds() - cpu_start) / double(state.iterations());
     if (failures) return state.SkipWithError("evaluations failed");
-    if (!(std::fabs(sum - t.awk_sum) <= 1e-9 * std::fabs(t.awk_sum)))
-        return state.SkipWithError("sum differs from awk");
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
     state.counters["formula_chars"] = static_cast<double>(std::string(formula).size());
-    state.counters["awk_s"] = t.awk_seconds;
     state.counters["ns_per_row"] = pass_seconds * 1e9 / double(rows);
+    if (std::isnan(t.awk_sum)) return bench_yardstick_missing(state, "awk", awk_failure);
+    if (!(std::fabs(sum - t.awk_sum) <= 1e-9 * std::fabs(t.awk_sum)))
+        return state.SkipWithError("sum differs from awk");
+    state.counters["awk_s"] = t.awk_seconds;
     // Time of one pass over the table against awk's time for the same rows.
     state.counters["x_awk"] = pass_seconds / t.awk_seconds;
     state.counters["awk_cpu_s"] = t.awk_cpu_seconds;
@@ -154,7 +157,7 @@ BENCHMARK(CalcOverTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 void AwkOverTable(benchmark::State& state) {
     auto& t = table();
     for (auto _ : state) {
-        if (std::isnan(t.run_awk())) return state.SkipWithError("awk failed");
+        if (std::isnan(t.run_awk())) return bench_yardstick_missing(state, "awk", awk_failure);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
 }

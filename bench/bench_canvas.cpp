@@ -62,6 +62,7 @@
 
 #include "base/graphics/color.h"
 #include "bench/bench_cells.h"
+#include "bench/bench_process.h"
 #include "geometry/objects/layer_objects.h"
 #include "geometry/objects/vect_list.h"
 #include "geometry/objects/vpoly.h"
@@ -78,16 +79,6 @@ constexpr int hover_points = 1000;
 
 // Without a display the program starts again under a virtual one.
 [[maybe_unused]] const bool display_ready = bench_restart_under_xvfb("-screen 0 1920x1080x24");
-
-// What the command prints; false when it cannot run or fails.
-bool command_output(const std::string& command, std::string& output) {
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    char buffer[256];
-    output.clear();
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    return pclose(pipe) == 0;
-}
 
 // Pointer positions over the canvas's fitted content (whole device
 // pixels), their world points written to the file for the anchor.
@@ -237,9 +228,10 @@ struct canvas_bench {
         return true;
     }
 
-    bool anchor(const std::string& arguments, std::string& output) const {
-        return command_output(
-            "/usr/bin/python3 '" + std::string(OSTREL_BENCH_SOURCE) + "/canvas_anchor.py' " + arguments, output);
+    // bench/canvas_anchor.py with the arguments; false, with why, when it
+    // fails.
+    static bool anchor(const std::string& arguments, std::string& output, std::string& why) {
+        return bench_run_anchor("canvas_anchor.py", arguments, &output, &why);
     }
 };
 
@@ -280,12 +272,12 @@ void BM_GdalRasterizeAnchor(benchmark::State& state) {
     canvas_bench& b = bench();
     for (auto _ : state) {
         const double ours = bench_best_of(3, [&] { return b.repaint(); });
-        std::string out;
+        std::string out, why;
         if (!b.anchor("rasterize '" + b.shapefile + "' '" + b.folder + "/gdal.tif' " + std::to_string(width) + " " +
                           std::to_string(height) + " 3",
-                      out)) {
-            state.SkipWithError("the GDAL anchor failed");
-            return;
+                      out, why)) {
+            state.counters["ours_ms"] = ours * 1e3;
+            return bench_yardstick_missing(state, "canvas_anchor.py rasterize (GDAL)", why);
         }
         const double gdal = std::stod(out);
         state.SetIterationTime(gdal);
@@ -311,13 +303,8 @@ struct tiled_canvas {
             error = bench().error;
             return;
         }
-        std::string made;
-        if (!command_output("'" + std::string(OSTREL_BENCH_SOURCE) + "/tiled_cells.sh' '" + bench_shared_data() + "' 3",
-                            made)) {
-            error = "the tiled map could not be made (bench/tiled_cells.sh)";
-            return;
-        }
-        while (!made.empty() && (made.back() == '\n' || made.back() == ' ')) made.pop_back();
+        const std::string made = bench_tiled_cells(3, error);
+        if (made.empty()) return;
         shapefile = made + "/cells35k/cells35k.shp";
         canvas = bench_show_canvas("tiled", width, height, 20, frame);
         auto list = kel_make<kel_vect_list>();
@@ -406,10 +393,10 @@ void BM_ShapelyHoverAnchor(benchmark::State& state) {
     canvas_bench& b = bench();
     for (auto _ : state) {
         const double ours = bench_best_of(3, [&] { return hover(*m.canvas, m.probes) > 0; }) / hover_points;
-        std::string out;
-        if (!b.anchor("hover '" + m.shapefile + "' '" + m.points + "' 3", out)) {
-            state.SkipWithError("the shapely anchor failed");
-            return;
+        std::string out, why;
+        if (!b.anchor("hover '" + m.shapefile + "' '" + m.points + "' 3", out, why)) {
+            state.counters["ours_us"] = ours * 1e6;
+            return bench_yardstick_missing(state, "canvas_anchor.py hover (shapely)", why);
         }
         const double shapely = std::stod(out);
         state.SetIterationTime(shapely * hover_points);

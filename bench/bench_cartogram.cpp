@@ -133,6 +133,7 @@ public:
 
 struct anchor_figures {
     double seconds_per_pass = -1, polygons = 0, vertices = 0;
+    std::string why;  // why it did not run
 };
 
 anchor_figures numpy_anchor(const std::string& shapefile, const cartogram_map& m) {
@@ -141,8 +142,8 @@ anchor_figures numpy_anchor(const std::string& shapefile, const cartogram_map& m
     auto figures = bench_command_figures(
         bench_anchor_command("cartogram_anchor.sh", {shapefile, m.field, std::to_string(m.limit),
                                                      std::to_string(passes), std::to_string(runs)}),
-        ok);
-    if (!ok || !figures.count("seconds_per_pass")) return a;
+        ok, &a.why, "seconds_per_pass");
+    if (!ok) return a;
     a.seconds_per_pass = figures["seconds_per_pass"];
     a.polygons = figures["polygons"];
     a.vertices = figures["vertices"];
@@ -195,10 +196,7 @@ void BM_cartogram_pass_vs_numpy(benchmark::State& state) {
     state.counters["polygons"] = cartog->polygon_count();
     state.counters["vertices"] = vertices;
     const anchor_figures numpy = numpy_anchor(shapefile, m);
-    if (numpy.seconds_per_pass <= 0) {
-        state.SkipWithError("the numpy anchor failed");
-        return;
-    }
+    if (numpy.seconds_per_pass <= 0) return bench_yardstick_missing(state, "cartogram_anchor.sh", numpy.why, m.label);
     if (numpy.polygons != cartog->polygon_count() || numpy.vertices != vertices) {
         state.SkipWithError("the numpy anchor took other polygons");
         return;

@@ -55,6 +55,7 @@ struct classint_run {
     double seconds = 0;
     std::vector<double> minima;
     bool ok = false;
+    std::string why;  // why it did not run
 };
 
 // classInt on the values, once per column and count.
@@ -73,13 +74,12 @@ const classint_run& classint(int column, std::size_t count) {
     }
     const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/r_classint_anchor.sh' '" + file.string() +
                                 "' " + std::to_string(count) + " " + std::to_string(class_count);
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        run.ok = std::fscanf(pipe, "%lf", &run.seconds) == 1;
-        double x = 0;
-        while (run.ok && std::fscanf(pipe, "%lf", &x) == 1) run.minima.push_back(x);
-        pclose(pipe);
+    const std::vector<double> numbers = bench_command_numbers(command, 1 + class_count, &run.why);
+    run.ok = !numbers.empty();
+    if (run.ok) {
+        run.seconds = numbers[0];
+        run.minima.assign(numbers.begin() + 1, numbers.end());
     }
-    run.ok = run.ok && run.minima.size() == class_count;
     std::filesystem::remove(file);
     return run;
 }
@@ -104,7 +104,7 @@ void Jenks(benchmark::State& state) {
                         double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.SetLabel(column_names[column]);
     const classint_run& r = classint(column, count);
-    if (!r.ok) return;
+    if (!r.ok) return bench_yardstick_missing(state, "r_classint_anchor.sh", r.why, column_names[column]);
     bool same = true;
     for (std::size_t k = 0; k < class_count; ++k) same = same && lists.automatic[k] == r.minima[k];
     state.counters["classint_ms"] = r.seconds * 1e3;
@@ -118,10 +118,7 @@ void RClassIntFisher(benchmark::State& state) {
     const auto column = static_cast<int>(state.range(1));
     for (auto _ : state) {
         const classint_run& r = classint(column, count);
-        if (!r.ok) {
-            state.SkipWithError("classInt failed");
-            break;
-        }
+        if (!r.ok) return bench_yardstick_missing(state, "r_classint_anchor.sh", r.why, column_names[column]);
         state.SetIterationTime(r.seconds);
     }
     state.SetLabel(column_names[column]);

@@ -117,12 +117,13 @@ BENCHMARK(BM_clouds_first_run_vs_sf)->Unit(benchmark::kMillisecond)->Iterations(
 
 struct sf_figures {
     double seconds = -1, points = 0, process = -1;
+    std::string why;  // why it did not run
 };
 
 sf_figures sf_sample(const std::string& folder) {
     sf_figures f;
     std::string text;
-    if (!bench_run_anchor("clouds_anchor.py", bench_shell_quoted(folder + "cells35k.shp"), &text)) return f;
+    if (!bench_run_anchor("clouds_anchor.py", bench_shell_quoted(folder + "cells35k.shp"), &text, &f.why)) return f;
     std::istringstream in(text);
     for (std::string word; in >> word;) {
         if (word == "seconds")
@@ -156,10 +157,8 @@ void BM_clouds_vs_sf(benchmark::State& state) {
     least.report(state);
     state.counters["symbols"] = d.symbols();
     const sf_figures sf = sf_sample(d.folder);
-    if (sf.seconds <= 0) {
-        state.SkipWithError("the sf anchor failed");
-        return;
-    }
+    if (sf.seconds <= 0)
+        return bench_yardstick_missing(state, "clouds_anchor.py", sf.why.empty() ? "it printed no seconds" : sf.why);
     state.counters["sf_points"] = sf.points;
     state.counters["sf_process_s"] = sf.process;
     bench_report_anchor(state, sf.seconds, "compute_legend_s", least.least.at("compute"));

@@ -1,10 +1,16 @@
-// What the benchmarks of the statistics modules share beyond the columns of
-// numbers as data modules (bench_column_module, bench/bench_modules.h): the
-// run of an R yardstick script that prints its figures as numbers on one
-// line, the columns of the shared cells table at any number of rows, and
-// the row counts a run asks for; the columns as a binary file of rows,
-// and the first-run benchmark of an analysis module over one input per
-// column.
+// What the benchmarks of the statistics modules share: the row counts a
+// run asks for; the first N rows of the cells' table as a user has them
+// (the shared 35,000 cells up to 35,000 rows; past that a map of the cells
+// tiled, whose rows are the cells' again under new identifiers,
+// bench/tiled_cells.sh) and columns mixed from them; such columns written
+// as one text table that our data modules and the yardsticks both read;
+// and a user's diagram over that table run as the first run of a new
+// process (the map module reading the cells, one data module per column,
+// the statistics module fed by them) against the yardstick's whole
+// process.
+//
+// Failures: a table that cannot be read or written says why in `error`
+// (or by false); the caller then measures nothing.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,28 +22,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
+#include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/tree/data_tree.h"
 #include "bench/bench_modules.h"
 #include "bench/bench_process.h"
 #include "bench/bench_support.h"
-
-// Runs bench/<script> with the (quoted) arguments and reads `count`
-// numbers from its output; empty when it fails or prints fewer.
-inline std::vector<double> bench_anchor_numbers(const char* script, const std::string& arguments, std::size_t count) {
-    const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/" + script + "' " + arguments;
-    std::vector<double> numbers;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    double value = 0;
-    while (numbers.size() < count && std::fscanf(pipe, "%lf", &value) == 1) numbers.push_back(value);
-    if (pclose(pipe) != 0 || numbers.size() != count) return {};
-    return numbers;
-}
 
 // The row counts the statistics benchmarks run at, so that growth shows:
 // OSTREL_BENCH_ROWS (comma-separated, e.g. "35000" or "5000,200000"),
@@ -53,36 +49,52 @@ inline std::vector<std::int64_t> bench_row_counts() {
     return counts;
 }
 
-// The column brought to n rows: its first n, or the column again and again.
-inline std::vector<double> bench_rows_of(const std::vector<double>& column, std::size_t n) {
-    std::vector<double> out(n);
-    for (std::size_t i = 0; i < n && !column.empty(); ++i) out[i] = column[i % column.size()];
-    return out;
-}
-
-// The columns of the shared cells table (1 = pop, 2 = area_km2, 3 =
-// density) brought to n rows (0: as they are); empty when the table is
-// missing.
-inline std::vector<std::vector<double>> bench_cells_columns(const std::string& table, std::initializer_list<int> which,
-                                                            std::size_t n = 0) {
-    std::vector<std::vector<double>> columns;
-    for (int c : which) {
-        std::vector<double> column = bench_table_column(table, c);
-        if (column.empty()) return {};
-        columns.push_back(n ? bench_rows_of(column, n) : std::move(column));
+// The first n rows of the cells' table of the smallest map that has as
+// many cells: the shared 35,000 cells up to 35,000 rows, else the cells
+// tiled k x k (bench_tiled_cells), k the least with 35,000 k² >= n.
+struct bench_cells_rows {
+    std::string data;                          // the folder holding cells35k/
+    std::vector<std::string> ids;              // the rows' identifiers
+    std::vector<std::vector<double>> columns;  // pop, area_km2, density
+    std::string error;                         // why there are none
+};
+inline bench_cells_rows bench_first_cells_rows(std::size_t n) {
+    bench_cells_rows rows;
+    int k = 1;
+    while (std::size_t(35000) * std::size_t(k) * std::size_t(k) < n) ++k;
+    rows.data = k == 1 ? bench_shared_data() : bench_tiled_cells(k, rows.error);
+    if (!rows.error.empty()) return rows;
+    std::ifstream in(rows.data + "/cells35k/cells35k_data.txt");
+    std::string line;
+    if (!std::getline(in, line)) {
+        rows.error = "no cells table in " + rows.data;
+        return rows;
     }
-    return columns;
+    rows.columns.assign(3, {});
+    while (rows.ids.size() < n && std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, field;
+        std::getline(fields, id, '\t');
+        for (std::vector<double>& column : rows.columns) {
+            if (!std::getline(fields, field, '\t') || field.empty() || field == "----") {
+                rows.error = "a row of the cells' table without its three values: " + id;
+                return rows;
+            }
+            column.push_back(std::strtod(field.c_str(), nullptr));
+        }
+        rows.ids.push_back(id);
+    }
+    if (rows.ids.size() < n) rows.error = "the cells' table has fewer than " + std::to_string(n) + " rows";
+    return rows;
 }
 
-// p columns of the shared cells table: pop, area_km2 and density (brought
-// to n rows when n is not 0: the 35,000 cells again and again), then
+// p columns from the cells' pop, area_km2 and density: those three, then
 // columns mixed from their logarithms with a fixed pseudo-random part, new
-// for every row. Columns of no row when the table is missing.
-inline std::vector<std::vector<double>> bench_mixed_columns(const std::string& table, std::uint32_t p,
-                                                            std::size_t rows = 0) {
-    std::vector<std::vector<double>> columns = bench_cells_columns(table, {1, 2, 3}, rows);
-    if (columns.empty()) return std::vector<std::vector<double>>(std::max<std::uint32_t>(p, 1));
-    const std::size_t n = columns[0].size();
+// for every row (the same for the same rows, run after run).
+inline std::vector<std::vector<double>> bench_mixed_columns(const std::vector<std::vector<double>>& cells,
+                                                            std::uint32_t p) {
+    std::vector<std::vector<double>> columns(cells.begin(), cells.begin() + std::min<std::size_t>(p, cells.size()));
+    const std::size_t n = cells[0].size();
     std::uint64_t state = 88172645463325252ull;
     const auto next = [&state] {
         state ^= state << 13;
@@ -94,109 +106,187 @@ inline std::vector<std::vector<double>> bench_mixed_columns(const std::string& t
         const double a = next(), b = next(), c = next();
         std::vector<double> mixed(n);
         for (std::size_t i = 0; i < n; ++i)
-            mixed[i] =
-                a * std::log1p(columns[0][i]) + b * std::log1p(columns[1][i]) + c * std::log1p(columns[2][i]) + next();
+            mixed[i] = a * std::log1p(cells[0][i]) + b * std::log1p(cells[1][i]) + c * std::log1p(cells[2][i]) + next();
         columns.push_back(std::move(mixed));
     }
-    columns.resize(p);
     return columns;
 }
 
-// Columns of one length written row after row, each value as T in the
-// machine's order, as the yardstick scripts read them; false when the
-// file cannot be written.
-template <class T>
-bool bench_write_rows(const std::string& file, const std::vector<std::vector<T>>& columns) {
-    std::ofstream out(file, std::ios::binary);
-    for (std::size_t i = 0; i < columns[0].size(); ++i)
-        for (const std::vector<T>& column : columns) out.write(reinterpret_cast<const char*>(&column[i]), sizeof(T));
-    return bool(out);
+// Titles "prefix1" ... "prefixP".
+inline std::vector<std::string> bench_numbered_titles(const char* prefix, std::size_t p) {
+    std::vector<std::string> titles;
+    for (std::size_t c = 1; c <= p; ++c) titles.push_back(prefix + std::to_string(c));
+    return titles;
 }
 
-// The p columns of n rows of such a file; empty when it holds another
-// count of values.
+// A table as our data modules and the yardsticks read it, tab-separated:
+// a title line ("id" and the columns' titles), then a line per row, its
+// identifier and its value in each column (numbers with ten significant
+// digits, whole numbers as they are). False when it cannot be written.
 template <class T>
-std::vector<std::vector<T>> bench_read_rows(const std::string& file, std::size_t n, std::size_t p) {
-    const std::vector<T> values = bench_read_array<T>(file);
-    if (values.size() != n * p) return {};
-    std::vector<std::vector<T>> columns(p, std::vector<T>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t c = 0; c < p; ++c) columns[c][i] = values[i * p + c];
-    return columns;
-}
-
-// The statistics module of the type over one Input per column (made as
-// Input(group, column, first input): the first makes the map the others
-// share), its parameters changed by `set` on their saved tree; null when
-// it cannot be made (the group keeps everything).
-template <class Module, class Input, class T, class Set>
-Module* bench_module_over(dg_mod_group* group, dg_module_type type, const std::vector<std::vector<T>>& columns,
-                          Set set) {
-    auto* module =
-        dynamic_cast<Module*>(bench_modules().builder.create_module(dg_family::processing, type, group, nullptr));
-    if (!module) return nullptr;
-    Input* first = nullptr;
-    for (const std::vector<T>& column : columns) {
-        auto* parent = new Input(group, column, first);
-        if (!parent->valid || !parent->on_constructed() || !parent->link_child(module)) return nullptr;
-        if (!first) first = parent;
-        parent->run();
+[[nodiscard]] bool bench_write_table(const std::string& file, const std::vector<std::string>& ids,
+                                     const std::vector<std::string>& titles,
+                                     const std::vector<std::vector<T>>& columns) {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) return false;
+    std::fputs("id", out);
+    for (const std::string& title : titles) std::fprintf(out, "\t%s", title.c_str());
+    std::fputc('\n', out);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::fputs(ids[i].c_str(), out);
+        for (const std::vector<T>& column : columns) {
+            if constexpr (std::is_floating_point_v<T>)
+                std::fprintf(out, "\t%.10g", double(column[i]));
+            else
+                std::fprintf(out, "\t%lld", static_cast<long long>(column[i]));
+        }
+        std::fputc('\n', out);
     }
-    kel_owned<kel_data_tree> tree(module->save_parameters());
-    if (!tree || !set(*tree) || !module->load_parameters(tree.get())) return nullptr;
-    return module;
+    return std::fclose(out) == 0;
 }
 
-// The analysis module of the type over one Input per column, all axes.
-template <class Analysis, class Input, class T>
-Analysis* bench_analysis_over(dg_mod_group* group, dg_module_type type, const std::vector<std::vector<T>>& columns) {
-    return bench_module_over<Analysis, Input>(
-        group, type, columns, [](kel_data_tree& tree) { return tree.set_child_boolean("all_axis", 1); });
-}
+// The task of a child running a diagram over such a table, as
+// tab-separated words: the folder of the map (holding cells35k/), the
+// table, its row and column counts, a figure of the benchmark's own (a
+// parameter of its module), and "warm" when the compute then runs again.
+struct bench_table_task {
+    std::string data;
+    std::string table;
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    std::int64_t option = 0;
+    bool warm = false;
 
-// The child of an analysis's first-run benchmark, task "FILE N P": the
-// columns read (bench_read_rows), the inputs built and the analysis run
-// once. Prints run_s (the analysis), read_s (reading and the inputs) and
-// the eigenvalue of the axis with every digit as "lambda1", for the
-// comparison with the anchor's. 2: no table, 3: no module, 4: the run
-// failed.
-template <class Analysis, class Input, class T>
-int bench_analysis_first_run(const std::string& task, dg_module_type type, std::size_t axis) {
-    std::istringstream in(task);
-    std::string file;
-    std::size_t n = 0, p = 0;
-    in >> file >> n >> p;
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::vector<T>> columns = bench_read_rows<T>(file, n, p);
-    if (columns.empty()) return 2;
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    Analysis* analysis = bench_analysis_over<Analysis, Input>(group.get(), type, columns);
-    if (!analysis) return 3;
-    const double read_s = bench_seconds_since(start);
-    const auto run = std::chrono::steady_clock::now();
-    analysis->run();
-    if (!analysis->is_done() || analysis->has_failed()) return 4;
-    bench_print_figure("run_s", bench_seconds_since(run));
-    bench_print_figure("read_s", read_s);
-    std::printf("lambda1 %.17g\n", analysis->eigenvalues()[axis]);
+    [[nodiscard]] std::string text() const {
+        return data + "\t" + table + "\t" + std::to_string(rows) + "\t" + std::to_string(columns) + "\t" +
+               std::to_string(option) + (warm ? "\twarm" : "");
+    }
+    static bench_table_task of(const std::string& text) {
+        std::vector<std::string> words;
+        std::istringstream in(text);
+        for (std::string word; std::getline(in, word, '\t');) words.push_back(word);
+        bench_table_task task;
+        words.resize(std::max<std::size_t>(words.size(), 6));
+        task.data = words[0];
+        task.table = words[1];
+        task.rows = std::strtoull(words[2].c_str(), nullptr, 10);
+        task.columns = std::strtoull(words[3].c_str(), nullptr, 10);
+        task.option = std::strtoll(words[4].c_str(), nullptr, 10);
+        task.warm = words[5] == "warm";
+        return task;
+    }
+};
+
+// A user's diagram over the task's table: the map module reading the
+// cells of the task's folder, one data module per column of the table
+// (1 ... columns, read as `type`), the statistics module of type `module`
+// fed by them in column order. `error` says why it cannot be (no map).
+struct bench_table_diagram : bench_cells_diagram {
+    bench_table_diagram(dg_module_type module, const bench_table_task& task, dg_data_type type)
+        : bench_cells_diagram(module, task.data) {
+        if (!error.empty()) return;
+        for (std::size_t c = 1; c <= task.columns; ++c) (void)add_data(task.table, std::int16_t(c), type);
+    }
+};
+
+// The child of such a benchmark, doing the task `text`: `make` builds the
+// diagram (its making counted); its steps run ("read": the map and the
+// data modules; "compute": the module), then `more`, the benchmark's
+// further steps (a chart drawn from the results; none when empty). Prints
+// run_s (from the making to the last step's end), each step's NAME_s and
+// what `print` prints (the figures set beside the yardstick's). A warm
+// task then runs the compute and `more` twice again and prints the lesser
+// time as warm_s. The status: 0; 2 when the diagram cannot be made; 4
+// when a step fails (its messages on the standard error).
+template <class Diagram>
+int bench_table_child(const std::string& text,
+                      const std::function<std::unique_ptr<Diagram>(const bench_table_task&)>& make,
+                      const std::function<bool(Diagram&, bench_stage_times&)>& more,
+                      const std::function<void(const Diagram&)>& print) {
+    const bench_table_task task = bench_table_task::of(text);
+    (void)bench_modules();
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<Diagram> d = make(task);
+    if (!d->error.empty()) {
+        std::fprintf(stderr, "%s\n", d->error.c_str());
+        return 2;
+    }
+    bench_stage_times times;
+    const auto compute = [&](bench_stage_times& steps) {
+        return d->run_steps(steps, {}, &steps == &times) && !d->chart->has_failed() && (!more || more(*d, steps));
+    };
+    if (!compute(times)) return 4;
+    bench_print_figure("run_s", bench_seconds_since(start));
+    times.print();
+    print(*d);
+    if (!task.warm) return 0;
+    double least = 0;
+    for (int i = 0; i < 2; ++i) {
+        bench_stage_times again;
+        start = std::chrono::steady_clock::now();
+        if (!compute(again)) return 5;
+        const double s = bench_seconds_since(start);
+        least = i == 0 ? s : std::min(least, s);
+    }
+    bench_print_figure("warm_s", least);
     return 0;
 }
 
-// After the first runs: same = 1 when the processes' first "lambda1"
-// agree to 1e-9; then, named so, warm_s: the best of three analyses again
-// in this process.
-template <class Analysis, class Input, class T>
-void bench_analysis_same_and_warm(benchmark::State& state, const bench_first_runs& runs, dg_module_type type,
-                                  const std::vector<std::vector<T>>& columns) {
-    const std::vector<double> ours = runs.ours.figure("lambda1");
-    const std::vector<double> theirs = runs.anchor.figure("lambda1");
-    state.counters["same"] =
-        !ours.empty() && !theirs.empty() && std::fabs(ours[0] - theirs[0]) <= 1e-9 * std::fabs(theirs[0]);
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    Analysis* analysis = bench_analysis_over<Analysis, Input>(group.get(), type, columns);
-    bench_require(analysis != nullptr, "analysis module");
-    state.counters["warm_s"] = bench_best_of(3, [&] {
-        analysis->run();
-        return analysis->is_done() && !analysis->has_failed();
-    });
+// Our first runs of the task, each in a new process, against the
+// yardstick's whole process (`anchor`, whose runs must print
+// `anchor_check`), in turns (bench_first_runs_vs_anchor), after one more
+// process of ours doing the task warm. Reported as bench_report_first_runs
+// does, with the medians of our `stages` (first_<name>) and of the
+// yardstick's `anchor_figures` (anchor_<name>), and ours_warm_s, the warm
+// process's. False when ours failed (the benchmark skipped) or when the
+// yardstick did not run (said, our figures reported).
+inline bool bench_table_vs_anchor(benchmark::State& state, const char* variable, bench_table_task task,
+                                  const std::vector<std::string>& anchor, const char* anchor_check,
+                                  const std::vector<std::string>& stages,
+                                  const std::vector<std::string>& anchor_figures, bench_first_runs& runs) {
+    task.warm = true;
+    const bench_process_run warm = bench_run_self(variable, task.text());
+    task.warm = false;
+    runs = bench_first_runs_vs_anchor(variable, task.text(), anchor, anchor_check);
+    const std::map<std::string, double> warm_figures = bench_figures_of(warm.output);
+    if (warm.ok && warm_figures.count("warm_s")) state.counters["ours_warm_s"] = warm_figures.at("warm_s");
+    return bench_report_first_runs(state, runs, "run_s", stages, anchor_figures);
+}
+
+// The child of a factor analysis's benchmark: the diagram over the task's
+// table (its columns read as `inputs`), the analysis of `type` on all
+// axes; prints "individuals" (the cells the analysis took) and "lambda1",
+// the eigenvalue of `axis` with every digit, for the comparison with the
+// yardstick's.
+template <class Analysis>
+int bench_analysis_child(const std::string& task, dg_module_type type, dg_data_type inputs, std::size_t axis) {
+    return bench_table_child<bench_table_diagram>(
+        task,
+        [&](const bench_table_task& t) {
+            auto d = std::make_unique<bench_table_diagram>(type, t, inputs);
+            if (d->error.empty())
+                d->set_chart_parameters([](kel_data_tree& tree) { return tree.set_child_boolean("all_axis", 1); });
+            return d;
+        },
+        {},
+        [&](const bench_table_diagram& d) {
+            const Analysis& analysis = *d.chart_as<Analysis>();
+            bench_print_figure("individuals", analysis.entity_count());
+            std::printf("lambda1 %.17g\n", analysis.eigenvalues()[axis]);
+        });
+}
+
+// A factor analysis's first runs against its yardstick's
+// (bench_table_vs_anchor; the yardstick prints lambda1, read_s and its
+// work as `anchor_work`), then "individuals" and same = 1 when the first
+// eigenvalues agree to 1e-9.
+inline void bench_analysis_vs_anchor(benchmark::State& state, const char* variable, const bench_table_task& task,
+                                     const std::vector<std::string>& anchor, const char* anchor_work) {
+    bench_first_runs runs;
+    for (auto _ : state)
+        if (!bench_table_vs_anchor(state, variable, task, anchor, "lambda1", {"read_s", "compute_s"},
+                                   {"read_s", anchor_work}, runs))
+            return;
+    state.counters["individuals"] = bench_median_of(runs.ours.figure("individuals"));
+    state.counters["same"] = bench_figures_agree(runs.ours, runs.anchor, {"lambda1"}, 1e-9);
 }

@@ -229,8 +229,9 @@ void PandasReadCsv(benchmark::State& state) {
         "]); t = time.perf_counter() - t; assert len(d) == " + std::to_string(text_lines) +
         "; open(sys.argv[2], 'w').write(str(t))\" '" + f.text + "' '" + timing + "'";
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("pandas failed (python3-pandas missing?)");
+        if (const int status = std::system(command.c_str()); status != 0) {
+            bench_yardstick_missing(state, "pandas read_csv",
+                                    bench_wait_failure(status) + " (python3-pandas missing?)");
             break;
         }
         std::FILE* in = std::fopen(timing.c_str(), "r");
@@ -288,8 +289,8 @@ void OgrinfoDbf(benchmark::State& state) {
     const std::string command = "ogrinfo -al -q '" + f.dbf + "' > /dev/null";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("ogrinfo failed (gdal-bin missing?)");
+        if (const int status = std::system(command.c_str()); status != 0) {
+            bench_yardstick_missing(state, "ogrinfo", bench_wait_failure(status) + " (gdal-bin missing?)");
             break;
         }
         record("OgrinfoDbf", elapsed(start));

@@ -142,15 +142,14 @@ struct map_page {
         return writer.close();
     }
 
-    bool anchor(const std::string& arguments) const {
-        const std::string command =
-            "'" + std::string(OSTREL_BENCH_SOURCE) + "/gdal_devices_anchor.sh' " + arguments + " >/dev/null";
-        return std::system(command.c_str()) == 0;
+    // bench/gdal_devices_anchor.sh with the arguments; false when it
+    // fails, anchor_why then saying why.
+    mutable std::string anchor_why;
+    bool anchor(const std::vector<std::string>& arguments) const {
+        return bench_anchor_ran("gdal_devices_anchor.sh", arguments, &anchor_why);
     }
-    bool gdal_png() const {
-        return anchor("png '" + shapefile + "' '" + file("gdal.png") + "' " + std::to_string(page_size));
-    }
-    bool gdal_pdf() const { return anchor("pdf '" + shapefile + "' '" + file("gdal.pdf") + "'"); }
+    bool gdal_png() const { return anchor({"png", shapefile, file("gdal.png"), std::to_string(page_size)}); }
+    bool gdal_pdf() const { return anchor({"pdf", shapefile, file("gdal.pdf")}); }
 };
 
 // The library's tables and the colour pool, for the life of the program.
@@ -209,9 +208,13 @@ void run_anchor(benchmark::State& state, bool (map_page::*ours)(), bool (map_pag
     for (auto _ : state) {
         const double ours_s = bench_best_of(3, [&] { return (c.*ours)(); });
         const double gdal_s = bench_best_of(3, [&] { return (c.*gdal)(); });
-        if (ours_s < 0 || gdal_s < 0) {
-            state.SkipWithError(ours_s < 0 ? "our export failed" : "the GDAL anchor failed");
+        if (ours_s < 0) {
+            state.SkipWithError("our export failed");
             return;
+        }
+        if (gdal_s < 0) {
+            state.counters["ours_ms"] = ours_s * 1e3;
+            return bench_yardstick_missing(state, "gdal_devices_anchor.sh", c.anchor_why);
         }
         state.SetIterationTime(gdal_s);
         state.counters["ours_ms"] = ours_s * 1e3;

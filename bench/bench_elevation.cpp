@@ -171,15 +171,17 @@ struct scene_road {
     }
 };
 
-// The anchor's whole process, in seconds; -1 when it failed.
-double matplotlib_seconds(const std::string& kind, const std::string& source, double& polygons) {
+// The anchor's whole process, in seconds; -1 when it failed, `why` then
+// saying why.
+double matplotlib_seconds(const std::string& kind, const std::string& source, double& polygons, std::string& why) {
     const std::string out = bench_temp_folder();
     std::string text;
     const auto t0 = std::chrono::steady_clock::now();
+    if (out.empty()) why = "no temporary folder";
     const bool ran = !out.empty() && bench_run_anchor("elevation_anchor.py",
                                                       kind + " " + bench_shell_quoted(source) + " " +
                                                           bench_shell_quoted(out) + " " + std::to_string(page_pixels),
-                                                      &text);
+                                                      &text, &why);
     const double whole = bench_seconds_since(t0);
     std::istringstream in(text);
     for (std::string word; in >> word;)
@@ -227,13 +229,11 @@ void run_scene(benchmark::State& state, std::uint32_t grid) {
         }
     }
     double polygons = 0;
-    const double theirs = matplotlib_seconds(grid ? "grid" : "prisms", source, polygons);
+    std::string why;
+    const double theirs = matplotlib_seconds(grid ? "grid" : "prisms", source, polygons, why);
     std::error_code ignored;
     std::filesystem::remove_all(out, ignored);
-    if (theirs <= 0) {
-        state.SkipWithError("the matplotlib anchor failed");
-        return;
-    }
+    if (theirs <= 0) return bench_yardstick_missing(state, "elevation_anchor.py", why);
     state.counters["anchor_polygons"] = polygons;
     bench_report_anchor(state, theirs, "ours_first_s", first);
 }

@@ -161,7 +161,9 @@ void XlrdOpenAndReadAll(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = children_cpu_seconds();
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("xlrd failed");
+        if (const int status = std::system(command.c_str()); status != 0)
+            return bench_yardstick_missing(state, "bench_excel.py read (xlrd)", bench_wait_failure(status),
+                                           shape_name(shape));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = children_cpu_seconds() - cpu_start;
     state.SetLabel(shape_name(shape));

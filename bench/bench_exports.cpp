@@ -152,15 +152,14 @@ struct cells_page {
         return path(p, "cells.html") && export_view_as_html(view, page_size, page_size, p);
     }
 
-    bool anchor(const std::string& arguments) const {
-        const std::string command =
-            "'" + std::string(OSTREL_BENCH_SOURCE) + "/gdal_devices_anchor.sh' " + arguments + " >/dev/null";
-        return std::system(command.c_str()) == 0;
+    // bench/gdal_devices_anchor.sh with the arguments; false when it
+    // fails, anchor_why then saying why.
+    mutable std::string anchor_why;
+    bool anchor(const std::vector<std::string>& arguments) const {
+        return bench_anchor_ran("gdal_devices_anchor.sh", arguments, &anchor_why);
     }
-    bool gdal_png() {
-        return anchor("png '" + shapefile + "' '" + file("gdal.png") + "' " + std::to_string(page_size));
-    }
-    bool gdal_pdf() { return anchor("pdf '" + shapefile + "' '" + file("gdal.pdf") + "'"); }
+    bool gdal_png() { return anchor({"png", shapefile, file("gdal.png"), std::to_string(page_size)}); }
+    bool gdal_pdf() { return anchor({"pdf", shapefile, file("gdal.pdf")}); }
 };
 
 cells_page& cells() {
@@ -181,9 +180,13 @@ void run_against(benchmark::State& state, work ours, work gdal) {
     for (auto _ : state) {
         const double ours_s = bench_best_of(3, [&] { return (c.*ours)(); });
         const double gdal_s = bench_best_of(3, [&] { return (c.*gdal)(); });
-        if (ours_s < 0 || gdal_s < 0) {
-            state.SkipWithError(ours_s < 0 ? "our export failed" : "the GDAL anchor failed");
+        if (ours_s < 0) {
+            state.SkipWithError("our export failed");
             return;
+        }
+        if (gdal_s < 0) {
+            state.counters["ours_ms"] = ours_s * 1e3;
+            return bench_yardstick_missing(state, "gdal_devices_anchor.sh", c.anchor_why);
         }
         state.SetIterationTime(ours_s);
         state.counters["ours_ms"] = ours_s * 1e3;

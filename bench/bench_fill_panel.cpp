@@ -67,6 +67,7 @@
 #include "modules/charts/pie/mod_pie.h"
 #include "modules/charts/pie/param_pie.h"
 #include "modules/charts/pie/pie_panel_model.h"
+#include "modules/input/dat/mod_dat.h"
 #include "modules/labels/elevation/elevation_panel_model.h"
 #include "modules/labels/elevation/mod_3d.h"
 #include "modules/labels/elevation/param_3d.h"
@@ -412,8 +413,10 @@ struct panel_modules {
         M* chart = kel_create<M>(group.get());  // the group's
         bench_require(chart != nullptr, "chart module");
         for (std::int32_t k = 0; k < window_inputs; ++k) {
-            auto* input = kel_create<bench_column_module>(group.get(), std::vector<double>{}, nullptr);
-            bench_require(input && input->link_child(chart), "input -> chart");
+            auto* input = kel_create<tq_mod_dat>(group.get());  // the group's
+            bench_require(input != nullptr, "data module");
+            input->set_output_type(dg_data_type::numeric);
+            bench_require(input->link_child(chart), "data -> chart");
         }
         bench_require(chart->load_parameters(chart_tree<M>(window_inputs).get()), "chart tree");
         return chart;

@@ -41,15 +41,15 @@ struct anchor_run {
     double seconds = 0;
     long kept = -1;
     bool ok = false;
+    std::string why;  // why it did not run
 };
 
 anchor_run r_anchor(const std::string& arguments) {
     anchor_run run;
-    const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/r_filter_anchor.sh' " + arguments;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        run.ok = std::fscanf(pipe, "%lf %ld", &run.seconds, &run.kept) == 2;
-        run.ok = pclose(pipe) == 0 && run.ok;
-    }
+    const std::vector<double> numbers = bench_command_numbers(
+        bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/r_filter_anchor.sh") + " " + arguments, 2, &run.why);
+    run.ok = !numbers.empty();
+    if (run.ok) run.seconds = numbers[0], run.kept = long(numbers[1]);
     return run;
 }
 
@@ -120,7 +120,7 @@ void FormulaCells(benchmark::State& state) {
     const long kept = kept_entities(d.filter);
     const anchor_run r = r_anchor("cells " + bench_shell_quoted(table));
     state.counters["kept"] = double(kept);
-    if (!r.ok) return;
+    if (!r.ok) return bench_yardstick_missing(state, "r_filter_anchor.sh", r.why);
     bench_report_anchor(state, r.seconds, "ours_s", best);
     state.counters["same"] = r.kept == kept;
 }
@@ -162,7 +162,7 @@ void NamesWorld(benchmark::State& state) {
     dbf.replace(dbf.size() - 3, 3, "dbf");
     const anchor_run r = r_anchor("names " + bench_shell_quoted(dbf));
     state.counters["kept"] = double(kept);
-    if (!r.ok) return;
+    if (!r.ok) return bench_yardstick_missing(state, "r_filter_anchor.sh", r.why);
     bench_report_anchor(state, r.seconds, "ours_s", best);
     state.counters["same"] = r.kept == kept;
 }
@@ -202,7 +202,7 @@ void MatrixInverse(benchmark::State& state) {
     const anchor_run r = r_anchor("matrix " + bench_shell_quoted(file.string()) + " " + std::to_string(m));
     std::filesystem::remove(file);
     state.counters["kept"] = double(kept);
-    if (!r.ok) return;
+    if (!r.ok) return bench_yardstick_missing(state, "r_filter_anchor.sh", r.why);
     bench_report_anchor(state, r.seconds, "ours_s", best);
     state.counters["same"] = r.kept == kept;
 }

@@ -67,7 +67,7 @@ void BM_flows_first_run_vs_matplotlib(benchmark::State& state) {
              bench_shared_data() + "/cells35k/cells35k.shp", matrix, out, std::to_string(page_pixels)},
             "lines");
         if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "compose_s", "png_s", "arrows"},
-                                     {"centroids_s", "lines_s", "draw_s", "lines"}))
+                                     {"centroids_s", "lines_s", "draw_s", "lines"}, matrix_labels[m]))
             return;
     }
 }

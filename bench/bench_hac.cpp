@@ -2,8 +2,9 @@
 // fastcluster in the same run (bench/hac_anchor.sh, which installs them
 // through apt when they are missing), on the first N cells of the shared
 // table (pop, area_km2, density), centred and reduced: Ward's criterion at
-// N = 1,000, 5,000 and 35,000, the average distance at 1,000, 3,000 and
-// 5,000, the gravity centres at 1,000 and 5,000.
+// N = 1,000, 5,000 and 35,000, the average distance at 1,000, 3,000, 5,000
+// and 35,000 (the long case: the 4.9 GB of leaf distances), the gravity
+// centres at 1,000 and 5,000.
 //
 // The headline is the first classification in a new process: this program
 // started again as a child that builds a user's diagram, the map module
@@ -37,14 +38,14 @@
 //   levels alone: Ward's always add up to the total inertia; neither sum
 //   depends on the order of the individuals).
 // scipy's linkage keeps the N (N - 1) / 2 distances and a copy of them
-// (9.8 GB at 35,000): it is not run where they would pass 2 GB, and
-// scipy_skipped says so.
+// (9.8 GB at 35,000): it is not run where they would pass 2 GB, which the
+// benchmark says (yardstick_missing, bench_yardstick_missing).
 //
 // StopAtThirtyFiveThousand: the same diagram over the whole table, its
 // map and data modules run, then the classification run on a thread over
 // the 35,000 cells by Ward's criterion, a stop requested after one second, and by
-// the average distance (the long case: 4.9 GB of leaf distances, about
-// 45 s), a stop requested after ten: progress_at_stop is the progress the
+// the average distance (the long case: 4.9 GB of leaf distances, over a
+// minute on a busy machine), a stop requested after ten: progress_at_stop is the progress the
 // module showed then, stop_s the time from the request to the end of the
 // run, stopped = 1 when the run ended without a tree.
 #include <benchmark/benchmark.h>
@@ -55,11 +56,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/system/memory.h"
 #include "base/tree/data_tree.h"
 #include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
@@ -102,15 +104,15 @@ std::vector<std::vector<double>> hac_table(std::uint32_t n) {
 }
 
 // A user's diagram: the map module reading the cells, three data modules
-// reading pop, area and density from the table, the classification by
-// the criterion fed by them, its parameters set as a document loads them.
-struct hac_diagram : bench_cells_diagram {
-    hac_diagram(const std::string& table, std::int32_t criterion) : bench_cells_diagram(dg_module_type::clustering) {
+// reading pop, area and density from the table (the task's), the
+// classification by the criterion (the task's option) fed by them, its
+// parameters set as a document loads them.
+struct hac_diagram : bench_table_diagram {
+    explicit hac_diagram(const bench_table_task& task)
+        : bench_table_diagram(dg_module_type::clustering, task, dg_data_type::numeric) {
         if (!error.empty()) return;
-        for (const std::int16_t c : {1, 2, 3}) (void)add_data(table, c, dg_data_type::numeric);
-        kel_owned<kel_data_tree> tree(chart->save_parameters());
-        bench_require(tree && tree->set_child_integer("cah_type", criterion) && chart->load_parameters(tree.get()),
-                      "classification parameters");
+        set_chart_parameters(
+            [&](kel_data_tree& tree) { return tree.set_child_integer("cah_type", std::int32_t(task.option)); });
     }
     const tq_mod_cah& cah() const { return *chart_as<tq_mod_cah>(); }
 };
@@ -125,58 +127,21 @@ double level_sum(const tq_mod_cah& cah, bool shape) {
     return sum;
 }
 
-// The child: "TABLE N CRITERION" builds the diagram over the table and
-// runs it once (the headline), printing its figures; "TABLE N CRITERION
-// warm" then runs the classification twice more and prints the least of
-// their times (warm_s).
+// The child: builds the diagram over the task's table and runs it once
+// (the headline), printing its figures; a warm task then runs the
+// classification twice more and prints the least of their times (warm_s).
 int classify_once(const std::string& task) {
-    std::istringstream in(task);
-    std::string table;
-    std::uint32_t n = 0;
-    std::int32_t criterion = 0;
-    std::string warm;
-    in >> table >> n >> criterion >> warm;
-    (void)bench_modules();
-    auto start = std::chrono::steady_clock::now();
-    hac_diagram d(table, criterion);
-    if (!d.error.empty()) {
-        std::fprintf(stderr, "%s\n", d.error.c_str());
-        return 2;
-    }
-    bench_stage_times times;
-    if (!d.run_steps(times, {}) || d.cah().has_failed()) return 4;
-    bench_print_figure("run_s", bench_seconds_since(start));
-    times.print();
-    bench_print_figure("individuals", d.cah().tree().individuals());
-    // At full precision: the comparison is within 1e-9.
-    std::printf("levels %.17g\nshape %.17g\n", level_sum(d.cah(), false), level_sum(d.cah(), true));
-    if (warm != "warm") return 0;
-    double least = 0;
-    for (int i = 0; i < 2; ++i) {
-        start = std::chrono::steady_clock::now();
-        if (!d.run_chart() || d.cah().has_failed()) return 5;
-        const double s = bench_seconds_since(start);
-        least = i == 0 ? s : std::min(least, s);
-    }
-    bench_print_figure("warm_s", least);
-    return 0;
+    return bench_table_child<hac_diagram>(
+        task, [](const bench_table_task& t) { return std::make_unique<hac_diagram>(t); }, {},
+        [](const hac_diagram& d) {
+            bench_print_figure("individuals", d.cah().tree().individuals());
+            // At full precision: the comparison is within 1e-9.
+            std::printf("levels %.17g\nshape %.17g\n", level_sum(d.cah(), false), level_sum(d.cah(), true));
+        });
 }
 
 const char* method_of(std::int32_t criterion) {
     return criterion == 705 ? "ward" : criterion == 704 ? "centroid" : "average";
-}
-
-// Both sums of ours within 1e-9 of every run of theirs.
-bool same_tree(const bench_process_series& ours, const bench_process_series& theirs) {
-    for (const char* figure : {"levels", "shape"}) {
-        const std::vector<double> mine = ours.figure(figure);
-        const std::vector<double> other = theirs.figure(figure);
-        if (mine.empty() || other.empty()) return false;
-        for (const double a : mine)
-            for (const double b : other)
-                if (std::fabs(a - b) > 1e-9 * std::fabs(b)) return false;
-    }
-    return true;
 }
 
 void CellsClassified(benchmark::State& state) {
@@ -202,28 +167,47 @@ void CellsClassified(benchmark::State& state) {
         state.SkipWithError("the first rows could not be written");
         return;
     }
-    const std::string task = table + " " + std::to_string(n) + " " + std::to_string(criterion);
-    const bool run_scipy = double(n) * (n - 1) / 2 * sizeof(double) * 2 <= scipy_table_limit;
-    const auto anchor = [&](const char* tool) {
-        return bench_run_process({std::string(OSTREL_BENCH_SOURCE) + "/hac_anchor.sh", tool, file, std::to_string(n),
-                                  std::to_string(columns.size()), method_of(criterion)});
-    };
+    bench_table_task task{bench_shared_data(), table, n, columns.size(), criterion, true};
+    const std::string warm_task = task.text();
+    task.warm = false;
+    const double scipy_bytes = double(n) * (n - 1) / 2 * sizeof(double) * 2;
     bench_process_series ours;
     bench_process_series scipy;
     bench_process_series fastcluster;
+    if (scipy_bytes > scipy_table_limit)
+        scipy.error = "its distances and their copy would take " + std::to_string(int(scipy_bytes / 1e9 + 0.5)) +
+                      " GB, more than the " + std::to_string(int(scipy_table_limit / 1e9)) +
+                      " GB this benchmark gives it";
+    // fastcluster's linkage over the distances (the average) keeps them
+    // once; it runs when the memory the system has for it holds them
+    // half as much again.
+    const double fastcluster_bytes = criterion == 703 ? scipy_bytes / 2 : 0;
+    if (fastcluster_bytes * 1.5 > double(kel_alloc::available_memory()))
+        fastcluster.error = "its distances would take " + std::to_string(int(fastcluster_bytes / 1e9 + 0.5)) +
+                            " GB, more than two thirds of the memory available";
+    // A run of a yardstick that has not failed; its failure ends its runs.
+    const auto anchor = [&](bench_process_series& series, const char* tool) {
+        if (!series.error.empty()) return;
+        series.runs.push_back(
+            bench_run_process({std::string(OSTREL_BENCH_SOURCE) + "/hac_anchor.sh", tool, file, std::to_string(n),
+                               std::to_string(columns.size()), method_of(criterion)}));
+        if (series.runs.back().ok) return;
+        series.error = bench_run_failure(series.runs.back());
+        series.runs.pop_back();
+    };
     bench_process_run warm;
     for (auto _ : state) {
-        warm = bench_run_self(task_variable, task + " warm");
+        warm = bench_run_self(task_variable, warm_task);
         for (int i = 0; i < bench_process_count(); ++i) {
-            ours.runs.push_back(bench_run_self(task_variable, task));
-            if (run_scipy) scipy.runs.push_back(anchor("scipy"));
-            fastcluster.runs.push_back(anchor("fastcluster"));
-            if (!ours.runs.back().ok || (run_scipy && !scipy.runs.back().ok) || !fastcluster.runs.back().ok) break;
+            ours.runs.push_back(bench_run_self(task_variable, task.text()));
+            if (!ours.runs.back().ok) {
+                state.SkipWithError(
+                    ("the classification failed (" + bench_run_failure(ours.runs.back()) + ")").c_str());
+                return;
+            }
+            anchor(scipy, "scipy");
+            anchor(fastcluster, "fastcluster");
         }
-    }
-    if (!ours.runs.back().ok) {
-        state.SkipWithError("the classification failed");
-        return;
     }
     bench_report_spread(state, "ours_process", "s", ours.of(&bench_process_run::wall_s));
     bench_report_spread(state, "ours_run", "s", ours.figure("run_s"));
@@ -234,24 +218,27 @@ void CellsClassified(benchmark::State& state) {
     if (warm_figures.count("warm_s")) state.counters["ours_warm_s"] = warm_figures.at("warm_s");
     state.counters["ours_peak_mb"] = bench_median_of(ours.of(&bench_process_run::peak_mb));
     const double ours_median = bench_median_of(ours.of(&bench_process_run::wall_s));
-    state.counters["scipy_skipped"] = run_scipy ? 0 : 1;
     for (const auto& [name, series] :
          {std::pair<std::string, const bench_process_series*>{"scipy", &scipy},
           std::pair<std::string, const bench_process_series*>{"fastcluster", &fastcluster}}) {
-        if (series->runs.empty() || !series->runs.back().ok) continue;
+        if (!series->error.empty()) {
+            bench_yardstick_missing(state, "hac_anchor.sh " + name, series->error);
+            continue;
+        }
         const std::vector<double> process = series->of(&bench_process_run::wall_s);
         bench_report_spread(state, name + "_process", "s", process);
         state.counters[name + "_work_s"] = bench_median_of(series->figure("work_s"));
         state.counters[name + "_peak_mb"] = bench_median_of(series->of(&bench_process_run::peak_mb));
         if (ours_median > 0) state.counters["ratio_" + name] = bench_median_of(process) / ours_median;
-        state.counters["same_" + name] = same_tree(ours, *series);
+        state.counters["same_" + name] = bench_figures_agree(ours, *series, {"levels", "shape"}, 1e-9);
     }
 }
 
 void StopAtThirtyFiveThousand(benchmark::State& state) {
     const auto criterion = static_cast<std::int32_t>(state.range(0));
     const auto wait = std::chrono::seconds(state.range(1));
-    hac_diagram d(bench_shared_data() + "/cells35k/cells35k_data.txt", criterion);
+    hac_diagram d(bench_table_task{bench_shared_data(), bench_shared_data() + "/cells35k/cells35k_data.txt", 35000, 3,
+                                   criterion});
     if (!bench_ready(state, d.error)) return;
     if (!d.run_parents()) {
         state.SkipWithError("the map or the table could not be read");
@@ -284,6 +271,7 @@ BENCHMARK(CellsClassified)
     ->Args({1000, 703})
     ->Args({3000, 703})
     ->Args({5000, 703})
+    ->Args({35000, 703})
     ->Args({1000, 704})
     ->Args({5000, 704})
     ->Unit(benchmark::kMillisecond)

@@ -182,16 +182,11 @@ void BM_join_cells35k_vs_Pandas(benchmark::State& state) {
         }
         ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    const std::string command = "/usr/bin/python3 '" + std::string(OSTREL_BENCH_SOURCE) + "/join_anchor.py' '" +
-                                s.data + "' '" + s.folder + "/ids.txt' 5";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    if (!pipe || pclose(pipe) != 0) {
-        state.SkipWithError("the pandas anchor failed");
-        return;
-    }
+    std::string text, why;
+    if (!bench_run_anchor("join_anchor.py",
+                          bench_shell_quoted(s.data) + " " + bench_shell_quoted(s.folder + "/ids.txt") + " 5", &text,
+                          &why))
+        return bench_yardstick_missing(state, "join_anchor.py", why);
     std::istringstream in(text);
     double read_merge = 0, merge = 0;
     std::vector<double> theirs;

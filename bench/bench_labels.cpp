@@ -165,16 +165,20 @@ struct labels_page {
         return saved && !failed;
     }
 
-    // cairo's seconds for the same labels, negative when it failed.
-    double cairo(const char* mode, const char* out) const {
-        const std::string command = "/usr/bin/python3 '" + std::string(OSTREL_BENCH_SOURCE) +
-                                    "/cairo_labels_anchor.py' " + mode + " '" + file("labels.txt") + "' '" + file(out) +
-                                    "' " + std::to_string(page_size);
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        double seconds = -1;
-        if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
-        return pclose(pipe) == 0 ? seconds : -1;
+    // cairo's seconds for the same labels, negative when it failed (`why`
+    // then saying why).
+    double cairo(const char* mode, const char* out, std::string& why) const {
+        std::string text;
+        if (!bench_run_anchor("cairo_labels_anchor.py",
+                              std::string(mode) + " " + bench_shell_quoted(file("labels.txt")) + " " +
+                                  bench_shell_quoted(file(out)) + " " + std::to_string(page_size),
+                              &text, &why))
+            return -1;
+        char* end = nullptr;
+        const double seconds = std::strtod(text.c_str(), &end);
+        if (end != text.c_str()) return seconds;
+        why = "it printed no seconds";
+        return -1;
     }
 };
 
@@ -216,10 +220,11 @@ void run_anchor(benchmark::State& state, bool (labels_page::*ours)(), const char
                 return;
             }
             ours_s = std::min(ours_s, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            const double c = l.cairo(mode, out);
+            std::string why;
+            const double c = l.cairo(mode, out, why);
             if (c < 0) {
-                state.SkipWithError("the cairo anchor failed");
-                return;
+                state.counters["ours_ms"] = ours_s * 1e3;
+                return bench_yardstick_missing(state, "cairo_labels_anchor.py", why);
             }
             cairo_s = std::min(cairo_s, c);
         }

@@ -315,7 +315,8 @@ void BM_main_road_ok_to_painted_and_pdf(benchmark::State& state) {
     state.counters["pdf_s"] = pdf;
     state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(file));
     const qgis_figures& theirs = qgis(*m);
-    if (!bench_ready(state, theirs.runs.error)) return;
+    if (!theirs.runs.error.empty())
+        return bench_yardstick_missing(state, "qgis_main_road.py", theirs.runs.error, m->name);
     const double layout_pdf = bench_min_of(theirs.runs.figure("layout_pdf_s"));
     state.counters["qgis_layout_pdf_s"] = layout_pdf;
     state.counters["qgis_pdf_bytes"] = theirs.pdf_bytes;
@@ -394,13 +395,11 @@ void BM_main_road_whole(benchmark::State& state) {
     const std::string anchor_folder = anchor_data(*m, scratch_folder());
     const std::string anchor_pdf = scratch_folder() + "/qgis_" + m->name + "_whole.pdf";
     std::string anchor_error = anchor_folder.empty() ? "the yardstick's copy of the map could not be made" : "";
-    const bench_first_runs runs = bench_first_runs_vs_anchor(
-        whole_road_variable, task,
-        [&]() -> bench_process_run {
+    const bench_first_runs runs =
+        bench_first_runs_vs_anchor(whole_road_variable, task, "qgis_main_road.py", [&]() -> bench_process_run {
             if (anchor_folder.empty()) return {};
             return bench_qgis_main_road_once(anchor_folder, anchor_pdf, m->classes, "jenks", &anchor_error);
-        },
-        "the QGIS yardstick failed");
+        });
     if (!bench_ready(state, runs.ours.error)) return;
     const bench_process_series& first = runs.ours;
     const std::vector<double> process_s = first.of(&bench_process_run::wall_s);
@@ -436,10 +435,9 @@ void BM_main_road_whole(benchmark::State& state) {
     state.counters["first_road_sys_median_s"] = bench_median_of(first.figure("road_sys_s"));
     state.counters["warm_road_s"] = warm;
     state.counters["cells"] = bench_median_of(first.figure("cells"));
-    if (!runs.anchor.error.empty()) {
-        state.SetLabel(std::string(m->name) + ", " + (anchor_error.empty() ? runs.anchor.error : anchor_error));
-        return;
-    }
+    if (!runs.anchor.error.empty())
+        return bench_yardstick_missing(state, "qgis_main_road.py",
+                                       anchor_error.empty() ? runs.anchor.error : anchor_error, m->name);
     const std::vector<double> qgis_process_s = runs.anchor.of(&bench_process_run::wall_s);
     const std::vector<double> qgis_peak_mb = runs.anchor.of(&bench_process_run::peak_mb);
     bench_report_spread(state, "qgis_process", "s", qgis_process_s);

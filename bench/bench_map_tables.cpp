@@ -118,18 +118,13 @@ void Ogrinfo(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string file = map_file(which);
     std::string ogrinfo = "/usr/bin/ogrinfo";
-    if (!std::filesystem::exists(ogrinfo)) {
-        state.SkipWithError("ogrinfo is not installed (gdal-bin)");
-        return;
-    }
+    if (!std::filesystem::exists(ogrinfo))
+        return bench_yardstick_missing(state, "ogrinfo", "it is not installed (gdal-bin)", maps[which].name);
     double total = 0, peak = 0;
     for (auto _ : state) {
         const bench_process_run r = bench_run_process({ogrinfo, "-ro", "-al", "-q", file}, {},
                                                       bench_child_errors::hidden, bench_child_output::dropped);
-        if (!r.ok) {
-            state.SkipWithError("ogrinfo failed");
-            return;
-        }
+        if (!r.ok) return bench_yardstick_missing(state, "ogrinfo", bench_run_failure(r), maps[which].name);
         total += r.wall_s;
         peak = std::max(peak, r.peak_mb);
     }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "data/math/matrix.h"
 
 namespace {
@@ -94,17 +95,14 @@ void REigen(benchmark::State& state) {
     const std::string command =
         std::string("'") + OSTREL_BENCH_SOURCE + "/r_eigen_anchor.sh' '" + file.string() + "' " + std::to_string(n);
     for (auto _ : state) {
-        std::FILE* pipe = popen(command.c_str(), "r");
-        double seconds = 0;
-        double largest = 0;
-        const bool read = pipe && std::fscanf(pipe, "%lf %lf", &seconds, &largest) == 2;
-        if (pipe) pclose(pipe);
-        if (!read) {
-            state.SkipWithError("R's eigen failed");
+        std::string why;
+        const std::vector<double> r = bench_command_numbers(command, 2, &why);
+        if (r.empty()) {
+            bench_yardstick_missing(state, "r_eigen_anchor.sh", why);
             break;
         }
-        state.SetIterationTime(seconds);
-        state.counters["largest"] = largest;
+        state.SetIterationTime(r[0]);
+        state.counters["largest"] = r[1];
     }
     std::filesystem::remove(file);
 }

@@ -204,7 +204,8 @@ int first_run_child(const std::string& task) {
 }
 
 void run_case(benchmark::State& state, const measure_case& c) {
-    state.SetLabel(std::string(mode_of(c.what)) + " " + std::to_string(c.size));
+    const std::string label = std::string(mode_of(c.what)) + " " + std::to_string(c.size);
+    state.SetLabel(label);
     const std::string shapefile = bench_shared_data() + "/cells35k/cells35k.shp";
     if (!std::filesystem::exists(shapefile)) {
         state.SkipWithError("no cells35k in the shared data (set OSTREL_SHARED_DATA)");
@@ -222,7 +223,7 @@ void run_case(benchmark::State& state, const measure_case& c) {
         const bench_first_runs runs = bench_first_runs_vs_anchor(first_run_variable, task, anchor, "work_s");
         std::vector<std::string> anchor_figures{"work_s", "cells"};
         if (c.what == measure::centroids) anchor_figures.push_back("cdist_s");
-        if (!bench_report_first_runs(state, runs, "run_s", ours_figures, anchor_figures)) return;
+        if (!bench_report_first_runs(state, runs, "run_s", ours_figures, anchor_figures, label)) return;
         bench_report_spread(state, "first_compute", "s", runs.ours.figure("compute_s"));
     }
     // Warm: the measure again in this process, its parents run.

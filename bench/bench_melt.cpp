@@ -246,10 +246,7 @@ double best_seconds(int repeat, const std::function<outcome()>& work, outcome& r
 // (best of the same number of runs, building untimed).
 void Anchors(benchmark::State& state) {
     constexpr int repeat = 3;
-    if (!cells().error.empty()) {
-        state.SkipWithError(cells().error.c_str());
-        return;
-    }
+    if (!cells().error.empty()) return bench_yardstick_missing(state, "merge_anchor.py", cells().error);
     outcome melt, isolines;
     double melt_s = INFINITY, isolines_s = INFINITY;
     for (int i = 0; i < repeat; ++i) {
@@ -262,30 +259,29 @@ void Anchors(benchmark::State& state) {
                                               1, [&] { return melt_grid(*zones, false); }, isolines));
     }
     for (auto _ : state) {
-        std::string union_out, polygonize_out;
+        state.counters["melt_ours_ms"] = melt_s * 1e3;
+        state.counters["grid_ours_ms"] = isolines_s * 1e3;
+        std::string union_out, polygonize_out, why;
         const std::string repeats = std::to_string(repeat);
         if (!bench_run_anchor("merge_anchor.py", "classes " + bench_shell_quoted(cells().folder) + " " + repeats,
-                              &union_out) ||
-            !bench_run_anchor("merge_anchor.py",
+                              &union_out, &why))
+            return bench_yardstick_missing(state, "merge_anchor.py classes (GEOS)", why);
+        if (!bench_run_anchor("merge_anchor.py",
                               "polygonize " + bench_shell_quoted(grid().folder) + " " + repeats + " " +
                                   std::to_string(grid_side) + " " + std::to_string(grid_side),
-                              &polygonize_out)) {
-            state.SkipWithError("an anchor failed");
-            break;
-        }
+                              &polygonize_out, &why))
+            return bench_yardstick_missing(state, "merge_anchor.py polygonize (GDAL)", why);
         double geos_s = 0, geos_polygons = 0, geos_area = 0, gdal_s = 0, gdal_polygons = 0, gdal_area = 0;
         if (std::sscanf(union_out.c_str(), "classes %lf %lf %lf", &geos_s, &geos_polygons, &geos_area) != 3 ||
             std::sscanf(polygonize_out.c_str(), "polygonize %lf %lf %lf", &gdal_s, &gdal_polygons, &gdal_area) != 3) {
             state.SkipWithError("unexpected anchor output");
             break;
         }
-        state.counters["melt_ours_ms"] = melt_s * 1e3;
         state.counters["melt_geos_ms"] = geos_s * 1e3;
         state.counters["melt_ratio"] = melt_s / geos_s;
         state.counters["melt_polygons"] = melt.polygons;
         state.counters["melt_polygons_geos"] = geos_polygons;
         state.counters["melt_area_rel_diff"] = std::fabs(melt.area - geos_area) / geos_area;
-        state.counters["grid_ours_ms"] = isolines_s * 1e3;
         state.counters["grid_gdal_ms"] = gdal_s * 1e3;
         state.counters["grid_ratio"] = isolines_s / gdal_s;
         state.counters["grid_polygons"] = isolines.polygons;

@@ -165,10 +165,7 @@ void MergeCells35k(benchmark::State& state) {
 // same number of runs), so that the ratios compare like with like.
 void Geos(benchmark::State& state) {
     constexpr int repeat = 5;
-    if (!cells().error.empty()) {
-        state.SkipWithError(cells().error.c_str());
-        return;
-    }
+    if (!cells().error.empty()) return bench_yardstick_missing(state, "merge_anchor.py", cells().error);
     struct case_result {
         std::string name;
         double ours_s = 0;
@@ -187,11 +184,12 @@ void Geos(benchmark::State& state) {
     cases.push_back(c35);
 
     for (auto _ : state) {
-        std::string output;
+        std::string output, why;
         if (!bench_run_anchor("merge_anchor.py",
-                              "time " + bench_shell_quoted(cells().folder) + " " + std::to_string(repeat), &output)) {
-            state.SkipWithError("GEOS failed");
-            break;
+                              "time " + bench_shell_quoted(cells().folder) + " " + std::to_string(repeat), &output,
+                              &why)) {
+            for (const case_result& c : cases) state.counters[c.name + "_ours_ms"] = c.ours_s * 1e3;
+            return bench_yardstick_missing(state, "merge_anchor.py time (GEOS)", why);
         }
         double total = 0;
         std::size_t at = 0;

@@ -2,11 +2,11 @@
 // share: the library's tables, the data tree's types and the colour pool
 // up for the whole run, the English catalogue, and a module factory with
 // every family's modules (made on first use; a step that fails ends the
-// run, bench_require); the fonts for diagrams that write texts; a module
-// giving a column of numbers as numeric data; the cells' matrices as pair
-// files (bench/cells_matrices.sh); a compute's stop timed; and a diagram
-// drawing a representation over the 35,000 cells of the shared data, with
-// its page exported as PNG or PDF.
+// run, bench_require); the fonts for diagrams that write texts; the
+// cells' matrices as pair files (bench/cells_matrices.sh); a compute's
+// stop timed; and a diagram drawing a representation (or running a
+// processing module) over the 35,000 cells of the shared data or a tiled
+// map of them, with its page exported as PNG or PDF.
 #pragma once
 
 #include <algorithm>
@@ -147,60 +147,6 @@ struct bench_road_modules {
     return started;
 }
 
-// A column of numbers as numeric data: the first such module of a diagram
-// makes a map of points without position, identified "c<i>"; the others
-// take that module's map and entities.
-class bench_column_module : public tq_mod_gen {
-public:
-    bench_column_module(dg_mod_group* group, std::vector<double> column, bench_column_module* map_from)
-        : tq_mod_gen(group), values_(std::move(column)), map_from_(map_from) {
-        set_codes(dg_family::data, dg_module_type::none);
-        values_owned = unavailable_owned = true;
-        map_owned = map_from == nullptr;
-    }
-    void declare_ports() override {
-        tq_mod_gen::declare_ports();
-        set_output_type(dg_data_type::numeric);
-    }
-    bool compute() override {
-        clear_results();
-        const auto n = static_cast<std::uint32_t>(values_.size());
-        if (!make_or_share_map(n)) return false;
-        output_values = new_array<double>(n);
-        output_unavailable = new_array<std::uint8_t>(n);
-        if (!output_map || !output_values || !output_unavailable) return false;
-        std::memcpy(output_values, values_.data(), n * sizeof(double));
-        value_count = unavailable_count = n;
-        return true;
-    }
-
-protected:
-    // The map of n points (the first module) or the first module's map
-    // and entities; false when out of memory.
-    bool make_or_share_map(std::uint32_t n) {
-        if (map_from_) {
-            output_map = map_from_->get_output_map();
-            output_entities = map_from_->get_output_entities();
-            return output_map != nullptr;
-        }
-        output_map = kel_create<kel_vect_list>();
-        if (!output_map) return false;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            kel_vpoint* point = kel_create<kel_vpoint>();
-            if (!point) return false;
-            kel_string id(("c" + std::to_string(i)).c_str());
-            point->set_id(&id);
-            output_map->append_object(point);
-        }
-        build_entities_from_map();
-        return true;
-    }
-
-private:
-    std::vector<double> values_;
-    bench_column_module* map_from_;
-};
-
 // The folder of the cells' matrices, made on first use by
 // bench/cells_matrices.sh (see there); empty when the script failed.
 inline const std::string& bench_matrices_folder() {
@@ -315,16 +261,20 @@ struct bench_cells_diagram {
     bench_cells_diagram(dg_module_type representation, std::uint32_t page_pixels)
         : bench_cells_diagram(dg_family::representation, representation, page_pixels) {}
     // A processing module of the type in the representation's stead, with
-    // no page (no "compose" step, no file).
-    explicit bench_cells_diagram(dg_module_type processing)
-        : bench_cells_diagram(dg_family::processing, processing, 0) {}
+    // no page (no "compose" step, no file), over the cells of the folder
+    // `data` (holding cells35k/cells35k.shp: the shared data, or a tiled
+    // map, bench_cells_folder_for).
+    explicit bench_cells_diagram(dg_module_type processing, const std::string& data = bench_shared_data())
+        : bench_cells_diagram(dg_family::processing, processing, 0, data) {}
 
 private:
-    bench_cells_diagram(dg_family family, dg_module_type type, std::uint32_t page_pixels) : pixels(page_pixels) {
+    bench_cells_diagram(dg_family family, dg_module_type type, std::uint32_t page_pixels,
+                        const std::string& data = bench_shared_data())
+        : pixels(page_pixels) {
         tq_mod_builder& builder = bench_modules().builder;
-        folder = bench_shared_data() + "/cells35k/";
+        folder = data + "/cells35k/";
         if (!std::filesystem::exists(folder + "cells35k.shp")) {
-            error = "no cells35k in the shared data (set OSTREL_SHARED_DATA)";
+            error = "no cells35k in " + data + " (set OSTREL_SHARED_DATA)";
             return;
         }
         group = kel_make<dg_mod_group>();
@@ -377,6 +327,13 @@ public:
     // The columns of the cells' own table (pop 1, area_km2 2, density 3).
     void add_cell_columns(std::initializer_list<std::int16_t> columns) {
         for (const std::int16_t c : columns) add_data(folder + "cells35k_data.txt", c, dg_data_type::numeric);
+    }
+    // The module's parameters changed by `set` on their saved tree and
+    // loaded back, as a document loads them; a step that fails ends the
+    // run.
+    void set_chart_parameters(const std::function<bool(kel_data_tree&)>& set) {
+        kel_owned<kel_data_tree> tree(chart->save_parameters());
+        bench_require(tree && set(*tree) && chart->load_parameters(tree.get()), "the module's parameters");
     }
     template <class Module>
     Module* chart_as() const {

@@ -150,16 +150,15 @@ void BM_MultimapBatch(benchmark::State& state) {
     state.counters["per_file_s"] = per_file;
     state.counters["total_s"] = total;
     state.counters["rss_mib"] = bench_resident_mib();
-    const std::string anchor = std::string(OSTREL_BENCH_SOURCE) + "/gdal_devices_anchor.sh";
-    const std::string shp = bench_shell_quoted(files.source + ".shp");
+    const std::string shp = files.source + ".shp";
     const std::string out = files.folder + "/anchor";
+    std::string why;
     const double gdal = bench_best_of(3, [&] {
-        return std::system(("bash " + bench_shell_quoted(anchor) + " png " + shp + " " +
-                            bench_shell_quoted(out + ".png") + " 800 && bash " + bench_shell_quoted(anchor) + " pdf " +
-                            shp + " " + bench_shell_quoted(out + ".pdf"))
-                               .c_str()) == 0;
+        return bench_anchor_ran("gdal_devices_anchor.sh", {"png", shp, out + ".png", "800"}, &why) &&
+               bench_anchor_ran("gdal_devices_anchor.sh", {"pdf", shp, out + ".pdf"}, &why);
     });
-    if (gdal > 0) bench_report_anchor(state, gdal, "ours_per_file_s", per_file);
+    if (gdal < 0) return bench_yardstick_missing(state, "gdal_devices_anchor.sh", why);
+    bench_report_anchor(state, gdal, "ours_per_file_s", per_file);
 }
 BENCHMARK(BM_MultimapBatch)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

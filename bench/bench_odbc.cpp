@@ -154,8 +154,13 @@ void IsqlRead(benchmark::State& state) {
     for (auto _ : state) {
         double seconds = 0;
         long rows = 0;
-        if (!bench_isql_anchor(dsn, request, seconds, rows) || rows != row_count) {
-            state.SkipWithError("isql failed");
+        std::string why;
+        if (!bench_isql_anchor(dsn, request, seconds, rows, &why)) {
+            bench_yardstick_missing(state, "isql_anchor.sh", why);
+            break;
+        }
+        if (rows != row_count) {
+            state.SkipWithError("isql gave other rows");
             break;
         }
         state.SetIterationTime(bench_record_best("IsqlRead", seconds));

@@ -39,15 +39,16 @@ struct operations_anchor {
     long results = -1;
     double sum = 0;
     bool ok = false;
+    std::string why;  // why it did not run
 };
 
 operations_anchor r_operations(const std::string& arguments) {
     operations_anchor run;
-    const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/r_operations_anchor.sh' " + arguments;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        run.ok = std::fscanf(pipe, "%lf %ld %lf", &run.seconds, &run.results, &run.sum) == 3;
-        run.ok = pclose(pipe) == 0 && run.ok;
-    }
+    const std::vector<double> numbers = bench_command_numbers(
+        bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/r_operations_anchor.sh") + " " + arguments, 3,
+        &run.why);
+    run.ok = !numbers.empty();
+    if (run.ok) run.seconds = numbers[0], run.results = long(numbers[1]), run.sum = numbers[2];
     return run;
 }
 
@@ -119,7 +120,7 @@ void FormulaCells(benchmark::State& state) {
         }
     const operations_anchor r = r_operations("cells " + bench_shell_quoted(table));
     state.counters["results"] = double(results);
-    if (!r.ok) return;
+    if (!r.ok) return bench_yardstick_missing(state, "r_operations_anchor.sh", r.why);
     bench_report_anchor(state, r.seconds, "ours_s", best);
     state.counters["same"] = same_results(results, sum, r);
 }
@@ -167,7 +168,7 @@ void MatrixPairs(benchmark::State& state) {
     const operations_anchor r = r_operations("matrix " + bench_shell_quoted(file.string()) + " " + std::to_string(m));
     std::filesystem::remove(file);
     state.counters["results"] = double(results);
-    if (!r.ok) return;
+    if (!r.ok) return bench_yardstick_missing(state, "r_operations_anchor.sh", r.why);
     bench_report_anchor(state, r.seconds, "ours_s", best);
     state.counters["same"] = same_results(results, sum, r);
 }

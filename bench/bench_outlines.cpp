@@ -120,6 +120,7 @@ struct outline_road {
 // The anchor's figures, run once per program: best of three.
 struct gdal_figures {
     double seconds = -1, copy = -1, draw = -1, cells = 0;
+    std::string why;  // why it did not run
 };
 
 const gdal_figures& gdal() {
@@ -128,8 +129,9 @@ const gdal_figures& gdal() {
         outline_files& f = files();
         bool ok = false;
         auto figures = bench_command_figures(
-            bench_anchor_command("outlines_anchor.sh", {f.shapefile, f.folder, std::to_string(page_pixels), "3"}), ok);
-        if (!ok || !figures.count("seconds")) return g;
+            bench_anchor_command("outlines_anchor.sh", {f.shapefile, f.folder, std::to_string(page_pixels), "3"}), ok,
+            &g.why, "seconds");
+        if (!ok) return g;
         g.seconds = figures["seconds"];
         g.copy = figures["copy_seconds"];
         g.draw = figures["draw_seconds"];
@@ -206,10 +208,7 @@ void BM_outlines_vs_gdal(benchmark::State& state) {
     }
     state.counters["ours_s"] = ours;
     const gdal_figures& theirs = gdal();
-    if (theirs.seconds <= 0) {
-        state.SkipWithError("the GDAL anchor failed");
-        return;
-    }
+    if (theirs.seconds <= 0) return bench_yardstick_missing(state, "outlines_anchor.sh", theirs.why);
     state.counters["gdal_s"] = theirs.seconds;
     state.counters["gdal_copy_s"] = theirs.copy;
     state.counters["gdal_draw_s"] = theirs.draw;

@@ -36,6 +36,7 @@ struct anchor_times {
     double covered = 0, intersects = 0, join = 0;
     long covered_kept = -1, intersects_kept = -1, joined = -1;
     bool ok = false;
+    std::string why;  // why it did not run
 };
 
 std::string cells_file() { return bench_shared_data() + "/cells35k/cells35k.shp"; }
@@ -46,13 +47,14 @@ const anchor_times& anchor(int columns, int rows) {
     if (!added) return it->second;
     const std::string command = std::string("'") + OSTREL_BENCH_SOURCE + "/overlay_anchor.sh' '" + cells_file() + "' " +
                                 std::to_string(columns) + " " + std::to_string(rows);
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        anchor_times& a = it->second;
-        a.ok = std::fscanf(pipe, "%lf %ld %lf %ld %lf %ld", &a.covered, &a.covered_kept, &a.intersects,
-                           &a.intersects_kept, &a.join, &a.joined) == 6;
-        a.ok = pclose(pipe) == 0 && a.ok;
+    anchor_times& a = it->second;
+    const std::vector<double> r = bench_command_numbers(command, 6, &a.why);
+    a.ok = !r.empty();
+    if (a.ok) {
+        a.covered = r[0], a.covered_kept = long(r[1]), a.intersects = r[2], a.intersects_kept = long(r[3]);
+        a.join = r[4], a.joined = long(r[5]);
     }
-    return it->second;
+    return a;
 }
 
 // A map module whose map is made once and given on every compute:
@@ -201,11 +203,10 @@ void run_overlay(benchmark::State& state, overlay which) {
                              : which == overlay::intersection ? a.intersects_kept
                                                               : a.joined;
     state.counters["kept"] = double(kept);
-    if (a.ok) {
-        state.counters["anchor_s"] = anchor_s;
-        if (ours > 0) state.counters["ratio"] = anchor_s / (ours / double(state.iterations()));
-        state.counters["same"] = kept == anchor_kept ? 1 : 0;
-    }
+    if (!a.ok) return bench_yardstick_missing(state, "overlay_anchor.sh", a.why);
+    state.counters["anchor_s"] = anchor_s;
+    if (ours > 0) state.counters["ratio"] = anchor_s / (ours / double(state.iterations()));
+    state.counters["same"] = kept == anchor_kept ? 1 : 0;
 }
 
 void BM_Inclusion(benchmark::State& state) { run_overlay(state, overlay::inclusion); }

@@ -56,17 +56,13 @@ struct page_bench {
     }
     bool copy() { return layout.copy_view_layers(map, true, &credit); }
 
-    // GDAL's copy: best of three, in seconds; negative when it failed.
-    double anchor() const {
-        const std::string command =
-            "bash '" + std::string(OSTREL_BENCH_SOURCE) + "/page_setup_anchor.sh' '" + shapefile + "' 3";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        char line[256] = {};
-        double seconds = -1;
-        while (std::fgets(line, sizeof line, pipe))
-            if (std::sscanf(line, "seconds %lf", &seconds) == 1) break;
-        return pclose(pipe) == 0 ? seconds : -1;
+    // GDAL's copy: best of three, in seconds; negative when it failed,
+    // `why` then saying why.
+    double anchor(std::string& why) const {
+        bool ok = false;
+        const auto figures = bench_command_figures(
+            "bash " + bench_anchor_command("page_setup_anchor.sh", {shapefile, "3"}), ok, &why, "seconds");
+        return ok ? figures.at("seconds") : -1;
     }
 };
 
@@ -104,10 +100,11 @@ void BM_GdalCopyAnchor(benchmark::State& state) {
             if (!b.copy()) state.SkipWithError("the copy failed");
             ours = std::min(ours, bench_seconds_since(t0));
         }
-        const double gdal = b.anchor();
+        std::string why;
+        const double gdal = b.anchor(why);
         if (gdal < 0) {
-            state.SkipWithError("the GDAL anchor failed");
-            return;
+            state.counters["ours_ms"] = ours * 1e3;
+            return bench_yardstick_missing(state, "page_setup_anchor.sh", why);
         }
         state.SetIterationTime(gdal);
         state.counters["ours_ms"] = ours * 1e3;

@@ -39,15 +39,17 @@ struct pie_road : bench_cells_diagram {
     }
 };
 
-double matplotlib_seconds(const std::string& folder, double& wedges) {
+// The anchor's seconds; -1 when it failed, `why` then saying why.
+double matplotlib_seconds(const std::string& folder, double& wedges, std::string& why) {
     const bench_scratch_folder out;
     bool ok = false;
     auto figures = bench_command_figures(
         "/usr/bin/python3 " +
             bench_anchor_command("pies_anchor.py", {folder + "cells35k.shp", folder + "cells35k_data.txt", out.path,
                                                     std::to_string(page_pixels), "3"}),
-        ok);
-    if (out.path.empty() || !ok || !figures.count("seconds")) return -1;
+        ok, &why, "seconds");
+    if (out.path.empty()) why = "no temporary folder";
+    if (out.path.empty() || !ok) return -1;
     wedges = figures["wedges"];
     return figures["seconds"];
 }
@@ -81,12 +83,13 @@ void BM_pies_vs_matplotlib(benchmark::State& state) {
     state.counters["compose_s"] = compose;
     state.counters["png_s"] = png;
     double wedges = 0;
-    const double theirs = matplotlib_seconds(road.folder, wedges);
+    std::string why;
+    const double theirs = matplotlib_seconds(road.folder, wedges, why);
     std::error_code ignored;
     std::filesystem::remove_all(out, ignored);
     if (theirs <= 0) {
-        state.SkipWithError("the matplotlib anchor failed");
-        return;
+        state.counters["ours_s"] = whole;
+        return bench_yardstick_missing(state, "pies_anchor.py", why);
     }
     state.counters["wedges"] = wedges;
     bench_report_anchor(state, theirs, "ours_s", whole);

@@ -104,7 +104,8 @@ void BM_polar_first_run_vs_sf(benchmark::State& state) {
     for (auto _ : state) {
         const bench_first_runs runs =
             bench_first_runs_vs_anchor(first_run_variable, std::to_string(poles), anchor, "work_s");
-        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "objects"}, {"work_s", "objects"}))
+        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "objects"}, {"work_s", "objects"},
+                                     std::to_string(poles) + " poles"))
             return;
     }
     // Warm: the polarisation again in this process, its parents run.

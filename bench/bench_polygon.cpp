@@ -153,7 +153,7 @@ double best_seconds(int repeat, const std::function<void()>& work) {
 // of five), so that the ratios compare like with like.
 void Shapely(benchmark::State& state) {
     constexpr int repeat = 5;
-    if (!ready(state)) return;
+    if (!cells().error.empty()) return bench_yardstick_missing(state, "polygon_anchor.py", cells().error);
     const cells_data& d = cells();
     kel_owned<kel_vref> probe = kel_make<kel_vref>();
 
@@ -182,14 +182,17 @@ void Shapely(benchmark::State& state) {
         .write(reinterpret_cast<const char*>(xy.data()), static_cast<std::streamsize>(xy.size() * sizeof(double)));
 
     for (auto _ : state) {
-        std::string output;
+        std::string output, why;
         double area_s = 0, length_s = 0, anchor_s = 0, contains_s = 0;
         int covered = 0;
         if (!bench_run_anchor("polygon_anchor.py",
-                              "time " + bench_shell_quoted(d.folder) + " " + std::to_string(repeat), &output) ||
-            std::sscanf(output.c_str(), "%lf %lf %lf %lf %d", &area_s, &length_s, &anchor_s, &contains_s, &covered) !=
-                5) {
-            state.SkipWithError("shapely failed");
+                              "time " + bench_shell_quoted(d.folder) + " " + std::to_string(repeat), &output, &why)) {
+            bench_yardstick_missing(state, "polygon_anchor.py", why);
+            break;
+        }
+        if (std::sscanf(output.c_str(), "%lf %lf %lf %lf %d", &area_s, &length_s, &anchor_s, &contains_s, &covered) !=
+            5) {
+            state.SkipWithError("unexpected anchor output");
             break;
         }
         state.SetIterationTime(area_s + length_s + anchor_s + contains_s);

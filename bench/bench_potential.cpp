@@ -62,13 +62,14 @@ void BM_potential_grid_vs_sf(benchmark::State& state) {
     state.counters["outlines"] = outlines;
     state.counters["grid_s"] = whole_s;
     bool ok = false;
+    std::string why;
     const auto figures = bench_command_figures(
         bench_anchor_command("potential_anchor.sh", {bench_shared_data() + "/cells35k/cells35k.shp",
                                                      std::to_string(polygon_count), std::to_string(state.range(0))}),
-        ok);
-    if (!ok || !figures.count("work_s")) {
+        ok, &why, "work_s");
+    if (!ok) {
         state.counters["values_s"] = values_s;
-        return;
+        return bench_yardstick_missing(state, "potential_anchor.sh", why);
     }
     bench_report_anchor(state, figures.at("work_s"), "values_s", values_s);
     state.counters["anchor_aw_s"] = figures.count("aw_s") ? figures.at("aw_s") : 0;

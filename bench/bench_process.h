@@ -34,6 +34,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,16 @@ struct bench_process_run {
     double system_s = 0;
     double faults = 0;   // page faults, minor and major
     double peak_mb = 0;  // its largest resident set, in MiB (see above)
+    int status = -1;     // its exit status, 128 + the signal that killed it, -1 when it did not start
 };
+
+// Why a run is not ok, in words: it could not start, its exit status, or
+// the signal that killed it.
+inline std::string bench_run_failure(const bench_process_run& run) {
+    if (run.status < 0) return "it could not start";
+    if (run.status > 128) return "killed by signal " + std::to_string(run.status - 128);
+    return "it ended with status " + std::to_string(run.status);
+}
 
 // Where a child's standard output goes: read into the run's `output`, or
 // dropped (/dev/null, for a program whose output is not wanted and whose
@@ -158,6 +168,7 @@ inline bench_process_run bench_run_process(const std::vector<std::string>& argum
     run.system_s = double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) * 1e-6;
     run.faults = double(use.ru_minflt + use.ru_majflt);
     run.peak_mb = peak_kb / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -246,6 +257,23 @@ struct bench_process_series {
     }
 };
 
+// True when every run of both series printed each figure of `names` and
+// each of ours lies within `tolerance` of each of theirs, relative to
+// theirs (a tolerance of 0: the same number).
+inline bool bench_figures_agree(const bench_process_series& ours, const bench_process_series& theirs,
+                                const std::vector<std::string>& names, double tolerance) {
+    for (const std::string& name : names) {
+        const std::vector<double> mine = ours.figure(name);
+        const std::vector<double> other = theirs.figure(name);
+        if (mine.size() != ours.runs.size() || other.size() != theirs.runs.size() || mine.empty() || other.empty())
+            return false;
+        for (const double a : mine)
+            for (const double b : other)
+                if (a != b && !(std::fabs(a - b) <= tolerance * std::fabs(b))) return false;
+    }
+    return true;
+}
+
 // `count` runs of `run`, stopping at the first that fails (its error
 // `failure`, with the end of what it printed).
 inline bench_process_series bench_repeat_process(int count, const std::function<bench_process_run()>& run,
@@ -298,53 +326,101 @@ inline std::string bench_answer_of(const std::vector<std::string>& command) {
     return answer.substr(answer.find_last_of('\n') == std::string::npos ? 0 : answer.find_last_of('\n') + 1);
 }
 
+// The folder of the 35,000 cells tiled k x k times (bench/tiled_cells.sh,
+// made once into the benchmark cache folder from the shared data),
+// holding cells35k/cells35k.shp and cells35k/cells35k_data.txt; empty,
+// with the error, when it could not be made.
+inline std::string bench_tiled_cells(int k, std::string& error) {
+    std::string folder = bench_answer_of(
+        {"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/tiled_cells.sh", bench_shared_data(), std::to_string(k)});
+    if (!folder.empty() && std::filesystem::exists(folder + "/cells35k/cells35k.shp")) return folder;
+    error = "the cells tiled " + std::to_string(k) + " x " + std::to_string(k) +
+            " could not be made (bench/tiled_cells.sh)";
+    return {};
+}
+
 // ---- a first run in a new process against an anchor's whole process
 
 // `count` new processes of this program each doing `task` once (bench_main)
 // and `count` runs of the anchor's command, each a whole process, in
 // turns (ours, then theirs), so that both meet the same machine. The
-// anchor's series fails when a run ends badly or prints no `anchor_check`
-// figure (when one is named); an anchor run by a function of its own fails
-// with `anchor_failure` when a run it answers is not ok. An anchor whose every process takes minutes
-// may be run fewer times: once two of its runs each took longer than
-// `anchor_long_s` (when above 0), it runs no more and ours go on alone.
+// anchor (named `anchor_name`, its script's name) fails when a run ends
+// badly or prints no `anchor_check` figure (when one is named); an anchor
+// run by a function of its own fails with `anchor_failure`, when given,
+// else with what the run says (bench_run_failure), when a run it answers
+// is not ok. A failed anchor runs no more; ours go on. An anchor whose
+// every process takes minutes may be run fewer times: once two of its
+// runs each took longer than `anchor_long_s` (when above 0), it runs no
+// more and ours go on alone.
 struct bench_first_runs {
     bench_process_series ours;
     bench_process_series anchor;
+    std::string anchor_name;
 };
 inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, const std::string& task,
+                                                   const std::string& anchor_name,
                                                    const std::function<bench_process_run()>& anchor_run,
-                                                   const std::string& anchor_failure, double anchor_long_s = 0) {
+                                                   const std::string& anchor_failure = {}, double anchor_long_s = 0) {
     bench_first_runs runs;
+    runs.anchor_name = anchor_name;
     for (int i = 0; i < bench_process_count(); ++i) {
         runs.ours.runs.push_back(bench_run_self(task_variable, task));
         if (!runs.ours.runs.back().ok) {
-            runs.ours.error = "our first run failed in a new process";
+            runs.ours.error =
+                "our first run failed in a new process (" + bench_run_failure(runs.ours.runs.back()) + ")";
             break;
         }
         const std::vector<double> anchor_s = runs.anchor.of(&bench_process_run::wall_s);
-        if (anchor_long_s > 0 && anchor_s.size() >= 2 &&
-            std::count_if(anchor_s.begin(), anchor_s.end(), [&](double s) { return s > anchor_long_s; }) >= 2)
+        if (!runs.anchor.error.empty() ||
+            (anchor_long_s > 0 && anchor_s.size() >= 2 &&
+             std::count_if(anchor_s.begin(), anchor_s.end(), [&](double s) { return s > anchor_long_s; }) >= 2))
             continue;
         runs.anchor.runs.push_back(anchor_run());
         if (!runs.anchor.runs.back().ok) {
-            runs.anchor.error = anchor_failure;
-            break;
+            runs.anchor.error = anchor_failure.empty() ? bench_run_failure(runs.anchor.runs.back()) : anchor_failure;
+            runs.anchor.runs.pop_back();
         }
     }
     return runs;
 }
+// The name a yardstick's command goes by: the file name of the first
+// script it names (a word ending in ".sh", ".py" or ".js", also inside a
+// shell line), else its program's.
+inline std::string bench_command_name(const std::vector<std::string>& command) {
+    for (const std::string& a : command) {
+        std::string word;
+        for (std::size_t i = 0; i <= a.size(); ++i) {
+            const char c = i < a.size() ? a[i] : ' ';
+            if (c != ' ' && c != '/' && c != '\'' && c != '"') {
+                word += c;
+                continue;
+            }
+            for (const char* ending : {".sh", ".py", ".js"})
+                if (word.size() > 3 && word.compare(word.size() - 3, 3, ending) == 0) return word;
+            word.clear();
+        }
+    }
+    return command.empty() ? std::string() : std::filesystem::path(command.front()).filename().string();
+}
 inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, const std::string& task,
                                                    const std::vector<std::string>& anchor_command,
                                                    const char* anchor_check = nullptr, double anchor_long_s = 0) {
-    return bench_first_runs_vs_anchor(
-        task_variable, task,
+    std::string failure;
+    bench_first_runs runs = bench_first_runs_vs_anchor(
+        task_variable, task, bench_command_name(anchor_command),
         [&] {
             bench_process_run theirs = bench_run_process(anchor_command);
-            if (anchor_check && bench_figures_of(theirs.output).count(anchor_check) == 0) theirs.ok = false;
+            if (!theirs.ok) {
+                failure = bench_run_failure(theirs);
+            } else if (anchor_check && bench_figures_of(theirs.output).count(anchor_check) == 0) {
+                theirs.ok = false;
+                failure = std::string("it printed no ") + anchor_check;
+            }
             return theirs;
         },
-        "the anchor failed (" + anchor_command.front() + ")", anchor_long_s);
+        {}, anchor_long_s);
+    if (!runs.anchor.error.empty()) runs.anchor.error = failure;
+    return runs;
 }
 
 // The counters of such runs: our run inside its process (first_run_*: the
@@ -354,29 +430,36 @@ inline bench_first_runs bench_first_runs_vs_anchor(const char* task_variable, co
 // and theirs, each as min and median; ratio = the anchor's median process
 // over our median process, and ratio_run the same over our median run.
 // Then the median of each of our `stage_figures` (first_<name>) and of
-// each of the anchor's `anchor_figures` (anchor_<name>). False (the state
-// told) when either side failed.
+// each of the anchor's `anchor_figures` (anchor_<name>). False when either
+// side failed: our failure skips the benchmark with its error; an anchor
+// that failed leaves our figures reported and is said
+// (bench_yardstick_missing, after `label`, the benchmark's own).
 inline bool bench_report_first_runs(benchmark::State& state, const bench_first_runs& runs, const char* run_figure,
                                     const std::vector<std::string>& stage_figures = {},
-                                    const std::vector<std::string>& anchor_figures = {}) {
-    if (!runs.ours.error.empty() || !runs.anchor.error.empty()) {
-        state.SkipWithError((runs.ours.error.empty() ? runs.anchor.error : runs.ours.error).c_str());
+                                    const std::vector<std::string>& anchor_figures = {},
+                                    const std::string& label = {}) {
+    if (!runs.ours.error.empty()) {
+        state.SkipWithError(runs.ours.error.c_str());
         return false;
     }
     const std::vector<double> run = runs.ours.figure(run_figure);
     const std::vector<double> process = runs.ours.of(&bench_process_run::wall_s);
-    const std::vector<double> anchor = runs.anchor.of(&bench_process_run::wall_s);
     bench_report_spread(state, "first_run", "s", run);
     bench_report_spread(state, "first_process", "s", process);
-    bench_report_spread(state, "anchor_process", "s", anchor);
-    state.counters["first_peak_median_mb"] = bench_median_of(runs.ours.of(&bench_process_run::peak_mb));
-    state.counters["anchor_peak_median_mb"] = bench_median_of(runs.anchor.of(&bench_process_run::peak_mb));
+    bench_report_spread(state, "first_peak", "mb", runs.ours.of(&bench_process_run::peak_mb));
     state.counters["processes"] = double(process.size());
+    for (const std::string& name : stage_figures)
+        state.counters["first_" + name] = bench_median_of(runs.ours.figure(name));
+    if (!runs.anchor.error.empty()) {
+        bench_yardstick_missing(state, runs.anchor_name, runs.anchor.error, label);
+        return false;
+    }
+    const std::vector<double> anchor = runs.anchor.of(&bench_process_run::wall_s);
+    bench_report_spread(state, "anchor_process", "s", anchor);
+    bench_report_spread(state, "anchor_peak", "mb", runs.anchor.of(&bench_process_run::peak_mb));
     state.counters["anchor_processes"] = double(anchor.size());
     if (bench_median_of(process) > 0) state.counters["ratio"] = bench_median_of(anchor) / bench_median_of(process);
     if (bench_median_of(run) > 0) state.counters["ratio_run"] = bench_median_of(anchor) / bench_median_of(run);
-    for (const std::string& name : stage_figures)
-        state.counters["first_" + name] = bench_median_of(runs.ours.figure(name));
     for (const std::string& name : anchor_figures)
         state.counters["anchor_" + name] = bench_median_of(runs.anchor.figure(name));
     return true;
@@ -395,13 +478,10 @@ inline bool bench_report_first_runs(benchmark::State& state, const bench_first_r
 // `error` saying why) when the yardstick is missing or did not end well.
 inline bench_process_run bench_qgis_main_road_once(const std::string& data, const std::string& pdf, int classes,
                                                    const char* method, std::string* error = nullptr) {
-    // In the yardsticks' folder beside the shared data, else beside the
-    // build's own (the environment's shared data may be a tiled map in the
-    // benchmark cache folder).
-    std::string script = bench_shared_data() + "/../anchors/qgis_main_road.py";
-    if (!std::filesystem::exists(script)) script = std::string(OSTREL_SHARED_DATA) + "/../anchors/qgis_main_road.py";
-    if (!std::filesystem::exists(script)) {
-        if (error) *error = "no QGIS yardstick in the shared folder";
+    std::string missing;
+    const std::string script = bench_anchor_script("qgis_main_road.py", missing);
+    if (script.empty()) {
+        if (error) *error = missing;
         return {};
     }
     // Its temporary files (Qt's) go beside the PDF, removed with it.
@@ -409,8 +489,11 @@ inline bench_process_run bench_qgis_main_road_once(const std::string& data, cons
     bench_process_run r =
         bench_run_process({"/usr/bin/python3", script, data, pdf, std::to_string(classes), method},
                           {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + temporary}, bench_child_errors::hidden);
+    const bool ended_well = r.ok;
     r.ok = r.ok && r.output.find("rc 0") != std::string::npos;
-    if (!r.ok && error) *error = "the QGIS yardstick failed (Debian python3-qgis and qgis-providers needed)";
+    if (!r.ok && error)
+        *error = (ended_well ? std::string("it did not say \"rc 0\"") : bench_run_failure(r)) +
+                 " (Debian python3-qgis and qgis-providers needed)";
     return r;
 }
 // bench_process_count() such runs, one after the other.

@@ -152,13 +152,14 @@ void Pyproj(benchmark::State& state) {
     for (auto _ : state) {
         double pyproj_forward = 0;
         double pyproj_inverse = 0;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        const bool read = pipe && std::fscanf(pipe, "%lf %lf", &pyproj_forward, &pyproj_inverse) == 2;
-        if (pipe) pclose(pipe);
-        if (!read) {
-            state.SkipWithError("pyproj failed");
+        std::string why;
+        const std::vector<double> pyproj = bench_command_numbers(command, 2, &why);
+        if (pyproj.empty()) {
+            bench_yardstick_missing(state, "pyproj_anchor.py", why);
             break;
         }
+        pyproj_forward = pyproj[0];
+        pyproj_inverse = pyproj[1];
         state.SetIterationTime(pyproj_forward + pyproj_inverse);
 
         std::vector<kel_vector> forward;

@@ -16,6 +16,7 @@
 #include "base/io/binary_rw.h"
 #include "base/io/store.h"
 #include "base/text/string.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ void WcLines(benchmark::State& state) {
     auto& f = files();
     std::string command = "wc -l < '" + f.text + "' > /dev/null";
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("wc failed");
+        if (const int status = std::system(command.c_str()); status != 0)
+            return bench_yardstick_missing(state, "wc -l", bench_wait_failure(status));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(f.text)));
 }

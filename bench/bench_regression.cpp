@@ -1,22 +1,34 @@
 // The regression module against R's lm in the same run
 // (bench/r_regress_anchor.sh, which installs R when it is missing): pop on
-// area_km2 over the cells of the shared table at 10,000, 35,000 and 100,000
-// rows (OSTREL_BENCH_ROWS lists others; past 35,000 the cells come again),
-// handed to R as the same pairs. One iteration is one run of the module
-// (inputs read, the record filled with the series, mask and the cells'
-// identifiers, the fit, every residual) and the scatter chart built from
-// its record as vector objects (one point per row), as the panel draws it.
-// R's time covers lm, resid, cor and the variances.
+// area_km2 over the first 10,000, 35,000 and 100,000 rows of the cells'
+// table (OSTREL_BENCH_ROWS lists others; past 35,000 rows the map is the
+// cells tiled, bench_first_cells_rows), written once per size as one text
+// table that both sides read.
 //
-// Reports R's time per fit (anchor_s), ours (ours_s), the ratio R / ours
-// and same = 1 when both slopes agree to 1e-9.
+// The headline is the first run in a new process (bench_process.h): this
+// program started again as a child that builds a user's diagram, the map
+// module reading the cells, two data modules reading area_km2 (X) and pop
+// (Y) from the table and the regression fed by them, and runs it once (the
+// map and the table read; the record filled with the series, mask and the
+// cells' identifiers, the fit, every residual), then builds the scatter
+// chart from its record as vector objects (one point per row), as the
+// panel draws it; against R's whole process (its start, the table read by
+// read.delim, lm, resid, cor and the variances), in turns, process by
+// process. Counters (min and median of the processes): first_run_s (from
+// the diagram's making to the chart, inside our new process),
+// first_process_s and anchor_process_s (whole processes, wall),
+// first_peak_mb and anchor_peak_mb, ratio (the anchor's median process
+// over ours) and ratio_run (over our run); first_read_s (the map and the
+// data modules), first_compute_s (the regression), first_chart_s (the
+// scatter chart), anchor_read_s and anchor_fit_s (inside R); then, named
+// so, ours_warm_s: the lesser of two regressions and charts again in one
+// more process of ours. points: the chart's objects (the rows); same = 1
+// when both slopes agree to 1e-9.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,65 +38,60 @@
 #include "bench/bench_support.h"
 #include "data/charts/reg_chart.h"
 #include "geometry/objects/vect_list.h"
-#include "geometry/objects/vpoint.h"
 #include "modules/operations/regress/mod_regress.h"
 
 namespace {
 
+constexpr const char* first_run_variable = "OSTREL_BENCH_REGRESSION_RUN";
+
+// The regression's diagram and the objects of the last chart drawn.
+struct regression_diagram : bench_table_diagram {
+    using bench_table_diagram::bench_table_diagram;
+    std::size_t points = 0;
+};
+
+int first_run_child(const std::string& task) {
+    return bench_table_child<regression_diagram>(
+        task,
+        [](const bench_table_task& t) {
+            return std::make_unique<regression_diagram>(dg_module_type::regression, t, dg_data_type::numeric);
+        },
+        [](regression_diagram& d, bench_stage_times& times) {
+            return times.step("chart", [&] {
+                kel_owned<kel_vect_list> chart = kel_make<kel_vect_list>();
+                if (!chart || !kel_build_reg_chart(d.chart_as<tq_mod_regress>()->record(), *chart)) return false;
+                d.points = chart->count();
+                chart->delete_all();
+                return true;
+            });
+        },
+        [](const regression_diagram& d) {
+            bench_print_figure("points", double(d.points));
+            std::printf("slope %.17g\n", d.chart_as<tq_mod_regress>()->results_numbers().coeff_a);
+        });
+}
+
 void PopOnAreaCells(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    const std::vector<std::vector<double>> cells = bench_cells_columns(table, {1, 2}, n);
-    if (cells.size() != 2 || cells[0].size() != n) {
-        state.SkipWithError("no cells table in the shared data");
+    const bench_cells_rows rows = bench_first_cells_rows(n);
+    if (!bench_ready(state, rows.error)) return;
+    const bench_scratch_folder scratch;
+    const std::string table = scratch.path + "/pairs.txt";
+    if (scratch.path.empty() ||
+        !bench_write_table(table, rows.ids, {"area_km2", "pop"}, std::vector{rows.columns[1], rows.columns[0]})) {
+        state.SkipWithError("the table could not be written");
         return;
     }
-    const std::vector<double>& pop = cells[0];
-    const std::vector<double>& area = cells[1];
-    (void)bench_modules();
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    auto* x = new bench_column_module(group.get(), area, nullptr);
-    auto* y = new bench_column_module(group.get(), pop, x);
-    auto* regress = dynamic_cast<tq_mod_regress*>(
-        bench_modules().builder.create_module(dg_family::processing, dg_module_type::regression, group.get(), nullptr));
-    bench_require(regress != nullptr, "regression module");
-    bench_require(x->valid && x->on_constructed() && y->valid && y->on_constructed(), "inputs");
-    bench_require(x->link_child(regress) && y->link_child(regress), "links");
-    x->run();
-    y->run();
-
-    double best = 1e30;
-    std::size_t points = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        regress->run();
-        if (!regress->is_done()) {
-            state.SkipWithError("the regression failed");
+    const bench_table_task task{rows.data, table, n, 2};
+    const std::vector<std::string> anchor{std::string(OSTREL_BENCH_SOURCE) + "/r_regress_anchor.sh", table,
+                                          std::to_string(n)};
+    bench_first_runs runs;
+    for (auto _ : state)
+        if (!bench_table_vs_anchor(state, first_run_variable, task, anchor, "slope", {"read_s", "compute_s", "chart_s"},
+                                   {"read_s", "fit_s"}, runs))
             return;
-        }
-        kel_owned<kel_vect_list> chart = kel_make<kel_vect_list>();
-        bench_require(chart && kel_build_reg_chart(regress->record(), *chart), "chart");
-        points = chart->count();
-        chart->delete_all();
-        best = std::min(best, bench_seconds_since(start));
-    }
-    state.counters["objects"] = double(points);
-    // R's seconds per fit, then its slope, on the same pairs.
-    const bench_scratch_folder scratch;
-    const std::string file = scratch.path + "/pairs.bin";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (std::size_t i = 0; i < n; ++i) {
-            out.write(reinterpret_cast<const char*>(&area[i]), sizeof(double));
-            out.write(reinterpret_cast<const char*>(&pop[i]), sizeof(double));
-        }
-    }
-    const std::vector<double> r =
-        bench_anchor_numbers("r_regress_anchor.sh", bench_shell_quoted(file) + " " + std::to_string(n), 2);
-    if (r.empty()) return;
-    bench_report_anchor(state, r[0], "ours_s", best);
-    const double slope = regress->results_numbers().coeff_a;
-    state.counters["same"] = std::fabs(slope - r[1]) <= 1e-9 * std::fabs(r[1]);
+    state.counters["points"] = bench_median_of(runs.ours.figure("points"));
+    state.counters["same"] = bench_figures_agree(runs.ours, runs.anchor, {"slope"}, 1e-9);
 }
 
 }  // namespace
@@ -95,4 +102,6 @@ BENCHMARK(PopOnAreaCells)
     })
     ->ArgName("rows")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(1);
+
+int main(int argc, char** argv) { return bench_main(argc, argv, first_run_variable, first_run_child); }

@@ -206,6 +206,7 @@ void SectorAdjacency(benchmark::State& state) {
         }
     for (auto& list : ours) std::sort(list.begin(), list.end());
 
+    state.counters["ours_ms"] = ours_s * 1e3;
     // poly2nb on a copy of the same first cells.
     std::string folder = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
@@ -216,24 +217,22 @@ void SectorAdjacency(benchmark::State& state) {
     const std::string lists = folder + "/poly2nb.txt";
     const std::string copy = "ogr2ogr -limit " + std::to_string(n) + " " + quoted(subset) + " " +
                              quoted(cells_shapefile()) + " >/dev/null 2>&1";
-    if (std::system(copy.c_str()) != 0) {
-        state.SkipWithError("ogr2ogr could not copy the cells");
-        return;
+    if (const int status = std::system(copy.c_str()); status != 0) {
+        std::filesystem::remove_all(folder);
+        return bench_yardstick_missing(state, "poly2nb_anchor.sh",
+                                       "ogr2ogr could not copy the cells for it: " + bench_wait_failure(status));
     }
     double r_s = 0;
     for (auto _ : state) {
         const std::string command = quoted(std::string(OSTREL_BENCH_SOURCE) + "/poly2nb_anchor.sh") + " " +
                                     quoted(subset) + " " + quoted(lists);
-        std::FILE* pipe = popen(command.c_str(), "r");
-        char line[256] = {};
-        long long r_links = 0;
-        const bool read =
-            pipe && std::fgets(line, sizeof line, pipe) && std::sscanf(line, "%lf %lld", &r_s, &r_links) == 2;
-        if (pipe) pclose(pipe);
-        if (!read) {
-            state.SkipWithError("poly2nb failed");
-            break;
+        std::string why;
+        const std::vector<double> r = bench_command_numbers(command, 2, &why);
+        if (r.empty()) {
+            std::filesystem::remove_all(folder);
+            return bench_yardstick_missing(state, "poly2nb_anchor.sh", why);
         }
+        r_s = r[0];
         state.SetIterationTime(r_s);
     }
     std::ifstream in(lists);
@@ -246,7 +245,6 @@ void SectorAdjacency(benchmark::State& state) {
         while (s >> k) theirs.push_back(k);
         differ += theirs != ours[z++];
     }
-    state.counters["ours_ms"] = ours_s * 1e3;
     state.counters["poly2nb_ms"] = r_s * 1e3;
     state.counters["speedup"] = ours_s > 0 ? r_s / ours_s : 0;
     state.counters["lists_differ"] = double(differ + (n - z));

@@ -219,7 +219,8 @@ double largest_difference(const std::string& file, const std::vector<double>& ou
 
 void BM_siting_first_run_vs_sf(benchmark::State& state) {
     const bool quick = state.range(0) == 35;
-    state.SetLabel(quick ? "quick (35 cells a side)" : "standard (90 cells a side)");
+    const char* label = quick ? "quick (35 cells a side)" : "standard (90 cells a side)";
+    state.SetLabel(label);
     const siting_inputs in;
     if (!bench_ready(state, in.maps.error)) return;
     tq_potential_grid grid;
@@ -240,7 +241,7 @@ void BM_siting_first_run_vs_sf(benchmark::State& state) {
         const bench_first_runs runs =
             bench_first_runs_vs_anchor(first_run_variable, std::to_string(state.range(0)), anchor, "work_s");
         if (!bench_report_first_runs(state, runs, "siting_s", {"read_s", "grid_s", "radii_s", "sums_s"},
-                                     {"work_s", "batch_s"}))
+                                     {"work_s", "batch_s"}, label))
             return;
         // Every first run did the same work as this process (the figure
         // printed with 9 digits).

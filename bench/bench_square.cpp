@@ -110,7 +110,8 @@ void BM_square_first_run_vs_anchor(benchmark::State& state) {
     for (auto _ : state) {
         const bench_first_runs runs =
             bench_first_runs_vs_anchor(first_run_variable, std::to_string(k), anchor, "work_s", anchor_long_s);
-        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "cells"}, {"work_s", "cells"}))
+        if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "cells"}, {"work_s", "cells"},
+                                     c.label))
             return;
     }
     // Warm: the grid again in this process, its parents run.

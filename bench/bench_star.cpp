@@ -178,8 +178,13 @@ void IsqlStarSelect(benchmark::State& state) {
     for (auto _ : state) {
         double seconds = 0;
         long rows = 0;
-        if (!bench_isql_anchor(dsn, select_text, seconds, rows) || static_cast<std::size_t>(rows) != s.rows) {
-            state.SkipWithError("isql failed");
+        std::string why;
+        if (!bench_isql_anchor(dsn, select_text, seconds, rows, &why)) {
+            bench_yardstick_missing(state, "isql_anchor.sh", why);
+            break;
+        }
+        if (static_cast<std::size_t>(rows) != s.rows) {
+            state.SkipWithError("isql gave other rows");
             break;
         }
         state.SetIterationTime(bench_record_best("IsqlStarSelect", seconds));

@@ -19,6 +19,9 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -72,27 +75,23 @@ bool can_run(benchmark::State& state) {
 }
 
 // QGIS's own start-up as the yardstick script measures it; negative when
-// PyQGIS is missing.
-double qgis_startup_seconds() {
+// PyQGIS is missing, `why` then saying what happened.
+double qgis_startup_seconds(std::string& why) {
     const char* command =
         "QT_QPA_PLATFORM=offscreen /usr/bin/python3 -c \"import time; t=time.time(); "
         "from qgis.core import QgsApplication; a=QgsApplication([], False); a.setPrefixPath('/usr', True); "
         "a.initQgis(); print(time.time()-t); a.exitQgis()\" 2>/dev/null";
-    double seconds = -1;
-    if (FILE* pipe = popen(command, "r")) {
-        if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
-        pclose(pipe);
-    }
-    return seconds;
+    const std::vector<double> seconds = bench_command_numbers(command, 1, &why);
+    return seconds.empty() ? -1 : seconds[0];
 }
 
 void report_against_qgis(benchmark::State& state, double best) {
     state.counters["first_frame_s"] = best;
-    const double qgis = qgis_startup_seconds();
-    if (qgis > 0) {
-        state.counters["qgis_init_s"] = qgis;
-        state.counters["ratio_to_qgis"] = best / qgis;
-    }
+    std::string why;
+    const double qgis = qgis_startup_seconds(why);
+    if (qgis <= 0) return bench_yardstick_missing(state, "PyQGIS start-up", why + " (python3-qgis needed)");
+    state.counters["qgis_init_s"] = qgis;
+    state.counters["ratio_to_qgis"] = best / qgis;
 }
 
 void BM_startup_first(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <glob.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,54 @@ inline void bench_require(bool ok, const char* step) {
 inline std::string bench_shared_data() {
     const char* env = std::getenv("OSTREL_SHARED_DATA");
     return env && *env ? env : OSTREL_SHARED_DATA;
+}
+
+// The shared yardsticks' script `script` (qgis_main_road.py,
+// make_tiled_cells.py, ckmeans_anchor.js), looked for in turn in
+// $OSTREL_BENCH_ANCHORS; in the "anchors" link a tiled map's folder holds
+// (bench/tiled_cells.sh makes it, naming the folder it took its script
+// from); in "anchors" beside the shared data of the environment; and
+// beside the shared data the build was configured with (the environment's
+// may be a tiled map in the benchmark cache folder, with nothing beside
+// it). Empty when none holds it, `why` then naming the places looked in.
+inline std::string bench_anchor_script(const std::string& script, std::string& why) {
+    std::vector<std::string> folders;
+    if (const char* env = std::getenv("OSTREL_BENCH_ANCHORS"); env && *env) folders.emplace_back(env);
+    folders.push_back(bench_shared_data() + "/anchors");
+    folders.push_back(bench_shared_data() + "/../anchors");
+    folders.push_back(std::string(OSTREL_SHARED_DATA) + "/../anchors");
+    why = "no " + script + " in";
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/" + script;
+        if (std::filesystem::exists(path)) return path;
+        why += " " + folder + (&folder == &folders.back() ? "" : ",");
+    }
+    why += " (set OSTREL_BENCH_ANCHORS to the shared yardsticks' folder)";
+    return {};
+}
+
+// Why a command run through popen failed, from pclose's status: it could
+// not start, its exit status, or the signal that killed it.
+inline std::string bench_wait_failure(int status) {
+    if (status == -1) return "it could not start";
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "its program was not found (status 127)";
+    return "it ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : status);
+}
+
+// A yardstick that cannot run is said, never passed over in silence:
+// which and why on the standard error ("yardstick WHICH not run: WHY"),
+// in the benchmark's label (after `label`, the benchmark's own, when
+// given) and in the counter yardstick_missing, the number of the
+// benchmark's yardsticks that did not run. Our own figures are reported
+// as when it runs; the comparisons with it are left out.
+template <class State>
+void bench_yardstick_missing(State& state, const std::string& which, const std::string& why,
+                             const std::string& label = {}) {
+    const std::string said = "yardstick " + which + " not run: " + why;
+    std::fprintf(stderr, "%s\n", said.c_str());
+    state.SetLabel(label.empty() ? said : label + "; " + said);
+    state.counters["yardstick_missing"] = state.counters["yardstick_missing"].value + 1;
 }
 
 // A new folder of its own under the system's temporary folder, for the
@@ -245,14 +294,39 @@ inline std::map<std::string, double> bench_figures_of(const std::string& output)
 
 // Runs a shell command (an anchor script, its arguments quoted by the
 // caller) and gives the figures it printed; `ok` is false when it could
-// not start or ended with a status other than 0.
-inline std::map<std::string, double> bench_command_figures(const std::string& command, bool& ok) {
+// not start, ended with a status other than 0 or printed no `required`
+// figure (when one is named), `why` (when given) then saying which
+// (bench_wait_failure).
+inline std::map<std::string, double> bench_command_figures(const std::string& command, bool& ok,
+                                                           std::string* why = nullptr, const char* required = nullptr) {
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string text;
     char buffer[512];
     while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    ok = pipe && pclose(pipe) == 0;
-    return bench_figures_of(text);
+    const int status = pipe ? pclose(pipe) : -1;
+    std::map<std::string, double> figures = bench_figures_of(text);
+    ok = status == 0 && (!required || figures.count(required) != 0);
+    if (!ok && why) *why = status != 0 ? bench_wait_failure(status) : std::string("it printed no ") + required;
+    return figures;
+}
+
+// Runs a shell command (a yardstick script, its arguments quoted by the
+// caller) and reads the first `count` numbers it prints, separated by
+// blanks; empty when it fails or prints fewer, `why` (when given) then
+// saying which.
+inline std::vector<double> bench_command_numbers(const std::string& command, std::size_t count,
+                                                 std::string* why = nullptr) {
+    std::vector<double> numbers;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    double value = 0;
+    while (pipe && numbers.size() < count && std::fscanf(pipe, "%lf", &value) == 1) numbers.push_back(value);
+    const int status = pipe ? pclose(pipe) : -1;
+    if (status == 0 && numbers.size() == count) return numbers;
+    if (why)
+        *why = status != 0
+                   ? bench_wait_failure(status)
+                   : "it printed " + std::to_string(numbers.size()) + " of its " + std::to_string(count) + " numbers";
+    return {};
 }
 
 // The command running the anchor script bench/<script> with the
@@ -263,31 +337,46 @@ inline std::string bench_anchor_command(const char* script, const std::vector<st
     return command;
 }
 
+// Runs bench/<script> with the arguments (each quoted), its standard
+// output dropped; false when it fails, `why` (when given) then saying
+// what happened (bench_wait_failure).
+inline bool bench_anchor_ran(const char* script, const std::vector<std::string>& arguments,
+                             std::string* why = nullptr) {
+    const int status = std::system((bench_anchor_command(script, arguments) + " >/dev/null").c_str());
+    if (status != 0 && why) *why = bench_wait_failure(status);
+    return status == 0;
+}
+
 // Runs bench/<script> with the system's python3 and the arguments (quoted
 // by the caller); its standard output goes to *output. True when it ends
-// with status 0.
-inline bool bench_run_anchor(const char* script, const std::string& arguments, std::string* output = nullptr) {
+// with status 0; otherwise `why` (when given) says what happened
+// (bench_wait_failure).
+inline bool bench_run_anchor(const char* script, const std::string& arguments, std::string* output = nullptr,
+                             std::string* why = nullptr) {
     const std::string command =
         "/usr/bin/python3 " + bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/" + script) + " " + arguments;
     std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
     char buffer[512];
     std::string text;
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    const bool ok = pclose(pipe) == 0;
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
     if (output) *output = text;
-    return ok;
+    if (status != 0 && why) *why = bench_wait_failure(status);
+    return status == 0;
 }
 
 // One run of bench/isql_anchor.sh: unixODBC's isql printing every row of
 // the request on the data source, timed by the script, which prints the
-// seconds and the row count. False when it did not run or printed neither.
-inline bool bench_isql_anchor(const char* dsn, const std::string& request, double& seconds, long& rows) {
+// seconds and the row count. False when it did not run or printed neither,
+// `why` (when given) saying which.
+inline bool bench_isql_anchor(const char* dsn, const std::string& request, double& seconds, long& rows,
+                              std::string* why = nullptr) {
     const std::string command =
         std::string("'") + OSTREL_BENCH_SOURCE + "/isql_anchor.sh' " + dsn + " '" + request + "'";
     std::FILE* pipe = popen(command.c_str(), "r");
     const bool read = pipe && std::fscanf(pipe, "%lf %ld", &seconds, &rows) == 2;
-    if (pipe) pclose(pipe);
+    const int status = pipe ? pclose(pipe) : -1;
+    if (!read && why) *why = status == 0 ? "it printed no seconds and row count" : bench_wait_failure(status);
     return read;
 }
 
@@ -316,9 +405,11 @@ struct bench_anchor_cells {
         if (!std::filesystem::exists(shapefile)) return fail("no cells35k in the shared data");
         folder = bench_temp_folder();
         if (folder.empty()) return fail("no temporary folder");
+        std::string why;
         if (!bench_run_anchor(
-                script, "prepare " + bench_shell_quoted(folder) + " " + bench_shell_quoted(shapefile) + " " + extra))
-            return fail("the anchor script could not read the cells");
+                script, "prepare " + bench_shell_quoted(folder) + " " + bench_shell_quoted(shapefile) + " " + extra,
+                nullptr, &why))
+            return fail(std::string(script) + " could not read the cells: " + why);
         const std::vector<char> bytes = bench_read_array<char>(folder + "/rings.bin");
         std::size_t pos = 0;
         auto next_int = [&](std::int32_t& v) {
@@ -342,7 +433,7 @@ struct bench_anchor_cells {
     }
 
 private:
-    bool fail(const char* why) {
+    bool fail(const std::string& why) {
         error = why;
         return false;
     }

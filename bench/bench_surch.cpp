@@ -162,6 +162,7 @@ struct urchins {
 // The anchor's figures, run once per program: best of three.
 struct gdal_figures {
     double seconds = -1, read = -1, join = -1, lines = 0;
+    std::string why;  // why it did not run
 };
 
 const gdal_figures& gdal() {
@@ -169,9 +170,10 @@ const gdal_figures& gdal() {
         gdal_figures g;
         urchin_files& f = files();
         bool ok = false;
-        auto figures = bench_command_figures(
-            bench_anchor_command("surch_anchor.sh", {f.shapefile, f.links_text(), f.folder, "3"}), ok);
-        if (!ok || !figures.count("seconds")) return g;
+        auto figures =
+            bench_command_figures(bench_anchor_command("surch_anchor.sh", {f.shapefile, f.links_text(), f.folder, "3"}),
+                                  ok, &g.why, "seconds");
+        if (!ok) return g;
         g.seconds = figures["seconds"];
         g.read = figures["read_seconds"];
         g.join = figures["join_seconds"];
@@ -216,10 +218,7 @@ void BM_surch_gdal_anchor(benchmark::State& state) {
     }
     for (auto _ : state) {
         const gdal_figures& g = gdal();
-        if (g.seconds < 0) {
-            state.SkipWithError("the GDAL anchor did not run");
-            return;
-        }
+        if (g.seconds < 0) return bench_yardstick_missing(state, "surch_anchor.sh", g.why);
         state.SetIterationTime(g.seconds);
         bench_record_best("gdal", g.seconds);
         state.counters["read_s"] = g.read;

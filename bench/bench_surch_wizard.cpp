@@ -105,14 +105,13 @@ void run_next(benchmark::State& state, bool odbc) {
     tables();
     double anchor = -1;
     long rows = 0;
+    std::string why;
     if (odbc) {
-        if (!bench_isql_anchor(dsn, "SELECT o, d FROM links LIMIT 30", anchor, rows)) anchor = -1;
+        if (!bench_isql_anchor(dsn, "SELECT o, d FROM links LIMIT 30", anchor, rows, &why)) anchor = -1;
     } else {
-        const std::string command =
-            std::string("'") + OSTREL_BENCH_SOURCE + "/surch_wizard_anchor.sh' '" + tables().folder + "/links.dbf'";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe || std::fscanf(pipe, "%lf %ld", &anchor, &rows) != 2) anchor = -1;
-        if (pipe) pclose(pipe);
+        const std::vector<double> r = bench_command_numbers(
+            bench_anchor_command("surch_wizard_anchor.sh", {tables().folder + "/links.dbf"}), 2, &why);
+        if (!r.empty()) anchor = r[0], rows = long(r[1]);
     }
     double first = -1, warm = 1e30;
     for (auto _ : state) {
@@ -129,8 +128,11 @@ void run_next(benchmark::State& state, bool odbc) {
     }
     state.counters["first_s"] = first;
     if (warm < 1e30) state.counters["warm_s"] = warm;
+    if (anchor < 0)
+        return bench_yardstick_missing(state, odbc ? "isql_anchor.sh" : "surch_wizard_anchor.sh",
+                                       why.empty() ? "it printed no seconds" : why);
     state.counters["anchor_rows"] = static_cast<double>(rows);
-    if (anchor > 0) bench_report_anchor(state, anchor, "ours_first_s", first);
+    bench_report_anchor(state, anchor, "ours_first_s", first);
 }
 
 void BM_surch_wizard_next_dbase(benchmark::State& state) { run_next(state, false); }

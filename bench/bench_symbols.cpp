@@ -132,25 +132,19 @@ struct symbol_road {
 
 struct gdal_figures {
     double seconds = -1, copy = -1, features = 0;
+    std::string why = "it did not run";  // why it did not run
 };
 
 gdal_figures run_anchor(const std::string& arguments) {
     gdal_figures g;
-    const std::string command = "'" + std::string(OSTREL_BENCH_SOURCE) + "/symbols_anchor.sh' " + arguments;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    if (!pipe || pclose(pipe) != 0) return g;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        if (word == "seconds")
-            in >> g.seconds;
-        else if (word == "copy_seconds")
-            in >> g.copy;
-        else if (word == "features")
-            in >> g.features;
-    }
+    bool ok = false;
+    auto figures = bench_command_figures(
+        bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/symbols_anchor.sh") + " " + arguments, ok, &g.why,
+        "seconds");
+    if (!ok) return g;
+    g.seconds = figures["seconds"];
+    g.copy = figures["copy_seconds"];
+    g.features = figures["features"];
     return g;
 }
 
@@ -182,8 +176,10 @@ const gdal_figures& gdal_points() {
         const std::string convert = "ogr2ogr -f 'ESRI Shapefile' '" + shp + "' '" + csv +
                                     "' -oo X_POSSIBLE_NAMES=x -oo Y_POSSIBLE_NAMES=y -oo AUTODETECT_TYPE=YES";
         gdal_figures g;
-        if (std::system(convert.c_str()) == 0)
+        if (const int status = std::system(convert.c_str()); status == 0)
             g = run_anchor("'" + shp + "' points v " + std::to_string(square / 20) + " 3");
+        else
+            g.why = "ogr2ogr could not make its points: " + bench_wait_failure(status);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         return g;
@@ -215,10 +211,7 @@ void BM_symbols_vs_gdal(benchmark::State& state) {
     state.counters["ours_s"] = ours;
     state.counters["symbols"] = drawn;
     const gdal_figures& theirs = cells ? gdal_cells() : gdal_points();
-    if (theirs.seconds <= 0) {
-        state.SkipWithError("the GDAL anchor failed");
-        return;
-    }
+    if (theirs.seconds <= 0) return bench_yardstick_missing(state, "symbols_anchor.sh", theirs.why);
     state.counters["gdal_s"] = theirs.seconds;
     state.counters["gdal_copy_s"] = theirs.copy;
     state.counters["gdal_features"] = theirs.features;

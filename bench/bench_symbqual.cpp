@@ -101,7 +101,7 @@ double now_seconds() {
 
 // ogr2ogr's centroids with their classes, and its plain copy: best of
 // three each.
-gdal_figures gdal_centroids(const tq_symbqual_run& run) {
+gdal_figures gdal_centroids(const tq_symbqual_run& run, std::string& why) {
     gdal_figures g;
     const std::string shp = bench_shared_data() + "/cells35k/cells35k.shp";
     std::ostringstream sql;
@@ -115,9 +115,15 @@ gdal_figures gdal_centroids(const tq_symbqual_run& run) {
     const std::string copy = "ogr2ogr -f Memory memory '" + shp + "' cells35k >/dev/null 2>&1";
     for (int i = 0; i < 3; ++i) {
         const double t0 = now_seconds();
-        if (std::system(centroids.c_str()) != 0) return gdal_figures();
+        if (const int status = std::system(centroids.c_str()); status != 0) {
+            why = bench_wait_failure(status);
+            return gdal_figures();
+        }
         const double t1 = now_seconds();
-        if (std::system(copy.c_str()) != 0) return gdal_figures();
+        if (const int status = std::system(copy.c_str()); status != 0) {
+            why = bench_wait_failure(status);
+            return gdal_figures();
+        }
         const double t2 = now_seconds();
         g.seconds = g.seconds < 0 ? t1 - t0 : std::min(g.seconds, t1 - t0);
         g.copy = g.copy < 0 ? t2 - t1 : std::min(g.copy, t2 - t1);
@@ -167,16 +173,14 @@ void BM_qualitative_pictures_on_cells(benchmark::State& state) {
     }
     std::uint32_t placed = 0;
     const double per_cell = per_cell_decoding(*road.symb, placed);
-    const gdal_figures theirs = gdal_centroids(road.symb->last_run());
+    std::string why;
+    const gdal_figures theirs = gdal_centroids(road.symb->last_run(), why);
     state.counters["ours_s"] = ours;
     state.counters["symbols"] = drawn;
     state.counters["per_cell_decoding_s"] = per_cell;
     state.counters["per_cell_placed"] = placed;
     state.counters["decoding_ratio"] = per_cell / ours;
-    if (theirs.seconds <= 0) {
-        state.SkipWithError("ogr2ogr failed");
-        return;
-    }
+    if (theirs.seconds <= 0) return bench_yardstick_missing(state, "ogr2ogr", why);
     state.counters["gdal_s"] = theirs.seconds;
     state.counters["gdal_copy_s"] = theirs.copy;
     state.counters["ratio"] = theirs.seconds / ours;

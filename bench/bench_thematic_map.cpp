@@ -112,16 +112,6 @@ double cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The output of a command, or nothing when it fails.
-std::string output_of(const std::string& command, bool& ok) {
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    ok = pipe && pclose(pipe) == 0;
-    return text;
-}
-
 // The tilings this run measures: 1, 3 and 6 unless OSTREL_BENCH_TILES
 // lists them (comma-separated).
 bool tiling_wanted(int tiles) {
@@ -159,16 +149,8 @@ struct road_files {
                 error = "not memory enough for the map tiled 6 x 6";
                 return;
             }
-            bool ok = false;
-            std::string made = output_of(bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/tiled_cells.sh") +
-                                             " " + bench_shell_quoted(data) + " " + std::to_string(tiles),
-                                         ok);
-            while (!made.empty() && (made.back() == '\n' || made.back() == ' ')) made.pop_back();
-            if (!ok || made.empty()) {
-                error = "the tiled map could not be made (bench/tiled_cells.sh)";
-                return;
-            }
-            data = made;
+            data = bench_tiled_cells(tiles, error);
+            if (data.empty()) return;
         }
         shapefile = data + "/cells35k/cells35k.shp";
         table = data + "/cells35k/cells35k_data.txt";
@@ -439,12 +421,13 @@ const road_processes& road_runs(const road_files& f, std::uint16_t method) {
         }
         if (r.mapshaper.error.empty()) {
             r.mapshaper.runs.push_back(mapshaper("once"));
-            if (!r.mapshaper.runs.back().ok) r.mapshaper.error = "the mapshaper anchor failed";
+            if (!r.mapshaper.runs.back().ok) r.mapshaper.error = bench_run_failure(r.mapshaper.runs.back());
         }
         if (r.qgis.error.empty()) {
             r.qgis.runs.push_back(bench_qgis_main_road_once(f.data, f.folder + "/qgis_page.pdf", first_classes,
                                                             qgis_method, &qgis_error));
-            if (!r.qgis.runs.back().ok) r.qgis.error = qgis_error.empty() ? "the QGIS yardstick failed" : qgis_error;
+            if (!r.qgis.runs.back().ok)
+                r.qgis.error = qgis_error.empty() ? bench_run_failure(r.qgis.runs.back()) : qgis_error;
         }
     }
     std::ifstream svg(f.folder + "/cells_mapshaper.svg");
@@ -651,7 +634,7 @@ void time_road(benchmark::State& state, std::uint16_t method) {
     state.counters["cells_drawn"] = drawn;
     state.counters["warm_road_s"] = warm;
     state.counters["recompute_s"] = again;
-    std::string missing;
+    const std::string label = std::to_string(f->tiles * f->tiles * 35000) + " cells";
     const bench_process_series& mapshaper = processes.mapshaper;
     if (mapshaper.error.empty()) {
         const std::vector<double> theirs = mapshaper.of(&bench_process_run::wall_s);
@@ -660,14 +643,13 @@ void time_road(benchmark::State& state, std::uint16_t method) {
         state.counters["mapshaper_paths"] = processes.mapshaper_paths;
         state.counters["speedup_vs_mapshaper"] = bench_median_of(theirs) / ours;
     } else {
-        missing = mapshaper.error;
+        bench_yardstick_missing(state, "mapshaper_anchor.sh", mapshaper.error, label);
     }
     const bench_process_series& qgis = processes.qgis;
     if (qgis.error.empty())
         bench_report_qgis(state, qgis, ours, bench_median_of(road_s));
     else
-        missing += (missing.empty() ? "" : "; ") + qgis.error;
-    if (!missing.empty()) state.SetLabel(missing);
+        bench_yardstick_missing(state, "qgis_main_road.py", qgis.error, label);
 }
 
 // The main road with Jenks, beside mapshaper with quantiles and QGIS with
@@ -713,26 +695,27 @@ void BM_jenks_vs_ckmeans(benchmark::State& state) {
         }
         ours = std::min(ours, seconds_since(t0));
     }
-    bool ok = false;
-    const std::string text =
-        output_of(bench_shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/ckmeans_anchor.sh") + " " +
-                      bench_shell_quoted(bench_shared_data() + "/../anchors/ckmeans_anchor.js") + " " +
-                      bench_shell_quoted(f->table) + " density " + std::to_string(first_classes) + " 3",
-                  ok);
-    std::istringstream in(text);
+    state.counters["values"] = static_cast<double>(values.size());
+    state.counters["jenks_s"] = ours;
+    std::string why;
+    const std::string script = bench_anchor_script("ckmeans_anchor.js", why);
+    if (script.empty()) return bench_yardstick_missing(state, "ckmeans_anchor.js", why);
+    const bench_process_run run =
+        bench_run_process({"/bin/bash", std::string(OSTREL_BENCH_SOURCE) + "/ckmeans_anchor.sh", script, f->table,
+                           "density", std::to_string(first_classes), "3"});
+    std::istringstream in(run.output);
     double theirs = -1;
     std::vector<double> minima;
-    for (std::string word; ok && in >> word;) {
+    for (std::string word; run.ok && in >> word;) {
         if (word == "seconds") in >> theirs;
         if (word == "minima")
             for (double x; in >> x;) minima.push_back(x);
     }
-    state.counters["values"] = static_cast<double>(values.size());
-    state.counters["jenks_s"] = ours;
-    if (theirs <= 0 || minima.size() != first_classes) {
-        state.SkipWithError("the ckmeans anchor failed (npm and network needed once)");
-        return;
-    }
+    if (theirs <= 0 || minima.size() != first_classes)
+        return bench_yardstick_missing(
+            state, "ckmeans_anchor.js",
+            (run.ok ? std::string("it printed no seconds and minima") : bench_run_failure(run)) +
+                " (npm and network needed once)");
     bool same = true;
     for (std::size_t c = 0; c < minima.size(); ++c) same = same && lists.automatic[c] == minima[c];
     state.counters["ckmeans_s"] = theirs;

@@ -171,7 +171,8 @@ int first_run_child(const std::string& task) {
 void BM_trade_first_run_vs_sf(benchmark::State& state) {
     const auto index = static_cast<std::size_t>(state.range(0));
     const trade_case& c = cases[index];
-    state.SetLabel(std::to_string(c.cells) + " cells, " + (c.grouped ? "grouped" : "continuous"));
+    const std::string label = std::to_string(c.cells) + " cells, " + (c.grouped ? "grouped" : "continuous");
+    state.SetLabel(label);
     if (!std::filesystem::exists(bench_shared_data() + "/cells35k/cells35k.shp")) {
         state.SkipWithError("no cells35k in the shared data (set OSTREL_SHARED_DATA)");
         return;
@@ -196,7 +197,7 @@ void BM_trade_first_run_vs_sf(benchmark::State& state) {
                 theirs.push_back(figure);
             }
         }
-        if (!bench_report_first_runs(state, runs, "run_s", ours, theirs)) return;
+        if (!bench_report_first_runs(state, runs, "run_s", ours, theirs, label)) return;
     }
     // Warm: the trade area again in this process, its parents run.
     trade_diagram d(folder, c);

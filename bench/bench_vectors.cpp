@@ -62,7 +62,7 @@ void BM_vectors_first_run_vs_quiver(benchmark::State& state) {
              bench_shared_data() + "/cells35k/cells35k.shp", matrix, out, std::to_string(page_pixels)},
             "arrows");
         if (!bench_report_first_runs(state, runs, "run_s", {"read_s", "compute_s", "compose_s", "png_s", "arrows"},
-                                     {"centroids_s", "arrows_s", "draw_s", "arrows"}))
+                                     {"centroids_s", "arrows_s", "draw_s", "arrows"}, matrix_labels[m]))
             return;
     }
 }

@@ -1,72 +1,59 @@
 // The winner module against R's max.col in the same run
-// (bench/r_winner_anchor.sh, which installs R when it is missing), on the
-// cells of the shared table at 10,000, 35,000 and 100,000 rows
-// (OSTREL_BENCH_ROWS lists others; past 35,000 the cells come again): three
-// columns (bench_mixed_columns),
-// one iteration one run of the module (every cell's winners, its label and
-// class, the labels' texts).
+// (bench/r_winner_anchor.sh, which installs R when it is missing): the
+// three columns pop, area_km2 and density of the first 10,000, 35,000 and
+// 100,000 rows of the cells' table (OSTREL_BENCH_ROWS lists others; past
+// 35,000 rows the map is the cells tiled, bench_first_cells_rows), written
+// once per size as one text table that both sides read.
 //
-// Reports the first run of the module in this process (ours_s) and the
-// best of the later runs (warm_s) against R's max.col on the same matrix
-// (anchor_s, the mean of 20 runs inside one R process, start and reading
-// left out), the ratio anchor_s / warm_s, the whole R process's seconds
-// (r_process_s) and same = 1 when, for every cell, the first column of
-// our winners is max.col's.
+// The headline is the first run in a new process (bench_process.h): this
+// program started again as a child that builds a user's diagram, the map
+// module reading the cells, three data modules reading the table's columns
+// (each named by its column's title) and the winner fed by them, and runs
+// it once (the map and the table read; every cell's winners, its label
+// and class, the labels' texts), the cells without values left out as for
+// a user's partial table; against R's whole process (its start, the table
+// read by read.delim, max.col), in turns, process by process. Counters
+// (min and median of the processes): first_run_s (from the diagram's
+// making to the module's end, inside our new process), first_process_s and
+// anchor_process_s (whole processes, wall), first_peak_mb and
+// anchor_peak_mb, ratio (the anchor's median process over ours) and
+// ratio_run (over our run); first_read_s (the map and the data modules),
+// first_compute_s (the winner), anchor_read_s and anchor_work_s (max.col
+// inside R); then, named so, ours_warm_s: the lesser of two computes again
+// in one more process of ours. same = 1 when, summed over the cells, the
+// number (1 ... 3) of the first column of our winners is max.col's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/text/string.h"
 #include "bench/bench_columns.h"
 #include "bench/bench_modules.h"
+#include "bench/bench_process.h"
 #include "bench/bench_support.h"
 #include "modules/spatial/winner/mod_winner.h"
 
 namespace {
 
-constexpr int r_repeats = 20;
+constexpr const char* first_run_variable = "OSTREL_BENCH_WINNER_RUN";
+// The table's titles, the data modules' names and so the winners'.
+const std::vector<std::string> column_names = {"pop", "area_km2", "density"};
 
-// R's mean max.col seconds and the sum of its winners, then the whole R
-// process's seconds; empty when it could not run.
-std::vector<double> r_anchor(const std::vector<std::vector<double>>& columns) {
-    const std::string folder = bench_temp_folder();
-    if (folder.empty()) return {};
-    const std::string file = folder + "/values.bin";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (std::size_t i = 0; i < columns[0].size(); ++i)
-            for (const std::vector<double>& column : columns)
-                out.write(reinterpret_cast<const char*>(&column[i]), sizeof(double));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<double> r =
-        bench_anchor_numbers("r_winner_anchor.sh",
-                             bench_shell_quoted(file) + " " + std::to_string(columns[0].size()) + " " +
-                                 std::to_string(columns.size()) + " " + std::to_string(r_repeats),
-                             2);
-    const double whole = bench_seconds_since(start);
-    std::filesystem::remove_all(folder);
-    if (r.empty()) return {};
-    r.push_back(whole);
-    return r;
-}
-
-// The sum over the cells of the first column (1 ... p) of each one's
-// winners, read from the class labels.
-double first_winner_sum(tq_mod_winner& winner, const std::vector<std::string>& names) {
+// The sum over the cells of the number (1 ... p) of the first column of
+// each one's winners, read from the class labels (0 for a cell without
+// values).
+double first_winner_sum(tq_mod_winner& winner) {
     std::vector<double> first_of_class(1, 0);
     for (std::int16_t c = 1; c <= winner.get_class_count(); ++c) {
         kel_owned<kel_string> label(winner.get_class_label(c));
         const std::string text = label ? label->to_utf8() : std::string();
         double k = 0;
-        for (std::size_t j = 0; j < names.size(); ++j)
-            if (text.rfind(names[j], 0) == 0) k = double(j + 1);
+        for (std::size_t j = 0; j < column_names.size(); ++j)
+            if (text.rfind(column_names[j], 0) == 0) k = double(j + 1);
         first_of_class.push_back(k);
     }
     double sum = 0;
@@ -76,52 +63,37 @@ double first_winner_sum(tq_mod_winner& winner, const std::vector<std::string>& n
     return sum;
 }
 
+int first_run_child(const std::string& task) {
+    return bench_table_child<bench_table_diagram>(
+        task,
+        [](const bench_table_task& t) {
+            return std::make_unique<bench_table_diagram>(dg_module_type::winner, t, dg_data_type::numeric);
+        },
+        {},
+        [](const bench_table_diagram& d) {
+            bench_print_figure("sum", first_winner_sum(*d.chart_as<tq_mod_winner>()));
+        });
+}
+
 void CellsWinner(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    const std::string table = bench_shared_data() + "/cells35k/cells35k_data.txt";
-    const std::vector<std::vector<double>> columns = bench_mixed_columns(table, 3, n);
-    if (columns[0].size() != n) {
-        state.SkipWithError("no cells table in the shared data");
+    const bench_cells_rows rows = bench_first_cells_rows(n);
+    if (!bench_ready(state, rows.error)) return;
+    const bench_scratch_folder scratch;
+    const std::string table = scratch.path + "/table.txt";
+    if (scratch.path.empty() || !bench_write_table(table, rows.ids, column_names, rows.columns)) {
+        state.SkipWithError("the table could not be written");
         return;
     }
-    (void)bench_modules();
-    kel_owned<dg_mod_group> group = kel_make<dg_mod_group>();
-    auto* winner = dynamic_cast<tq_mod_winner*>(
-        bench_modules().builder.create_module(dg_family::processing, dg_module_type::winner, group.get(), nullptr));
-    bench_require(winner != nullptr, "winner module");
-    const std::vector<std::string> names = {"pop", "area", "density"};
-    bench_column_module* first = nullptr;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        auto* parent = new bench_column_module(group.get(), columns[c], first);
-        kel_string name(names[c].c_str());
-        bench_require(
-            parent->valid && parent->on_constructed() && parent->set_name(&name) && parent->link_child(winner),
-            "inputs");
-        if (!first) first = parent;
-        parent->run();
-    }
-
-    double first_run = 0;
-    double warm = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        winner->run();
-        const double seconds = bench_seconds_since(start);
-        bench_require(winner->is_done() && !winner->has_failed(), "winner run");
-        if (first_run == 0) {
-            first_run = seconds;
-        } else {
-            warm = std::min(warm, seconds);
-        }
-    }
-    const std::vector<double> r = r_anchor(columns);
-    if (r.empty()) return;
-    state.counters["ours_s"] = first_run;
-    if (warm < 1e30) state.counters["warm_s"] = warm;
-    state.counters["anchor_s"] = r[0];
-    if (warm < 1e30 && warm > 0) state.counters["ratio"] = r[0] / warm;
-    state.counters["r_process_s"] = r[2];
-    state.counters["same"] = first_winner_sum(*winner, names) == r[1];
+    const bench_table_task task{rows.data, table, n, column_names.size()};
+    const std::vector<std::string> anchor{std::string(OSTREL_BENCH_SOURCE) + "/r_winner_anchor.sh", table,
+                                          std::to_string(n)};
+    bench_first_runs runs;
+    for (auto _ : state)
+        if (!bench_table_vs_anchor(state, first_run_variable, task, anchor, "sum", {"read_s", "compute_s"},
+                                   {"read_s", "work_s"}, runs))
+            return;
+    state.counters["same"] = bench_figures_agree(runs.ours, runs.anchor, {"sum"}, 0);
 }
 
 }  // namespace
@@ -132,4 +104,6 @@ BENCHMARK(CellsWinner)
     })
     ->ArgName("rows")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(1);
+
+int main(int argc, char** argv) { return bench_main(argc, argv, first_run_variable, first_run_child); }

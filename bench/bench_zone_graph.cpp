@@ -286,17 +286,16 @@ void Poly2nb(benchmark::State& state) {
     for (auto _ : state) {
         const std::string command = shell_quoted(std::string(OSTREL_BENCH_SOURCE) + "/poly2nb_anchor.sh") + " " +
                                     shell_quoted(m.shapefile) + " " + shell_quoted(lists);
-        std::FILE* pipe = popen(command.c_str(), "r");
-        char line[256] = {};
-        double r_s = 0;
-        long long r_links = 0;
-        const bool read =
-            pipe && std::fgets(line, sizeof line, pipe) && std::sscanf(line, "%lf %lld", &r_s, &r_links) == 2;
-        if (pipe) pclose(pipe);
-        if (!read) {
-            state.SkipWithError("poly2nb failed");
+        std::string why;
+        const std::vector<double> r = bench_command_numbers(command, 2, &why);
+        state.counters["ours_build_ms"] = build_s * 1e3;
+        state.counters["ours_colour_ms"] = colour_s * 1e3;
+        if (r.empty()) {
+            bench_yardstick_missing(state, "poly2nb_anchor.sh", why);
             break;
         }
+        const double r_s = r[0];
+        const double r_links = r[1];
         state.SetIterationTime(r_s);
 
         // Cells whose neighbour lists differ between the two graphs.
@@ -317,8 +316,6 @@ void Poly2nb(benchmark::State& state) {
         differing += g->zone_count() - z;
 
         state.counters["poly2nb_ms"] = r_s * 1e3;
-        state.counters["ours_build_ms"] = build_s * 1e3;
-        state.counters["ours_colour_ms"] = colour_s * 1e3;
         state.counters["speedup_build"] = r_s / build_s;
         state.counters["speedup_build_and_colour"] = r_s / (build_s + colour_s);
         if (module.error.empty()) {
@@ -328,7 +325,7 @@ void Poly2nb(benchmark::State& state) {
         }
         state.counters["cells"] = g->zone_count();
         state.counters["links_ours"] = static_cast<double>(links);
-        state.counters["links_poly2nb"] = static_cast<double>(r_links);
+        state.counters["links_poly2nb"] = r_links;
         state.counters["cells_differing"] = static_cast<double>(differing);
         state.counters["colours"] = used;
         state.counters["search_cut"] = g->colouring_was_cut();

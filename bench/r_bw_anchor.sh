@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
 # The yardstick of bench_bw: R's boxplot.stats on each series of the same
-# numbers, in this one R process. Installs R through apt when it is
-# missing.
+# numbers, in one R process (its whole time is what bench_bw sets beside
+# our first run). Installs R through apt when it is missing.
 #
-#     r_bw_anchor.sh FILE N M
+#     r_bw_anchor.sh TABLE PAIRS N M
 #
-# FILE holds the series as doubles, one after another: three of N values,
-# then one of M (the matrix cells). Prints the seconds of the four
-# boxplot.stats calls (R's own timing), then the median of each series.
+# TABLE is the tab-separated text table our data modules read (a title
+# line, then per row the identifier, pop, area_km2 and density; N rows),
+# PAIRS the matrix's pair file (a title line, then the key and the value;
+# M pairs). Prints "read_s S" (read.delim on both) and "stats_s S" (the
+# four boxplot.stats calls), both timed inside R, then "medianK" for each
+# series.
 set -euo pipefail
-if ! command -v Rscript >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends r-base-core >&2
-  else
-    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends r-base-core >&2
-  fi
-fi
-Rscript --vanilla - "$1" "$2" "$3" <<'R'
+source "$(dirname "${BASH_SOURCE[0]}")/anchor_setup.sh"
+command -v Rscript >/dev/null || anchor_install r-base-core
+exec Rscript --vanilla - "$1" "$2" "$3" "$4" <<'R'
 args <- commandArgs(trailingOnly = TRUE)
-n <- as.integer(args[2])
-m <- as.integer(args[3])
-x <- readBin(args[1], "double", 3 * n + m, size = 8)
-series <- list(x[1:n], x[(n + 1):(2 * n)], x[(2 * n + 1):(3 * n)], x[(3 * n + 1):(3 * n + m)])
+n <- as.integer(args[3])
+m <- as.integer(args[4])
+t_read <- system.time({
+  d <- read.delim(args[1], row.names = 1)
+  pairs <- read.delim(args[2])
+})[["elapsed"]]
+stopifnot(nrow(d) == n, nrow(pairs) == m)
+series <- list(d[[1]], d[[2]], d[[3]], pairs[[2]])
 t <- system.time(stats <- lapply(series, boxplot.stats))[["elapsed"]]
-cat(sprintf("%.9g", t), sprintf("%.17g", sapply(stats, function(s) s$stats[3])), "\n")
+cat(sprintf("read_s %.9g\nstats_s %.9g\n", t_read, t))
+medians <- sapply(stats, function(s) s$stats[3])
+cat(sprintf("median%d %.17g\n", seq_along(medians), medians), sep = "")
 R
