@@ -240,16 +240,16 @@ bool expect_apart(tq_mod_export& page, const tq_mod_gen* newcomer, bool lay_out,
 
 // The map pane the page is composed in: its texts are measured at the
 // scale of the page fitted into it.
-struct pane {
+struct pane_size {
     const char* name;
     double width, height;
 };
-constexpr pane small_pane{"small_pane", 420, 252}, full_pane{"full_pane", 1000, 600};
+constexpr pane_size small_pane{"small_pane", 420, 252}, full_pane{"full_pane", 1000, 600};
 
 struct pair_case {
     family first, second;
     first_place place;
-    pane pane;
+    pane_size pane;
 };
 
 // The representations are computed once for the suite.
