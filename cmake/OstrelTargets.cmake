@@ -157,12 +157,19 @@ function(ostrel_test_folder folder)
     target_link_libraries(${_target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     ostrel_test_environment(${_target} ${_kind} ${ARG_LINK})
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
-    # The test sources themselves leave out two checks whose instrumentation
-    # is a third of their compile time: the dynamic type behind each member
-    # call (vptr) and the use of a local after its scope. The libraries they
-    # test keep every check.
+    # The test sources themselves leave out the check of the dynamic type
+    # behind each member call (vptr), whose instrumentation is a third of
+    # their compile time; the libraries they test keep it. They keep the
+    # check of a local or a temporary used after its scope, which costs
+    # them no measurable compile time: a table row that keeps a list or a
+    # view of a temporary is read after the temporary died.
     if(OSTREL_SANITIZE)
-      target_compile_options(${_target} PRIVATE -fno-sanitize=vptr -fno-sanitize-address-use-after-scope)
+      target_compile_options(${_target} PRIVATE -fno-sanitize=vptr)
+    endif()
+    # What clang sees dangling at compile time (a view or a list of a
+    # temporary kept in a variable or a member) fails the build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${_target} PRIVATE -Werror=dangling)
     endif()
     target_compile_definitions(${_target} PRIVATE
       OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
@@ -201,4 +208,117 @@ function(ostrel_test_cases target kind prefix per_shard roads)
     "endif()\n")
   file(GENERATE OUTPUT ${_include} CONTENT "${_content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
+
+# GCC's reading of the test programs. The test build compiles them with
+# clang, the ThreadSanitizer build with GCC, and each refuses code the other
+# takes (GCC: a member named as its own type, "changes meaning"). When the
+# build's compiler is not GCC, the system's g++ also reads every source of
+# the test programs and of the programs they start (-fsyntax-only: parsed
+# and its templates instantiated, no code made), in the units of the unity
+# build and with each program's include folders and definitions; a source
+# it refuses fails the build, naming the line. Its warnings stay GCC's
+# defaults: the ThreadSanitizer build shows the rest.
+if(OSTREL_TESTS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_gcc_check_default ON)
+else()
+  set(_gcc_check_default OFF)
+endif()
+option(OSTREL_GCC_CHECK "Have g++ read the test sources when another compiler builds them" ${_gcc_check_default})
+if(OSTREL_GCC_CHECK)
+  find_program(OSTREL_GXX g++)
+  if(NOT OSTREL_GXX)
+    message(FATAL_ERROR "OSTREL_GCC_CHECK needs g++ (./scripts/install-deps.sh installs it; -DOSTREL_GCC_CHECK=OFF leaves the check out)")
+  endif()
+endif()
+
+# The units g++ reads of target: its test sources that the unity build
+# joins, all in one unit (their names with internal linkage differ, as they
+# must between the sources of one target), so the toolkit's and
+# GoogleTest's headers are read once per program; those compiled alone,
+# each alone; every source alone when unity builds are off. Sources outside
+# tests/ (the sanitizers' settings) are left out.
+function(ostrel_gcc_check_units target out)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  set(_units)
+  set(_joined)
+  foreach(_source ${_sources})
+    get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_dir})
+    string(FIND "${_path}" "${CMAKE_SOURCE_DIR}/tests/" _at)
+    if(NOT _path MATCHES "\\.(cpp|cxx|cc)$" OR NOT _at EQUAL 0)
+      continue()
+    endif()
+    get_source_file_property(_alone ${_source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT CMAKE_UNITY_BUILD OR _alone)
+      list(APPEND _units ${_path})
+    else()
+      list(APPEND _joined ${_path})
+    endif()
+  endforeach()
+  if(_joined)
+    string(JOIN "|" _unit ${_joined})
+    list(PREPEND _units ${_unit})
+  endif()
+  set(${out} ${_units} PARENT_SCOPE)
+endfunction()
+
+# Has g++ read the units of the programs given (OSTREL_GCC_CHECK), as part
+# of the default build target.
+function(ostrel_gcc_check)
+  if(NOT OSTREL_GCC_CHECK)
+    return()
+  endif()
+  set(_stamps)
+  set(_escaped)
+  foreach(_folder ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+    string(REGEX REPLACE "([][+.*?()^$|\\{}])" "\\\\\\1" _folder "${_folder}")
+    list(APPEND _escaped "${_folder}")
+  endforeach()
+  list(POP_FRONT _escaped _source _binary)
+  string(JOIN "|" _implicit ${_escaped})
+  set(_own_folders "^(${_source}|${_binary})(/|$)")
+  set(_compiler_folders "^(${_implicit})/?$")
+  foreach(_target ${ARGN})
+    get_target_property(_type ${_target} TYPE)
+    if(NOT _type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    ostrel_gcc_check_units(${_target} _units)
+    set(_definitions "$<TARGET_PROPERTY:${_target},COMPILE_DEFINITIONS>")
+    # Definitions among the options too (package flags such as
+    # -DGTEST_HAS_PTHREAD=1), and -pthread.
+    set(_options "$<FILTER:$<TARGET_PROPERTY:${_target},COMPILE_OPTIONS>,INCLUDE,^(-[DU]|-pthread$)>")
+    # The project's folders as they are, the others as system folders (as
+    # the build gives them), the compiler's own left out.
+    set(_includes "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${_target},INCLUDE_DIRECTORIES>>")
+    set(_own "$<FILTER:${_includes},INCLUDE,${_own_folders}>")
+    set(_system "$<FILTER:$<FILTER:${_includes},EXCLUDE,${_own_folders}>,EXCLUDE,${_compiler_folders}>")
+    set(_index 0)
+    foreach(_unit ${_units})
+      string(REPLACE "|" ";" _files "${_unit}")
+      set(_base ${CMAKE_CURRENT_BINARY_DIR}/gcc_check/${_target}_${_index})
+      set(_content "")
+      foreach(_file ${_files})
+        string(APPEND _content "#include \"${_file}\"\n")
+      endforeach()
+      file(CONFIGURE OUTPUT ${_base}.cpp CONTENT "${_content}")
+      add_custom_command(
+        OUTPUT ${_base}.read
+        COMMAND ${OSTREL_GXX} -std=c++${CMAKE_CXX_STANDARD} -fsyntax-only -Wno-subobject-linkage -Werror=init-list-lifetime
+                "$<$<BOOL:${_definitions}>:-D$<JOIN:${_definitions},;-D>>"
+                ${_options}
+                "$<$<BOOL:${_own}>:-I$<JOIN:${_own},;-I>>"
+                "$<$<BOOL:${_system}>:-isystem$<JOIN:${_system},;-isystem>>"
+                -MMD -MF ${_base}.d -MT ${_base}.read ${_base}.cpp
+        COMMAND ${CMAKE_COMMAND} -E touch ${_base}.read
+        DEPENDS ${_base}.cpp ${_files}
+        DEPFILE ${_base}.d
+        COMMENT "g++ reads ${_target}'s unit ${_index}"
+        COMMAND_EXPAND_LISTS VERBATIM)
+      list(APPEND _stamps ${_base}.read)
+      math(EXPR _index "${_index} + 1")
+    endforeach()
+  endforeach()
+  add_custom_target(gcc_check ALL DEPENDS ${_stamps})
 endfunction()
