@@ -160,9 +160,9 @@ function(ostrel_test_folder folder)
     # The test sources themselves leave out the check of the dynamic type
     # behind each member call (vptr), whose instrumentation is a third of
     # their compile time; the libraries they test keep it. They keep the
-    # check of a local or a temporary used after its scope, which costs
-    # them no measurable compile time: a table row that keeps a list or a
-    # view of a temporary is read after the temporary died.
+    # check of a local or a temporary used after its scope (about an eighth
+    # more compile time): a table row that keeps a list or a view of a
+    # temporary is otherwise read after the temporary died, unseen.
     if(OSTREL_SANITIZE)
       target_compile_options(${_target} PRIVATE -fno-sanitize=vptr)
     endif()
@@ -215,10 +215,13 @@ endfunction()
 # takes (GCC: a member named as its own type, "changes meaning"). When the
 # build's compiler is not GCC, the system's g++ also reads every source of
 # the test programs and of the programs they start (-fsyntax-only: parsed
-# and its templates instantiated, no code made), in the units of the unity
-# build and with each program's include folders and definitions; a source
-# it refuses fails the build, naming the line. Its warnings stay GCC's
-# defaults: the ThreadSanitizer build shows the rest.
+# and its templates instantiated, no code made), all the test sources of a
+# program in one unit (as one unity unit of the build could join any of
+# them), with the program's include folders and definitions; a source it
+# refuses fails the build, naming the line. Its warnings stay GCC's
+# defaults but one, an error here: a list kept past the array its
+# initialiser made (init-list-lifetime). The ThreadSanitizer build shows
+# the rest.
 if(OSTREL_TESTS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(_gcc_check_default ON)
 else()
@@ -279,6 +282,19 @@ function(ostrel_gcc_check)
   string(JOIN "|" _implicit ${_escaped})
   set(_own_folders "^(${_source}|${_binary})(/|$)")
   set(_compiler_folders "^(${_implicit})/?$")
+  # The standard library's, GoogleTest's and (for the GUI programs) the
+  # toolkit's headers, half of what g++ reads, are read once into a header
+  # each kind of test program shares. g++ takes a precompiled header only
+  # where each macro defined when it was made is defined alike, so it is
+  # made with the definitions every program of the kind has, and the size
+  # of file offsets and the threads' definition are given to all. A
+  # precompiled header g++ cannot use is read as text: slower, never wrong.
+  set(_common_std "#include <algorithm>\n#include <chrono>\n#include <cmath>\n#include <cstdint>\n#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <filesystem>\n#include <fstream>\n#include <functional>\n#include <map>\n#include <memory>\n#include <set>\n#include <sstream>\n#include <string>\n#include <thread>\n#include <vector>\n#include <gmock/gmock.h>\n#include <gtest/gtest.h>\n")
+  set(_common_headless "${_common_std}")
+  set(_common_gui "${_common_std}#include <wx/wx.h>\n")
+  set(_common_headless_options -D_FILE_OFFSET_BITS=64 -pthread -DGTEST_HAS_PTHREAD=1)
+  set(_common_gui_options ${_common_headless_options} -DWXUSINGDLL -D__WXGTK__)
+  set(_common_made)
   foreach(_target ${ARGN})
     get_target_property(_type ${_target} TYPE)
     if(NOT _type STREQUAL "EXECUTABLE")
@@ -294,6 +310,33 @@ function(ostrel_gcc_check)
     set(_includes "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${_target},INCLUDE_DIRECTORIES>>")
     set(_own "$<FILTER:${_includes},INCLUDE,${_own_folders}>")
     set(_system "$<FILTER:$<FILTER:${_includes},EXCLUDE,${_own_folders}>,EXCLUDE,${_compiler_folders}>")
+    set(_common)
+    set(_common_options)
+    if(_target MATCHES "_gui_tests$")
+      set(_kind gui)
+    elseif(_target MATCHES "_tests$")
+      set(_kind headless)
+    else()
+      set(_kind)
+    endif()
+    if(_kind)
+      set(_common ${CMAKE_CURRENT_BINARY_DIR}/gcc_check/common_${_kind}.h)
+      set(_common_options -include ${_common})
+      if(NOT _kind IN_LIST _common_made)
+        list(APPEND _common_made ${_kind})
+        file(CONFIGURE OUTPUT ${_common} CONTENT "${_common_${_kind}}")
+        add_custom_command(
+          OUTPUT ${_common}.gch
+          COMMAND ${OSTREL_GXX} -std=c++${CMAKE_CXX_STANDARD} ${_common_${_kind}_options}
+                  "$<$<BOOL:${_system}>:-isystem$<JOIN:${_system},;-isystem>>"
+                  -x c++-header -MMD -MF ${_common}.d -MT ${_common}.gch -o ${_common}.gch ${_common}
+          DEPENDS ${_common}
+          DEPFILE ${_common}.d
+          COMMENT "g++ reads the headers the ${_kind} test programs share"
+          COMMAND_EXPAND_LISTS VERBATIM)
+      endif()
+      set(_common ${_common}.gch)
+    endif()
     set(_index 0)
     foreach(_unit ${_units})
       string(REPLACE "|" ";" _files "${_unit}")
@@ -306,13 +349,14 @@ function(ostrel_gcc_check)
       add_custom_command(
         OUTPUT ${_base}.read
         COMMAND ${OSTREL_GXX} -std=c++${CMAKE_CXX_STANDARD} -fsyntax-only -Wno-subobject-linkage -Werror=init-list-lifetime
+                -D_FILE_OFFSET_BITS=64 -pthread
                 "$<$<BOOL:${_definitions}>:-D$<JOIN:${_definitions},;-D>>"
                 ${_options}
                 "$<$<BOOL:${_own}>:-I$<JOIN:${_own},;-I>>"
                 "$<$<BOOL:${_system}>:-isystem$<JOIN:${_system},;-isystem>>"
-                -MMD -MF ${_base}.d -MT ${_base}.read ${_base}.cpp
+                ${_common_options} -MMD -MF ${_base}.d -MT ${_base}.read ${_base}.cpp
         COMMAND ${CMAKE_COMMAND} -E touch ${_base}.read
-        DEPENDS ${_base}.cpp ${_files}
+        DEPENDS ${_base}.cpp ${_files} ${_common}
         DEPFILE ${_base}.d
         COMMENT "g++ reads ${_target}'s unit ${_index}"
         COMMAND_EXPAND_LISTS VERBATIM)
