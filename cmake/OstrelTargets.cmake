@@ -157,12 +157,19 @@ function(ostrel_test_folder folder)
     target_link_libraries(${_target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     ostrel_test_environment(${_target} ${_kind} ${ARG_LINK})
     target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR})
-    # The test sources themselves leave out two checks whose instrumentation
-    # is a third of their compile time: the dynamic type behind each member
-    # call (vptr) and the use of a local after its scope. The libraries they
-    # test keep every check.
+    # The test sources themselves leave out the check of the dynamic type
+    # behind each member call (vptr), whose instrumentation is a third of
+    # their compile time; the libraries they test keep it. They keep the
+    # check of a local or a temporary used after its scope (about an eighth
+    # more compile time): a table row that keeps a list or a view of a
+    # temporary is otherwise read after the temporary died, unseen.
     if(OSTREL_SANITIZE)
-      target_compile_options(${_target} PRIVATE -fno-sanitize=vptr -fno-sanitize-address-use-after-scope)
+      target_compile_options(${_target} PRIVATE -fno-sanitize=vptr)
+    endif()
+    # What clang sees dangling at compile time (a view or a list of a
+    # temporary kept in a variable or a member) fails the build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(${_target} PRIVATE -Werror=dangling)
     endif()
     target_compile_definitions(${_target} PRIVATE
       OSTREL_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
@@ -201,4 +208,161 @@ function(ostrel_test_cases target kind prefix per_shard roads)
     "endif()\n")
   file(GENERATE OUTPUT ${_include} CONTENT "${_content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
+
+# GCC's reading of the test programs. The test build compiles them with
+# clang, the ThreadSanitizer build with GCC, and each refuses code the other
+# takes (GCC: a member named as its own type, "changes meaning"). When the
+# build's compiler is not GCC, the system's g++ also reads every source of
+# the test programs and of the programs they start (-fsyntax-only: parsed
+# and its templates instantiated, no code made), all the test sources of a
+# program in one unit (as one unity unit of the build could join any of
+# them), with the program's include folders and definitions; a source it
+# refuses fails the build, naming the line. Its warnings stay GCC's
+# defaults but one, an error here: a list kept past the array its
+# initialiser made (init-list-lifetime). The ThreadSanitizer build shows
+# the rest.
+if(OSTREL_TESTS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_gcc_check_default ON)
+else()
+  set(_gcc_check_default OFF)
+endif()
+option(OSTREL_GCC_CHECK "Have g++ read the test sources when another compiler builds them" ${_gcc_check_default})
+if(OSTREL_GCC_CHECK)
+  find_program(OSTREL_GXX g++)
+  if(NOT OSTREL_GXX)
+    message(FATAL_ERROR "OSTREL_GCC_CHECK needs g++ (./scripts/install-deps.sh installs it; -DOSTREL_GCC_CHECK=OFF leaves the check out)")
+  endif()
+endif()
+
+# The units g++ reads of target: its test sources that the unity build
+# joins, all in one unit (their names with internal linkage differ, as they
+# must between the sources of one target), so the toolkit's and
+# GoogleTest's headers are read once per program; those compiled alone,
+# each alone; every source alone when unity builds are off. Sources outside
+# tests/ (the sanitizers' settings) are left out.
+function(ostrel_gcc_check_units target out)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  set(_units)
+  set(_joined)
+  foreach(_source ${_sources})
+    get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_dir})
+    string(FIND "${_path}" "${CMAKE_SOURCE_DIR}/tests/" _at)
+    if(NOT _path MATCHES "\\.(cpp|cxx|cc)$" OR NOT _at EQUAL 0)
+      continue()
+    endif()
+    get_source_file_property(_alone ${_source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT CMAKE_UNITY_BUILD OR _alone)
+      list(APPEND _units ${_path})
+    else()
+      list(APPEND _joined ${_path})
+    endif()
+  endforeach()
+  if(_joined)
+    string(JOIN "|" _unit ${_joined})
+    list(PREPEND _units ${_unit})
+  endif()
+  set(${out} ${_units} PARENT_SCOPE)
+endfunction()
+
+# Has g++ read the units of the programs given (OSTREL_GCC_CHECK), as part
+# of the default build target.
+function(ostrel_gcc_check)
+  if(NOT OSTREL_GCC_CHECK)
+    return()
+  endif()
+  set(_stamps)
+  set(_escaped)
+  foreach(_folder ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+    string(REGEX REPLACE "([][+.*?()^$|\\{}])" "\\\\\\1" _folder "${_folder}")
+    list(APPEND _escaped "${_folder}")
+  endforeach()
+  list(POP_FRONT _escaped _source _binary)
+  string(JOIN "|" _implicit ${_escaped})
+  set(_own_folders "^(${_source}|${_binary})(/|$)")
+  set(_compiler_folders "^(${_implicit})/?$")
+  # The standard library's, GoogleTest's and (for the GUI programs) the
+  # toolkit's headers, half of what g++ reads, are read once into a header
+  # each kind of test program shares. g++ takes a precompiled header only
+  # where each macro defined when it was made is defined alike, so it is
+  # made with the definitions every program of the kind has, and the size
+  # of file offsets and the threads' definition are given to all. A
+  # precompiled header g++ cannot use is read as text: slower, never wrong.
+  set(_common_std "#include <algorithm>\n#include <chrono>\n#include <cmath>\n#include <cstdint>\n#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <filesystem>\n#include <fstream>\n#include <functional>\n#include <map>\n#include <memory>\n#include <set>\n#include <sstream>\n#include <string>\n#include <thread>\n#include <vector>\n#include <gmock/gmock.h>\n#include <gtest/gtest.h>\n")
+  set(_common_headless "${_common_std}")
+  set(_common_gui "${_common_std}#include <wx/wx.h>\n")
+  set(_common_headless_options -D_FILE_OFFSET_BITS=64 -pthread -DGTEST_HAS_PTHREAD=1)
+  set(_common_gui_options ${_common_headless_options} -DWXUSINGDLL -D__WXGTK__)
+  set(_common_made)
+  foreach(_target ${ARGN})
+    get_target_property(_type ${_target} TYPE)
+    if(NOT _type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    ostrel_gcc_check_units(${_target} _units)
+    set(_definitions "$<TARGET_PROPERTY:${_target},COMPILE_DEFINITIONS>")
+    # Definitions among the options too (package flags such as
+    # -DGTEST_HAS_PTHREAD=1), and -pthread.
+    set(_options "$<FILTER:$<TARGET_PROPERTY:${_target},COMPILE_OPTIONS>,INCLUDE,^(-[DU]|-pthread$)>")
+    # The project's folders as they are, the others as system folders (as
+    # the build gives them), the compiler's own left out.
+    set(_includes "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${_target},INCLUDE_DIRECTORIES>>")
+    set(_own "$<FILTER:${_includes},INCLUDE,${_own_folders}>")
+    set(_system "$<FILTER:$<FILTER:${_includes},EXCLUDE,${_own_folders}>,EXCLUDE,${_compiler_folders}>")
+    set(_common)
+    set(_common_options)
+    if(_target MATCHES "_gui_tests$")
+      set(_kind gui)
+    elseif(_target MATCHES "_tests$")
+      set(_kind headless)
+    else()
+      set(_kind)
+    endif()
+    if(_kind)
+      set(_common ${CMAKE_CURRENT_BINARY_DIR}/gcc_check/common_${_kind}.h)
+      set(_common_options -include ${_common})
+      if(NOT _kind IN_LIST _common_made)
+        list(APPEND _common_made ${_kind})
+        file(CONFIGURE OUTPUT ${_common} CONTENT "${_common_${_kind}}")
+        add_custom_command(
+          OUTPUT ${_common}.gch
+          COMMAND ${OSTREL_GXX} -std=c++${CMAKE_CXX_STANDARD} ${_common_${_kind}_options}
+                  "$<$<BOOL:${_system}>:-isystem$<JOIN:${_system},;-isystem>>"
+                  -x c++-header -MMD -MF ${_common}.d -MT ${_common}.gch -o ${_common}.gch ${_common}
+          DEPENDS ${_common}
+          DEPFILE ${_common}.d
+          COMMENT "g++ reads the headers the ${_kind} test programs share"
+          COMMAND_EXPAND_LISTS VERBATIM)
+      endif()
+      set(_common ${_common}.gch)
+    endif()
+    set(_index 0)
+    foreach(_unit ${_units})
+      string(REPLACE "|" ";" _files "${_unit}")
+      set(_base ${CMAKE_CURRENT_BINARY_DIR}/gcc_check/${_target}_${_index})
+      set(_content "")
+      foreach(_file ${_files})
+        string(APPEND _content "#include \"${_file}\"\n")
+      endforeach()
+      file(CONFIGURE OUTPUT ${_base}.cpp CONTENT "${_content}")
+      add_custom_command(
+        OUTPUT ${_base}.read
+        COMMAND ${OSTREL_GXX} -std=c++${CMAKE_CXX_STANDARD} -fsyntax-only -Wno-subobject-linkage -Werror=init-list-lifetime
+                -D_FILE_OFFSET_BITS=64 -pthread
+                "$<$<BOOL:${_definitions}>:-D$<JOIN:${_definitions},;-D>>"
+                ${_options}
+                "$<$<BOOL:${_own}>:-I$<JOIN:${_own},;-I>>"
+                "$<$<BOOL:${_system}>:-isystem$<JOIN:${_system},;-isystem>>"
+                ${_common_options} -MMD -MF ${_base}.d -MT ${_base}.read ${_base}.cpp
+        COMMAND ${CMAKE_COMMAND} -E touch ${_base}.read
+        DEPENDS ${_base}.cpp ${_files} ${_common}
+        DEPFILE ${_base}.d
+        COMMENT "g++ reads ${_target}'s unit ${_index}"
+        COMMAND_EXPAND_LISTS VERBATIM)
+      list(APPEND _stamps ${_base}.read)
+      math(EXPR _index "${_index} + 1")
+    endforeach()
+  endforeach()
+  add_custom_target(gcc_check ALL DEPENDS ${_stamps})
 endfunction()

@@ -15,14 +15,14 @@ namespace {
 
 const std::string raster_fonts = "/usr/share/fonts/truetype";
 
-struct gd_picture {
+struct true_colour_picture {
     gdImagePtr im = nullptr;
-    gd_picture(int w, int h) : im(gdImageCreateTrueColor(w, h)) {}
-    ~gd_picture() {
+    true_colour_picture(int w, int h) : im(gdImageCreateTrueColor(w, h)) {}
+    ~true_colour_picture() {
         if (im) gdImageDestroy(im);
     }
-    gd_picture(const gd_picture&) = delete;
-    gd_picture& operator=(const gd_picture&) = delete;
+    true_colour_picture(const true_colour_picture&) = delete;
+    true_colour_picture& operator=(const true_colour_picture&) = delete;
 };
 
 // A ground of colours and a transparent corner, the same in each picture.
@@ -83,7 +83,7 @@ TEST(RasterText, BoxesAndPixelsAreGds) {
                 nullptr);
             for (int i = 0; i < 8; ++i) EXPECT_EQ(ours[i], theirs[i]) << "corner value " << i;
 
-            gd_picture a(200, 150), b(200, 150);
+            true_colour_picture a(200, 150), b(200, 150);
             paint_ground(a.im);
             paint_ground(b.im);
             const int ink = gdImageColorResolve(a.im, 20, 40, 160);
@@ -104,7 +104,7 @@ TEST(RasterText, BoxesAndPixelsAreGds) {
 TEST(RasterText, AFileFreeTypeCannotReadIsRefused) {
     int box[8] = {};
     EXPECT_FALSE(kel_raster_text_box("/nonexistent/font.ttf", 12, "x", box));
-    gd_picture a(10, 10);
+    true_colour_picture a(10, 10);
     EXPECT_FALSE(kel_raster_text_draw(a.im, 0, "/nonexistent/font.ttf", 12, 0.0, 1, 5, "x"));
     // A palette image is GD's to draw.
     gdImagePtr palette = gdImageCreate(10, 10);

@@ -70,7 +70,7 @@ struct dialog_answers : wxModalDialogHook {
     void Exit(wxDialog*) override {}
 };
 
-kel_owned<kel_file_tool> tool_of(std::initializer_list<const char*> keys) {
+kel_owned<kel_file_tool> tool_of(const std::vector<const char*>& keys) {
     kel_owned<kel_file_tool> tool = kel_make<kel_file_tool>();
     EXPECT_NE(tool, nullptr);
     tool->clear_filters();
@@ -343,7 +343,7 @@ TEST_F(file_tool_fixture, a_name_typed_with_an_offered_extension_is_saved_as_tha
 // typed; a selector offering "*.*" takes the name.
 TEST_F(file_tool_fixture, a_name_typed_with_a_type_not_offered_is_refused) {
     struct row {
-        std::initializer_list<const char*> keys;
+        std::vector<const char*> keys;
         std::string typed;
         std::string refused;  // the extension, empty: written
     };

@@ -430,9 +430,13 @@ TEST(PageCompose, AFailedCompositionKeepsThePositions) {
 // another thread (the window painting) gets the lock meanwhile. The lock
 // is held while the layers change and released at the end.
 TEST(PageCompose, TheLockIsNotHeldWhileParentsCompute) {
+    // What the hooks write outlives the setup: clearing the page at its end
+    // repaints once more.
+    std::atomic<int> free_while_computing{-1};
+    int repaints = 0;
+    bool locked_at_repaint = true;
     compose_setup s;
     drawing_parent* a = s.add(602, "A");
-    std::atomic<int> free_while_computing{-1};
     a->on_compute = [&] {
         auto painter = std::async(std::launch::async, [&] {
             const bool had = s.page.view.try_lock_layers();
@@ -441,8 +445,6 @@ TEST(PageCompose, TheLockIsNotHeldWhileParentsCompute) {
         });
         free_while_computing = painter.get() ? 1 : 0;
     };
-    int repaints = 0;
-    bool locked_at_repaint = true;
     s.m->set_view(&s.page.view, [&] {
         ++repaints;
         locked_at_repaint = s.page.view.layers_locked_by_this_thread();

@@ -20,7 +20,7 @@ namespace {
 
 using section_map = std::map<std::string, std::vector<double>>;
 
-struct reference_case {
+struct classint_case {
     std::string name;
     section_map sections;
     std::vector<double> sorted;
@@ -28,9 +28,9 @@ struct reference_case {
 
 // "case <name>", then sections "<tag> <count>" each followed by one line of
 // tab-separated numbers.
-std::vector<reference_case> read_cases() {
+std::vector<classint_case> read_cases() {
     std::ifstream in(ostrel_test::fixture_file("modules/quant/classint.txt"));
-    std::vector<reference_case> cases;
+    std::vector<classint_case> cases;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream head(line);
@@ -59,12 +59,12 @@ std::vector<reference_case> read_cases() {
     return cases;
 }
 
-const std::vector<reference_case>& cases() {
-    static const std::vector<reference_case> all = read_cases();
+const std::vector<classint_case>& cases() {
+    static const std::vector<classint_case> all = read_cases();
     return all;
 }
 
-std::vector<std::uint16_t> class_counts_of(const reference_case& c, const std::string& prefix) {
+std::vector<std::uint16_t> class_counts_of(const classint_case& c, const std::string& prefix) {
     std::vector<std::uint16_t> counts;
     for (const auto& [tag, values] : c.sections)
         if (tag.rfind(prefix, 0) == 0)
