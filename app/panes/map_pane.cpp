@@ -179,6 +179,8 @@ void tq_draw::run_page_setup(bool print) {
     const bool has_settings = host_ && host_->document_path(document) && page_settings_path(&document, settings);
     if (has_settings) page->settings_path = &settings;
 
+    // The page exported as the pane shows it once settled.
+    if (view_) compose_after_legend_moves(*view_);
     page->Show();
     (void)page->copy_view_layers(view_, true, nullptr);
     if (print)
@@ -227,24 +229,41 @@ void tq_draw::on_mouse_action(kel_map_view* view, std::int32_t code) {
     tq_mod_gen* module = page_module();
     if (!module || !view->selection) return;
     if (handler) handler->check_worker_idle();
-    // Layer number -> name, for this call.
-    std::map<std::int32_t, const kel_string*> names;
-    kel_layers_guard hold(*view);
-    for (kel_hash_entry* e = view->selection->first_entry(); e; e = view->selection->next_entry(e)) {
-        const auto* object = static_cast<const kel_vect_object*>(e->value);
-        const kel_gdisplay* display = object ? object->get_display() : nullptr;
-        const kel_gid* id = object ? object->get_id() : nullptr;
-        if (!display || !id || !id->text) continue;
-        const std::int32_t number = display->layer_number;
-        if (number < 1) continue;
-        auto found = names.find(number);
-        if (found == names.end()) {
-            const kel_string* name = module->page_layer_name(number);
-            if (!name) continue;
-            found = names.emplace(number, name).first;
+    {
+        // Layer number -> name, for this call.
+        std::map<std::int32_t, const kel_string*> names;
+        kel_layers_guard hold(*view);
+        for (kel_hash_entry* e = view->selection->first_entry(); e; e = view->selection->next_entry(e)) {
+            const auto* object = static_cast<const kel_vect_object*>(e->value);
+            const kel_gdisplay* display = object ? object->get_display() : nullptr;
+            const kel_gid* id = object ? object->get_id() : nullptr;
+            if (!display || !id || !id->text) continue;
+            const std::int32_t number = display->layer_number;
+            if (number < 1) continue;
+            auto found = names.find(number);
+            if (found == names.end()) {
+                const kel_string* name = module->page_layer_name(number);
+                if (!name) continue;
+                found = names.emplace(number, name).first;
+            }
+            (void)module->keep_moved_object(found->second, id->text, object->get_anchor_point());
         }
-        (void)module->keep_moved_object(found->second, id->text, object->get_anchor_point());
     }
+    compose_after_legend_moves(*view);
+}
+
+void tq_draw::compose_after_legend_moves(kel_map_view& view) {
+    tq_mod_gen* module = page_module();
+    dg_diagram_handler* handler = icon_ ? icon_->module_handler() : nullptr;
+    if (!module || !handler) return;
+    handler->check_worker_idle();
+    bool moved = false;
+    {
+        kel_layers_guard hold(view);
+        moved = module->legend_moved_by_user();
+    }
+    // The composition takes the view's layers itself.
+    if (moved) handler->post_new_parameters(module);
 }
 
 bool tq_draw::accept_action(kel_map_view* view, std::int32_t code) {

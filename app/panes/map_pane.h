@@ -104,8 +104,14 @@ public:
     // ---- the canvas's owner
     // Code 1 (objects moved): the diagram is marked modified and every
     // selected object with an identifier on a map layer of the module is
-    // kept at its anchor point. Other codes: nothing.
+    // kept at its anchor point, then a moved legend is settled
+    // (compose_after_legend_moves). Other codes: nothing.
     void on_mouse_action(kel_map_view* view, std::int32_t code) override;
+    // When the user moved a legend of the page since its last composition
+    // (in the pane, before an export or a print), the page is composed
+    // again and waited for: the moved legend stays where the user put it
+    // and a legend it now meets is placed anew. Nothing when none moved.
+    void compose_after_legend_moves(kel_map_view& view);
     // Code 16 (a point placed): offered to an open pole-selection panel;
     // false when that panel refused it, so that the point dialog stays.
     bool accept_action(kel_map_view* view, std::int32_t code) override;

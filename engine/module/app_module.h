@@ -260,6 +260,11 @@ public:
     // Forgets every object moved on the page (and every kept place): the
     // next composition puts them back where they belong.
     virtual void clear_moved_objects() {}
+    // Whether the user moved a legend of the page since its last
+    // composition: the page is then composed again, so that the moved one
+    // keeps its place and what it now meets is placed anew. The caller
+    // holds the page view's layers, the worker idle. False here.
+    virtual bool legend_moved_by_user() { return false; }
 
     // ---- the web-map package (app/webmap/webmap_package.h)
     // The module's contribution for the page module `view` it is drawn

@@ -230,6 +230,31 @@ void tq_mod_export::keep_legend_positions(const tq_layer& record) {
         }
 }
 
+bool tq_mod_export::legend_moved_by_user() {
+    if (!view_) return false;
+    try {
+        for (const auto& record : records_) {
+            if (record->item_layer <= 0) continue;
+            layer_objects objects(*view_, record->item_layer);
+            if (!objects.list) continue;
+            for (kel_vect_object* o : *objects.list) {
+                kel_vect_object* ref = reference_of(o, true);
+                if (!ref) continue;
+                const auto known = legend_places_.find(legend_key(&record->name, ref->get_id()->text));
+                if (known == legend_places_.end()) continue;
+                const kel_vector anchor = ref->get_anchor_point();
+                if (std::fabs(known->second.composed.x - anchor.x) > place_tolerance_ ||
+                    std::fabs(known->second.composed.y - anchor.y) > place_tolerance_)
+                    return true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Taken as moved: composing the page again is never wrong.
+        return true;
+    }
+    return false;
+}
+
 void tq_mod_export::keep_item_positions() {
     if (!view_) return;
     for (const auto& r : records_) keep_legend_positions(*r);

@@ -188,6 +188,10 @@ public:
                            const kel_vector& anchor) override;
     // reset_positions.
     void clear_moved_objects() override { reset_positions(); }
+    // A legend's reference point stands elsewhere than the last composition
+    // left it (beyond place_tolerance_); a legend the page never placed
+    // does not count.
+    bool legend_moved_by_user() override;
 
     // ---- the view
     // Borrowed (null: none); the repaint hook runs on the worker after

@@ -179,6 +179,17 @@ struct county_page {
         g->run_all();
         return m->is_done() || m->parent_modules().empty();
     }
+    // Recompute as the diagram's command runs it: only what needs it.
+    [[nodiscard]] bool recompute_needed() {
+        g->run_needed();
+        return m->is_done() || m->parent_modules().empty();
+    }
+    // A legend dropped by hand, as the map pane ends the drag: the page is
+    // composed again when a legend moved.
+    [[nodiscard]] bool drop(kel_vgroup& legend, const kel_vector& corner) {
+        legend.translate(corner - legend.kel_vect_object::bounds.min);
+        return !m->legend_moved_by_user() || compose();
+    }
     // What the page and its representations said, for a failure.
     std::string report() const {
         std::string out = "page: " + utf8(m->details) + (m->is_done() ? " done" : m->has_failed() ? " failed" : "");
@@ -652,6 +663,48 @@ TEST(LegendPaths, ALegendDroppedOverTheMapsStaysUntilANewDrawingMeetsIt) {
             EXPECT_TRUE(now && near(now->kel_vect_object::bounds.min, dropped.min, 1e-9 * dropped.width()))
                 << c.name << ": the legend stays in the exports";
         }
+    }
+}
+
+// Filling and Symbols on the page, side by side; the user drags one legend
+// straight onto the other. The dropped one stays where the user put it
+// and the one it landed on is placed as a new one: at the drop, after a
+// Recompute that has nothing to compute, and in the PNG and PDF exports.
+TEST(LegendPaths, ALegendDroppedOnAnotherStaysAndTheOtherIsPlacedAnew) {
+    struct onto_case {
+        const char* dropped;
+        const char* met;
+    };
+    const onto_case cases[] = {{"Symbols:prop", "Filling:quant"}, {"Filling:quant", "Symbols:prop"}};
+    for (const onto_case& c : cases) {
+        const std::string name = std::string(c.dropped) + " onto " + c.met;
+        county_page s;
+        ASSERT_TRUE(s.ready);
+        ASSERT_TRUE(s.link(kind::filling) && s.link(kind::symbols)) << s.report();
+        EXPECT_FALSE(s.m->legend_moved_by_user()) << name << ": nothing moved yet";
+        kel_vgroup* dropped = legend_named(*s.m, c.dropped);
+        kel_vgroup* met = legend_named(*s.m, c.met);
+        ASSERT_TRUE(dropped && met) << name;
+        const kel_vector corner = met->kel_vect_object::bounds.min;
+        ASSERT_TRUE(s.drop(*dropped, corner)) << name << "\n" << s.report();
+        for (const std::string moment : {"the drop", "Recompute"}) {
+            const std::string where = name + ", " + moment;
+            if (moment == "Recompute") ASSERT_TRUE(s.recompute_needed()) << where << "\n" << s.report();
+            dropped = legend_named(*s.m, c.dropped);
+            ASSERT_NE(dropped, nullptr) << where;
+            EXPECT_TRUE(
+                near(dropped->kel_vect_object::bounds.min, corner, 1e-9 * dropped->kel_vect_object::bounds.width()))
+                << where << ": the dropped legend stays where the user put it, not at "
+                << describe(dropped->kel_vect_object::bounds);
+            EXPECT_FALSE(s.m->legend_moved_by_user()) << where << ": settled, nothing left to compose";
+            for (const std::string& met_pair : meetings_in_pane_and_exports(*s.m, where)) ADD_FAILURE() << met_pair;
+        }
+        for (const std::string& met_pair : meetings_in_png_and_pdf(*s.m, std::string("onto_") + c.met))
+            ADD_FAILURE() << met_pair;
+        dropped = legend_named(*s.m, c.dropped);
+        EXPECT_TRUE(dropped &&
+                    near(dropped->kel_vect_object::bounds.min, corner, 1e-9 * dropped->kel_vect_object::bounds.width()))
+            << name << ": the dropped legend stays in the exports";
     }
 }
 

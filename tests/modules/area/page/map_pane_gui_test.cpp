@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -260,6 +261,70 @@ TEST_F(map_pane_session, what_a_move_records_depends_on_the_layer_and_the_identi
         }
         canvas->unselect_all(false, false, false);
     }
+}
+
+// Two legends of the roads on the page; the user drops one onto the other,
+// at the end of a drag in the pane or by a move the pane did not see end
+// before the page setup opens for an export. The page is composed again
+// then ("NEWPARAM"), and only then: the dropped legend stays where the
+// user put it and the other is placed anew. (A map symbol's move composes
+// nothing: see the dragged object above.)
+TEST_F(map_pane_session, a_legend_dropped_on_another_is_settled_at_the_drop_and_before_an_export) {
+    auto* roads = dynamic_cast<road_symbols*>(roads_icon->module());
+    ASSERT_NE(roads, nullptr);
+    roads->legend = [](page_test::drawing_parent& m) {
+        for (const char* kind : {"quant", "prop"})
+            EXPECT_TRUE(page_test::add_element(m, kind, {20, 30}, {"low", "high"}) != nullptr);
+    };
+    diagram.handler->post_new_parameters(roads);
+    (void)diagram.handler->take_posted();
+    widgets_test::settle(100);
+    kel_wxdom* canvas = view();
+    // The page's legends by their elements' names.
+    const auto legends = [&] {
+        std::map<std::string, kel_vgroup*> out;
+        for (const auto& r : page->layer_records()) {
+            kel_vlayer* layer = r->item_layer > 0 ? canvas->find_layer(std::uint16_t(r->item_layer)) : nullptr;
+            if (!layer || !layer->objects) continue;
+            for (kel_vect_object* o : *layer->objects)
+                if (auto* g = dynamic_cast<kel_vgroup*>(o); g && page_test::reference_in(g))
+                    out[page_test::reference_in(g)->get_id()->text->to_utf8()] = g;
+        }
+        return out;
+    };
+    const auto overlap = [](const kel_bounds& a, const kel_bounds& b) {
+        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+    };
+    shown->pane->page_setup_hook = [](kel_page_setup&) {};
+    for (const bool by_export : {false, true}) {
+        SCOPED_TRACE(by_export ? "before an export" : "at the drop");
+        auto now = legends();
+        ASSERT_EQ(now.size(), 2U);
+        const kel_vector corner = now["quant"]->kel_vect_object::bounds.min;
+        {
+            kel_layers_guard hold(*canvas);
+            now["prop"]->translate(corner - now["prop"]->kel_vect_object::bounds.min);
+        }
+        if (by_export) {
+            wxCommandEvent none;
+            shown->pane->on_export(none);
+        } else {
+            canvas->unselect_all(false, false, false);
+            shown->pane->on_mouse_action(canvas, static_cast<std::int32_t>(kel_wxdom_event::move));
+        }
+        EXPECT_EQ(diagram.handler->take_posted(), std::vector<std::string>{"NEWPARAM"});
+        widgets_test::settle(100);
+        now = legends();
+        ASSERT_EQ(now.size(), 2U);
+        EXPECT_NEAR(now["prop"]->kel_vect_object::bounds.min.x, corner.x, 1e-6);
+        EXPECT_NEAR(now["prop"]->kel_vect_object::bounds.min.y, corner.y, 1e-6);
+        EXPECT_FALSE(overlap(now["prop"]->kel_vect_object::bounds, now["quant"]->kel_vect_object::bounds));
+        // Settled: another export composes nothing.
+        wxCommandEvent none;
+        shown->pane->on_export(none);
+        EXPECT_TRUE(diagram.handler->take_posted().empty());
+    }
+    shown->pane->page_setup_hook = nullptr;
 }
 
 TEST_F(map_pane_session, the_page_setup_opens_in_its_mode_and_offers_the_settings_kept_beside_the_document) {
